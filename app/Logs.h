@@ -1,0 +1,37 @@
+#pragma once
+#include "platform/AnsiText.h"
+#include "service/RequestKinds.h"
+#include <QDateTime>
+#include <QList>
+#include <QStringList>
+#include <functional>
+
+// Where the program gets "now" from; tests hand in a fixed clock.
+using TClock = std::function<QDateTime()>;
+TClock SystemClock();
+
+// The time separator of the system's regional settings (':' where they use a colon).
+QChar SystemTimeSeparator();
+
+// "dd-mm-yyyy hh:nn:ss: " and "dd-mm-yyyy hh:nn:ss ", every ':' standing
+// for the regional time separator.
+AnsiString LogStamp(const QDateTime& When, QChar TimeSeparator = SystemTimeSeparator());
+AnsiString SentStamp(const QDateTime& When, QChar TimeSeparator = SystemTimeSeparator());
+
+// One record of the sent-messages log, lines joined by CR LF, without the
+// final line end. MessageText is the message as typed, its lines ended by CR LF.
+AnsiString SentRecord(const AnsiString& Stamp, const AnsiString& FromNumber, const QList<AnsiString>& Recipients,
+                      const AnsiString& MessageText);
+
+// What the status label shows: "Klar - " in front of every text but "Klar"
+// itself while logged on.
+AnsiString StatusLabelText(const AnsiString& Text, TLogonState LogonState);
+
+// Lines of a log file for its view; empty when the file cannot be read.
+QStringList LoadLogLines(const QString& FileName);
+
+// The data files beside the executable.
+struct TDataFiles {
+    explicit TDataFiles(const QString& Folder);
+    QString IniFileName, LogFileName, PersonFileName, SentFileName, StdTextFileName, VersionLogFileName;
+};

@@ -1,0 +1,539 @@
+#include "app/MainUnit.h"
+#include "platform/Failure.h"
+#include "platform/TextFile.h"
+#include "service/DebugLog.h"
+#include "service/SOAPThread.h"
+#include "service/Templates.h"
+#include "service/XmlText.h"
+#include "settings/Settings.h"
+#include "ui_MainForm.h"
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+namespace {
+QString Q(const AnsiString& Ansi) { return AnsiToQString(Ansi); }
+
+// The memo's text with CR LF after every line, as the program keeps memo text.
+AnsiString MemoText(const QString& Plain)
+{
+    if (Plain.isEmpty()) return {};
+    QString T = Plain;
+    T.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return QStringToAnsi(T) + "\r\n";
+}
+
+const QColor Red(255, 0, 0);
+const QColor Lime(0, 255, 0);
+
+void SetPanelColour(QWidget* Panel, const QColor& Colour)
+{
+    QPalette P = Panel->palette();
+    P.setColor(QPalette::Window, Colour);
+    Panel->setPalette(P);
+    Panel->setAutoFillBackground(true);
+}
+}
+
+template <class F> bool TMainForm::Handle(F&& Handler) { return RunHandler(FPrompter, std::forward<F>(Handler)); }
+
+TMainForm::TMainForm(const QString& DataFolder, TPrompter& Prompter, const TEndpoint& Endpoint, TClock Clock,
+                     QWidget* Parent)
+    : QMainWindow(Parent)
+    , ui(new Ui::TMainForm)
+    , FFiles(DataFolder)
+    , TimerCheckSaldo(new TSwitchTimer(3600000, this))
+    , TimerVisStatus(new TSwitchTimer(1000, this))
+    , FPrompter(Prompter)
+    , FEndpoint(Endpoint)
+    , FClock(std::move(Clock))
+{
+    ui->setupUi(this);
+    setWindowTitle(QString::fromUtf8(ApplicationTitle));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(560, 601);
+    if (QSystemTrayIcon::isSystemTrayAvailable() || qApp) {
+        CoolTrayIcon = new QSystemTrayIcon(windowIcon(), this);
+    }
+    BuildMenus();
+    BindEvents();
+    Handle([this] { FormCreate(); });
+}
+
+TMainForm::~TMainForm()
+{
+    // No worker may reach this window once it starts going away: stop them,
+    // and drop completions already queued for it.
+    TSOAPThread::ShutdownAll();
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    Handle([this] { FormDestroy(); });
+    FStdTexts.reset();
+    FSettings.reset();
+    delete ui;
+}
+
+void TMainForm::FormCreate()
+{
+    if (CoolTrayIcon) CoolTrayIcon->setToolTip(QStringLiteral("Pelko Vivozav"));
+    const QDateTime Now = FClock();
+    ui->SenereDate->setDate(Now.date());
+    ui->SenereTime->setTime(Now.time());
+    LoadAddressBook();
+    ui->TreeViewPersoner->expandAll();
+    FLogonState = lsNone;
+    FStdTexts = std::make_unique<TIniFile>(FFiles.StdTextFileName);
+    FSettings = std::make_unique<TIniFile>(FFiles.IniFileName);
+    LoadStandardMessageNames();
+    FCharCount = 0;
+    FDomesticCount = 0;
+    FForeignCount = 0;
+    FMessageCount = 0;
+    UpdateMessageInfo();
+}
+
+void TMainForm::showEvent(QShowEvent* Event)
+{
+    QMainWindow::showEvent(Event);
+    if (FShownOnce) return;
+    FShownOnce = true;
+    if (const QScreen* S = screen()) {
+        const QRect Avail = S->availableGeometry();
+        move(Avail.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    }
+    ui->TreeViewPersoner->setFocus();
+    // Without a window manager the application may never report itself
+    // active, so the first showing counts as the first activation as well.
+    QTimer::singleShot(0, this, [this] { ApplicationEventsActivate(); });
+}
+
+void TMainForm::ApplicationEventsActivate()
+{
+    if (FActivated) return;
+    FActivated = true; // once per process, also when a step below fails
+    Handle([this] {
+        if (ReadSetting(*FSettings, SettingsKeys::SendTilTray)) showMinimized();
+        ShowStatus("Indtast mobilnummer og adgangskode", 1, 0, false);
+        QCoreApplication::processEvents();
+        StartBalanceTimer();
+        ui->MemoLog->setPlainText(LoadLogLines(FFiles.LogFileName).join(QLatin1Char('\n')));
+        ui->MemoSendteBeskeder->setPlainText(LoadLogLines(FFiles.SentFileName).join(QLatin1Char('\n')));
+        WriteLog("Program start");
+        if (ReadSetting(*FSettings, SettingsKeys::CheckMobilOgKode)) {
+            Logon();
+        } else {
+            FLogonState = lsLoggedOn;
+            RequestBalance();
+            FillSenderNumbers();
+            RequestPricePlan();
+        }
+        if (ReadSetting(*FSettings, SettingsKeys::KlientVersion) != ClientVersion) {
+            FPrompter.Information(QStringLiteral("Information"),
+                QStringLiteral("Du har installeret en ny version af Pelko Vivozav\r\r")
+                    + QString::fromUtf8("Du kan se ændringer i versions loggen ved at trykke på knappen på \"Om\" fanen."));
+            WriteSetting(*FSettings, SettingsKeys::KlientVersion, ClientVersion);
+        }
+        CreateUpdateChecker();
+    });
+}
+
+void TMainForm::FormDestroy()
+{
+    WriteLog("Program stop");
+}
+
+// ---- Status line and logs -------------------------------------------------
+
+void TMainForm::ShowStatus(const AnsiString& Text, int Colour, int Seconds, bool Log)
+{
+    TimerVisStatus->SetEnabled(false);
+    if (Seconds > 0) {
+        TimerVisStatus->SetInterval(Seconds * 1000);
+        TimerVisStatus->SetEnabled(true);
+    }
+    if (Log) WriteLog(Text);
+    ui->LabelStatus->setText(Q(StatusLabelText(Text, FLogonState)));
+    if (Colour == 1) SetPanelColour(ui->PanelStatus, Red);
+    if (Colour == 2) SetPanelColour(ui->PanelStatus, Lime);
+}
+
+QString TMainForm::StatusText() const { return ui->LabelStatus->text(); }
+
+void TMainForm::TimerVisStatusTimer()
+{
+    TimerVisStatus->SetEnabled(false);
+    if (FLogonState == lsLoggedOn) ShowStatus("Klar", 2, 0, false);
+}
+
+void TMainForm::WriteLog(const AnsiString& Text)
+{
+    const AnsiString Line = LogStamp(FClock()) + Text;
+    AppendToFile(FFiles.LogFileName, Line + "\r\n");
+    ui->MemoLog->appendPlainText(Q(Line));
+}
+
+void TMainForm::LogSentMessage()
+{
+    QList<AnsiString> Recipients;
+    for (int I = 0; I < ui->ListBoxTilNummer->count(); ++I)
+        Recipients << QStringToAnsi(ui->ListBoxTilNummer->item(I)->text());
+    const AnsiString Record = SentRecord(SentStamp(FClock()), QStringToAnsi(ui->ComboBoxFraNummer->currentText()),
+                                         Recipients, MemoText(ui->MemoBeskedTekst->toPlainText()));
+    AppendToFile(FFiles.SentFileName, Record + "\r\n");
+    QString Shown = Q(Record);
+    Shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    ui->MemoSendteBeskeder->appendPlainText(Shown);
+}
+
+void TMainForm::ClearLog(QWidget* Memo, const QString& Question, const QString& FileName)
+{
+    if (!FPrompter.Question(QString::fromUtf8("Spørgsmål"), Question, true)) return;
+    static_cast<QPlainTextEdit*>(Memo)->clear();
+    WriteFileAtomic(FileName, QByteArray());
+}
+
+void TMainForm::MemoLogDblClick()
+{
+    ClearLog(ui->MemoLog, QStringLiteral("Vil du slette hele loggen?"), FFiles.LogFileName);
+}
+
+void TMainForm::MemoSendteBeskederDblClick()
+{
+    ClearLog(ui->MemoSendteBeskeder, QStringLiteral("Vil du slette hele loggen med afsendte beskeder?"),
+             FFiles.SentFileName);
+}
+
+// ---- Settings page ----------------------------------------------------------
+
+void TMainForm::TabSheetSetupShow()
+{
+    const TSetupValues V = LoadSetupValues(*FSettings);
+    ui->EditMobilnummer->setText(Q(V.Mobilnummer));
+    ui->EditAdgangskode->setText(Q(V.Adgangskode));
+    ui->CheckMobilOgKode->setChecked(V.CheckMobilOgKode);
+    ui->CheckBekraeftAfsendelse->setChecked(V.BekraeftAfsendelse);
+    ui->SpinBekraeftAfsendelse->setValue(V.BekraeftAfsendelseAntal);
+    ui->SpinHentSaldo->setValue(V.HentSaldoMinutter);
+    ui->CheckStartMedWindows->setChecked(V.StartMedWindows);
+    ui->CheckSendTilTray->setChecked(V.SendTilTray);
+    FMobilnummerEdited = false;
+    FAdgangskodeEdited = false;
+}
+
+void TMainForm::BtnAnnullerSetupClick() { TabSheetSetupShow(); }
+
+void TMainForm::BtnGemSetupClick()
+{
+    TSetupValues V;
+    V.Mobilnummer = QStringToAnsi(ui->EditMobilnummer->text());
+    V.Adgangskode = QStringToAnsi(ui->EditAdgangskode->text());
+    V.CheckMobilOgKode = ui->CheckMobilOgKode->isChecked();
+    V.BekraeftAfsendelse = ui->CheckBekraeftAfsendelse->isChecked();
+    V.BekraeftAfsendelseAntal = ui->SpinBekraeftAfsendelse->value();
+    V.HentSaldoMinutter = ui->SpinHentSaldo->value();
+    V.StartMedWindows = ui->CheckStartMedWindows->isChecked();
+    V.SendTilTray = ui->CheckSendTilTray->isChecked();
+    SaveSetupValues(*FSettings, V, FAdgangskodeEdited);
+    if (FMobilnummerEdited || FAdgangskodeEdited) {
+        FLogonState = lsNone;
+        ShowStatus("Indtast mobilnummer og adgangskode", 1, 0, false);
+        Logon();
+    }
+    FMobilnummerEdited = false;
+    FAdgangskodeEdited = false;
+    StartBalanceTimer();
+    ApplyAutostart();
+    FPrompter.Information(QStringLiteral("Information"), QString::fromUtf8("Opsætning er gemt."));
+}
+
+// ---- Service requests --------------------------------------------------------
+
+void TMainForm::StartRequest(const AnsiString& Request, const AnsiString& ResultTag, TRequestKind Kind)
+{
+    DebugLog(Request, true);
+    auto* Worker = new TSOAPThread(FEndpoint, Request, ResultTag, Kind);
+    connect(Worker, &QThread::finished, this, [this, Worker] {
+        Handle([this, Worker] { RequestDone(Worker); });
+        Worker->deleteLater();
+    });
+    Worker->start();
+}
+
+void TMainForm::DebugLog(const AnsiString& Text, bool Outgoing)
+{
+    ui->MemoDebugLog->appendPlainText(Q(DebugLogEntry(LogStamp(FClock()), Text, Outgoing)));
+}
+
+void TMainForm::FillCredentials()
+{
+    const TCredentials C = ReadCredentials(*FSettings);
+    SetElementText("<cellphone>", FRequest, C.Mobile);
+    SetElementText("<password>", FRequest, C.Digest);
+}
+
+void TMainForm::Logon()
+{
+    if (!HasCredentials(*FSettings)) return;
+    FRequest = LoginTemplate();
+    FillCredentials();
+    FLogonState = lsChecking;
+    ShowStatus("Tester mobilnummer og adgangskode", 1, 0, true);
+    StartRequest(FRequest, "<LoginResult>", rkLogin);
+}
+
+void TMainForm::RequestBalance()
+{
+    if (FLogonState != lsLoggedOn) return;
+    FRequest = GetBalanceTemplate();
+    FillCredentials();
+    ShowStatus("Henter saldo", 2, 0, true);
+    StartRequest(FRequest, "<GetBalanceResult>", rkBalance);
+}
+
+void TMainForm::RequestPricePlan()
+{
+    if (FLogonState != lsLoggedOn) return;
+    FRequest = GetPricePlanTemplate();
+    FillCredentials();
+    ShowStatus("Henter SMS priser", 2, 0, true);
+    StartRequest(FRequest, "<GetPricePlanResult>", rkPricePlan);
+}
+
+void TMainForm::RequestDone(TSOAPThread* Sender)
+{
+    RequestDone(Sender->FResult, Sender->FResponse, Sender->FKind);
+}
+
+void TMainForm::RequestDone(const AnsiString& R, const AnsiString& Response, quint8 Kind)
+{
+    bool CodeOk = false;
+    int Code = GetElementText(R, "<ResultCode>").toInt(&CodeOk);
+    if (!CodeOk) Code = 0;
+    const AnsiString Err = GetElementText(R, "<ErrorString>");
+    DebugLog(Response, false);
+    if (R == "ERR" || R == "ERR2") {
+        ShowStatus("FEJL: " + R, 1, 0, true);
+        if (Kind == rkRemoteContacts) ui->TreeViewPersoner->setEnabled(true);
+        return;
+    }
+    switch (Kind) {
+    case rkLogin:
+        if (R.isEmpty()) {
+            FLogonState = lsLoggedOn;
+            ShowStatus("Mobilnummer og adgangskode er i orden", 2, 5, true);
+            RequestBalance();
+            FillSenderNumbers();
+            RequestPricePlan();
+        } else {
+            FLogonState = lsNone;
+            ShowStatus("FEJL ved check af mobilnummer og adgangskode: " + R, 1, 0, true);
+        }
+        break;
+    case rkBalance: {
+        const AnsiString Display = BalanceDisplayForm(R);
+        TBalanceTimerState T = BalanceTimerState();
+        OnBalanceAnswer(T, Display, FBalance, NormalBalanceIntervalMs(ReadSetting(*FSettings, SettingsKeys::HentSaldoMinutter)));
+        SetBalanceTimerState(T);
+        ShowBalance(Display);
+        ShowStatus("Saldo modtaget", 2, 5, true);
+        break;
+    }
+    case rkPricePlan: {
+        ShowStatus("SMS priser modtaget", 2, 5, true);
+        DomesticPrice = ParsePrice(GetElementText(R, "<DomesticPrice>"));
+        ForeignPrice = ParsePrice(GetElementText(R, "<ForeignPrice>"));
+        delete FPriceSection;
+        FPriceSection = new QLabel(ui->StatusBar);
+        FPriceSection->setTextFormat(Qt::PlainText);
+        FPriceSection->setText(Q("SMS priser indland/udland " + FormatAmount(DomesticPrice) + " / " + FormatAmount(ForeignPrice)));
+        ui->StatusBar->addWidget(FPriceSection, 1);
+        break;
+    }
+    case rkRemoteContacts:
+        HandleRemoteContacts(R);
+        break;
+    case rkSendMessage:
+    case rkScheduleMessage:
+        HandleSendOutcome(TRequestKind(Kind), Code, Err);
+        break;
+    default:
+        break;
+    }
+}
+
+void TMainForm::ShowBalance(const AnsiString& Text)
+{
+    FBalance = Text;
+    ui->PanelSaldo->setText(Q("kr. " + Text));
+    if (CoolTrayIcon) CoolTrayIcon->setToolTip(Q("Pelko Vivozav - Saldo kr. " + Text));
+}
+
+TBalanceTimerState TMainForm::BalanceTimerState() const
+{
+    return {TimerCheckSaldo->Enabled(), TimerCheckSaldo->Interval(), TimerCheckSaldo->Tag};
+}
+
+void TMainForm::SetBalanceTimerState(const TBalanceTimerState& State)
+{
+    // Off first, so that a new interval with the switch on starts a full count.
+    if (State.IntervalMs != TimerCheckSaldo->Interval()) TimerCheckSaldo->SetEnabled(false);
+    TimerCheckSaldo->SetInterval(State.IntervalMs);
+    TimerCheckSaldo->Tag = State.Tag;
+    TimerCheckSaldo->SetEnabled(State.Enabled);
+}
+
+void TMainForm::StartBalanceTimer()
+{
+    TimerCheckSaldo->SetEnabled(false);
+    TBalanceTimerState T = BalanceTimerState();
+    ::StartBalanceTimer(T, NormalBalanceIntervalMs(ReadSetting(*FSettings, SettingsKeys::HentSaldoMinutter)));
+    SetBalanceTimerState(T);
+}
+
+void TMainForm::ArmQuickPoll()
+{
+    TimerCheckSaldo->SetEnabled(false);
+    TBalanceTimerState T = BalanceTimerState();
+    ::ArmQuickPoll(T);
+    SetBalanceTimerState(T);
+}
+
+void TMainForm::TimerCheckSaldoTimer()
+{
+    RequestBalance();
+    TimerCheckSaldo->SetEnabled(false);
+}
+
+void TMainForm::PanelSaldoClick() { RequestBalance(); }
+
+void TMainForm::FillSenderNumbers()
+{
+    ui->ComboBoxFraNummer->clear();
+    ui->ComboBoxFraNummer->addItem(Q(ReadSetting(*FSettings, SettingsKeys::Mobilnummer)));
+    ui->ComboBoxFraNummer->setCurrentIndex(0);
+}
+
+// ---- Binding -------------------------------------------------------------------
+
+void TMainForm::BuildMenus()
+{
+    PopupMenuPersoner = new QMenu(this);
+    PopupMenuPersoner->setObjectName(QStringLiteral("PopupMenuPersoner"));
+    struct TItem { const char* Name; const char* Caption; void (TMainForm::*Handler)(); };
+    const TItem PersonItems[] = {
+        {"Fjernallecheck1", "Fjern alle check", &TMainForm::Fjernallecheck1Click},
+        {"N1", "-", nullptr},
+        {"Redigervalgte1", "Rediger valgte person", &TMainForm::Redigervalgte1Click},
+        {"Opretnyperson1", "Opret ny person", &TMainForm::Opretnyperson1Click},
+        {"Sletvalgte1", "Slet valgte person", &TMainForm::Sletvalgte1Click},
+        {"N2", "-", nullptr},
+        {"Redigergruppenavn1", "Rediger gruppe navn", &TMainForm::Redigergruppenavn1Click},
+        {"Sletgruppe1", "Slet gruppe", &TMainForm::Sletgruppe1Click},
+        {"N4", "-", nullptr},
+        {"ImportfraPelko1", "Import fra Pelko", &TMainForm::ImportfraPelko1Click},
+        {"ImportfraCSVfil1", "Import fra CSV fil", &TMainForm::ImportfraCSVfil1Click},
+        {"EksportfraPelko1", "Eksport til Pelko", &TMainForm::EksportfraPelko1Click},
+    };
+    const TItem TrayItems[] = {
+        {"VisPelkoVivozav1", "Vis Pelko Vivozav", &TMainForm::CoolTrayIconClick},
+        {"N3", "-", nullptr},
+        {"Afslut1", "Afslut", &TMainForm::Afslut1Click},
+    };
+    auto Fill = [this](QMenu* Menu, const auto& Items) {
+        for (const TItem& I : Items) {
+            QAction* Action = I.Handler ? Menu->addAction(QString::fromUtf8(I.Caption)) : Menu->addSeparator();
+            Action->setObjectName(QString::fromLatin1(I.Name));
+            if (I.Handler) {
+                auto Handler = I.Handler;
+                connect(Action, &QAction::triggered, this, [this, Handler] { Handle([this, Handler] { (this->*Handler)(); }); });
+            }
+        }
+    };
+    Fill(PopupMenuPersoner, PersonItems);
+    PopupMenuTray = new QMenu(this);
+    PopupMenuTray->setObjectName(QStringLiteral("PopupMenuTray"));
+    Fill(PopupMenuTray, TrayItems);
+    QAction* Default = PopupMenuTray->actions().constFirst();
+    QFont Bold = Default->font();
+    Bold.setBold(true);
+    Default->setFont(Bold);
+    PopupMenuTray->setDefaultAction(Default);
+    if (CoolTrayIcon) CoolTrayIcon->setContextMenu(PopupMenuTray);
+}
+
+void TMainForm::BindEvents()
+{
+    auto On = [this](auto Method) { return [this, Method] { Handle([this, Method] { (this->*Method)(); }); }; };
+
+    connect(TimerCheckSaldo, &TSwitchTimer::Timeout, this, On(&TMainForm::TimerCheckSaldoTimer));
+    connect(TimerVisStatus, &TSwitchTimer::Timeout, this, On(&TMainForm::TimerVisStatusTimer));
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState State) {
+        if (State == Qt::ApplicationActive) ApplicationEventsActivate();
+    });
+
+    ui->PanelSaldo->installEventFilter(this);
+    ui->MemoLog->viewport()->installEventFilter(this);
+    ui->MemoSendteBeskeder->viewport()->installEventFilter(this);
+
+    connect(ui->PageControl1, &QTabWidget::currentChanged, this, [this](int) {
+        QWidget* Page = ui->PageControl1->currentWidget();
+        if (Page == ui->TabSheetSetup) Handle([this] { TabSheetSetupShow(); });
+        if (Page == ui->TabSheetOm) Handle([this] { TabSheetOmShow(); });
+    });
+    connect(ui->BtnGemSetup, &QPushButton::clicked, this, On(&TMainForm::BtnGemSetupClick));
+    connect(ui->BtnAnnullerSetup, &QPushButton::clicked, this, On(&TMainForm::BtnAnnullerSetupClick));
+    connect(ui->EditMobilnummer, &QLineEdit::textEdited, this, [this] { FMobilnummerEdited = true; });
+    connect(ui->EditAdgangskode, &QLineEdit::textEdited, this, [this] { FAdgangskodeEdited = true; });
+
+    connect(ui->TreeViewPersoner, &QTreeWidget::itemClicked, this, On(&TMainForm::TreeViewPersonerClick));
+    ui->TreeViewPersoner->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->TreeViewPersoner, &QWidget::customContextMenuRequested, this, [this](const QPoint& Pos) {
+        // A right click selects the node under the mouse before the menu opens.
+        if (QTreeWidgetItem* Item = ui->TreeViewPersoner->itemAt(Pos)) ui->TreeViewPersoner->setCurrentItem(Item);
+        Handle([this] { PopupMenuPersonerPopup(); });
+        PopupMenuPersoner->popup(ui->TreeViewPersoner->viewport()->mapToGlobal(Pos));
+    });
+    connect(ui->EditEkstraNumre, &QLineEdit::textChanged, this, On(&TMainForm::EditEkstraNumreChange));
+    connect(ui->CheckSendSenere, &QCheckBox::clicked, this, On(&TMainForm::CheckSendSenereClick));
+    connect(ui->ComboBoxStandardBeskeder, &QComboBox::activated, this, On(&TMainForm::ComboBoxStandardBeskederClick));
+    connect(ui->MemoBeskedTekst, &QPlainTextEdit::textChanged, this, On(&TMainForm::MemoBeskedTekstChange));
+    connect(ui->BtnSendSMS, &QPushButton::clicked, this, On(&TMainForm::BtnSendSMSClick));
+    connect(ui->ListBoxStdBeskrivelse, &QListWidget::itemSelectionChanged, this,
+            On(&TMainForm::ListBoxStdBeskrivelseClick));
+    connect(ui->BtnGemStdTekst, &QPushButton::clicked, this, On(&TMainForm::BtnGemStdTekstClick));
+    connect(ui->BtnOpretNyStdTekst, &QPushButton::clicked, this, On(&TMainForm::BtnOpretNyStdTekstClick));
+    connect(ui->BtnSletStdTekst, &QPushButton::clicked, this, On(&TMainForm::BtnSletStdTekstClick));
+    connect(ui->BtnVisVersionsLog, &QPushButton::clicked, this, On(&TMainForm::BtnVisVersionsLogClick));
+    ui->LabelHjemmeside->installEventFilter(this);
+    ui->LabelEmail->installEventFilter(this);
+    if (CoolTrayIcon) {
+        connect(CoolTrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason Reason) {
+            if (Reason == QSystemTrayIcon::Trigger || Reason == QSystemTrayIcon::DoubleClick)
+                Handle([this] { CoolTrayIconClick(); });
+        });
+    }
+}
+
+bool TMainForm::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton) {
+        if (Watched == ui->PanelSaldo) Handle([this] { PanelSaldoClick(); });
+        else if (Watched == ui->LabelHjemmeside) Handle([this] { LabelHjemmesideClick(); });
+        else if (Watched == ui->LabelEmail) Handle([this] { LabelEmailClick(); });
+    } else if (Event->type() == QEvent::MouseButtonDblClick) {
+        if (Watched == ui->MemoLog->viewport()) {
+            Handle([this] { MemoLogDblClick(); });
+            return true;
+        }
+        if (Watched == ui->MemoSendteBeskeder->viewport()) {
+            Handle([this] { MemoSendteBeskederDblClick(); });
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(Watched, Event);
+}

@@ -1,0 +1,157 @@
+#pragma once
+#include "app/Logs.h"
+#include "app/SwitchTimer.h"
+#include "platform/AnsiText.h"
+#include "platform/IniFile.h"
+#include "platform/Prompter.h"
+#include "service/AccountRules.h"
+#include "service/RequestKinds.h"
+#include "service/SoapTransport.h"
+#include <QMainWindow>
+#include <QPointer>
+#include <memory>
+
+namespace Ui {
+class TMainForm;
+}
+class QLabel;
+class QMenu;
+class QAction;
+class QSystemTrayIcon;
+class QTreeWidgetItem;
+class TSOAPThread;
+
+// The program's one permanent window. It owns all state of the running
+// program; each handler is a few lines that call the rules in pvcore.
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // DataFolder is the folder of the executable: every data file lives there.
+    TMainForm(const QString& DataFolder, TPrompter& Prompter, const TEndpoint& Endpoint, TClock Clock = SystemClock(),
+              QWidget* Parent = nullptr);
+    ~TMainForm() override;
+
+    Ui::TMainForm* ui;
+
+    // State shared by the subsystems.
+    int FCharCount = 0;
+    int FDomesticCount = 0;
+    int FForeignCount = 0;
+    int FMessageCount = 0;
+    std::unique_ptr<TIniFile> FSettings;
+    std::unique_ptr<TIniFile> FStdTexts;
+    TLogonState FLogonState = lsNone;
+    AnsiString FRequest;
+    AnsiString FBalance;
+    // Prices of one domestic and one foreign message in 1/10000 krone.
+    qint64 DomesticPrice = 0;
+    qint64 ForeignPrice = 0;
+    const TDataFiles FFiles;
+
+    TSwitchTimer* TimerCheckSaldo;
+    TSwitchTimer* TimerVisStatus;
+    QSystemTrayIcon* CoolTrayIcon = nullptr;
+    QMenu* PopupMenuPersoner;
+    QMenu* PopupMenuTray;
+
+    // Start-up and shutdown.
+    void FormCreate();
+    void ApplicationEventsActivate();
+    void FormDestroy();
+
+    // Status line and logs.
+    void ShowStatus(const AnsiString& Text, int Colour, int Seconds, bool Log);
+    void WriteLog(const AnsiString& Text);
+    void LogSentMessage();
+    void TimerVisStatusTimer();
+    void MemoLogDblClick();
+    void MemoSendteBeskederDblClick();
+
+    // Settings page.
+    void TabSheetSetupShow();
+    void BtnGemSetupClick();
+    void BtnAnnullerSetupClick();
+    bool FMobilnummerEdited = false;
+    bool FAdgangskodeEdited = false;
+
+    // Service: requests, logon, balance and prices.
+    void StartRequest(const AnsiString& Request, const AnsiString& ResultTag, TRequestKind Kind);
+    void DebugLog(const AnsiString& Text, bool Outgoing);
+    void FillCredentials();
+    void Logon();
+    void RequestBalance();
+    void RequestPricePlan();
+    void RequestDone(TSOAPThread* Sender);
+    void RequestDone(const AnsiString& Result, const AnsiString& Response, quint8 Kind);
+    void ShowBalance(const AnsiString& Text);
+    void StartBalanceTimer();
+    void TimerCheckSaldoTimer();
+    void PanelSaldoClick();
+    void FillSenderNumbers();
+    void ArmQuickPoll();
+
+    // Supplied by later work on the address book, the composer, sending,
+    // standard messages, the tray, autostart and the update check.
+    void LoadAddressBook() {}
+    void RefreshRecipients() {}
+    void UpdateMessageInfo() {}
+    void LoadStandardMessageNames() {}
+    void HandleRemoteContacts(const AnsiString& /*Result*/) {}
+    void HandleSendOutcome(TRequestKind /*Kind*/, int /*Code*/, const AnsiString& /*Err*/) {}
+    void ApplyAutostart() {}
+    void CreateUpdateChecker() {}
+    void OfferUpdate() {}
+    void TreeViewPersonerClick() {}
+    void TreeViewPersonerKeyDown() {}
+    void ListBoxTilNummerDragOver() {}
+    void ListBoxTilNummerDragDrop() {}
+    void EditEkstraNumreChange() {}
+    void CheckSendSenereClick() {}
+    void ComboBoxStandardBeskederClick() {}
+    void MemoBeskedTekstChange() {}
+    void BtnSendSMSClick() {}
+    void ListBoxStdBeskrivelseClick() {}
+    void BtnGemStdTekstClick() {}
+    void BtnOpretNyStdTekstClick() {}
+    void BtnSletStdTekstClick() {}
+    void TabSheetOmShow() {}
+    void LabelHjemmesideClick() {}
+    void LabelEmailClick() {}
+    void BtnVisVersionsLogClick() {}
+    void CoolTrayIconClick() {}
+    void Afslut1Click() {}
+    void PopupMenuPersonerPopup() {}
+    void Fjernallecheck1Click() {}
+    void Redigervalgte1Click() {}
+    void Opretnyperson1Click() {}
+    void Sletvalgte1Click() {}
+    void Redigergruppenavn1Click() {}
+    void Sletgruppe1Click() {}
+    void ImportfraPelko1Click() {}
+    void ImportfraCSVfil1Click() {}
+    void EksportfraPelko1Click() {}
+
+    // The text the status label shows now, and the balance panel's caption.
+    QString StatusText() const;
+    bool FActivated = false;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+
+private:
+    // Runs a handler under the failure convention: an escaping error shows
+    // the error box and skips the rest of the handler.
+    template <class F> bool Handle(F&& Handler);
+    void BuildMenus();
+    void BindEvents();
+    TBalanceTimerState BalanceTimerState() const;
+    void SetBalanceTimerState(const TBalanceTimerState& State);
+    void ClearLog(QWidget* Memo, const QString& Question, const QString& FileName);
+
+    TPrompter& FPrompter;
+    TEndpoint FEndpoint;
+    TClock FClock;
+    QLabel* FPriceSection = nullptr;
+    bool FShownOnce = false;
+};

@@ -1,0 +1,42 @@
+#pragma once
+#include "platform/AnsiText.h"
+#include <QList>
+#include <QString>
+
+// An INI file with the behaviour of the classic profile functions: the object
+// only names its file, every read goes to the file at that moment and every
+// write reaches it at once (replaced atomically, so a failed write leaves the
+// old file whole). Section and key names match without regard to letter case.
+// Files are code page 1252 with CR LF line ends. Writes raise EIniFileError
+// "Unable to write to <path>".
+class TIniFile {
+public:
+    explicit TIniFile(const QString& FileName);
+    const QString& FileName() const { return FFileName; }
+
+    // At most the first 2047 characters; a value enclosed in matching ' or "
+    // is returned without them.
+    AnsiString ReadString(const AnsiString& Section, const AnsiString& Key, const AnsiString& Default) const;
+    // Decimal with sign, or "0x"/"0X" hexadecimal; anything else gives Default.
+    int ReadInteger(const AnsiString& Section, const AnsiString& Key, int Default) const;
+    // Any whole number other than 0 is true, 0 is false, anything else Default.
+    bool ReadBool(const AnsiString& Section, const AnsiString& Key, bool Default) const;
+
+    void WriteString(const AnsiString& Section, const AnsiString& Key, const AnsiString& Value);
+    void WriteInteger(const AnsiString& Section, const AnsiString& Key, int Value);
+    void WriteBool(const AnsiString& Section, const AnsiString& Key, bool Value);
+
+    // Section names in file order, as far as they fit a 16384-byte buffer
+    // (each name with one terminating byte).
+    QList<AnsiString> ReadSections() const;
+    void EraseSection(const AnsiString& Section);
+
+private:
+    // The current bytes of the file; false when it exists but cannot be read.
+    bool ReadExisting(QByteArray& Data) const;
+    // Replaces the file atomically; raises EIniFileError on failure.
+    void Save(const QByteArray& Bytes) const;
+    [[noreturn]] void RaiseWriteError() const;
+
+    QString FFileName;
+};

@@ -1,0 +1,16 @@
+#pragma once
+#include <QString>
+
+// Every message box and input box of the program is asked through this, so
+// that the product shows real dialogs and tests answer from a script.
+// Texts are always shown as plain text.
+class TPrompter {
+public:
+    virtual ~TPrompter() = default;
+    virtual void Information(const QString& Caption, const QString& Text) = 0;
+    virtual void Error(const QString& Caption, const QString& Text) = 0;
+    // Yes/No question with a question icon; true for Yes.
+    virtual bool Question(const QString& Caption, const QString& Text, bool DefaultNo) = 0;
+    // Input box; false when cancelled, Value holds the answer otherwise.
+    virtual bool InputBox(const QString& Caption, const QString& Prompt, QString& Value) = 0;
+};

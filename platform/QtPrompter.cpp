@@ -1,0 +1,39 @@
+#include "platform/QtPrompter.h"
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace {
+int Show(QWidget* Parent, QMessageBox::Icon Icon, const QString& Caption, const QString& Text,
+         QMessageBox::StandardButtons Buttons, QMessageBox::StandardButton Default)
+{
+    QMessageBox Box(Icon, Caption, Text, Buttons, Parent);
+    Box.setTextFormat(Qt::PlainText);
+    Box.setDefaultButton(Default);
+    return Box.exec();
+}
+}
+
+void TQtPrompter::Information(const QString& Caption, const QString& Text)
+{
+    Show(FParent, QMessageBox::Information, Caption, Text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void TQtPrompter::Error(const QString& Caption, const QString& Text)
+{
+    Show(FParent, QMessageBox::Critical, Caption, Text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+bool TQtPrompter::Question(const QString& Caption, const QString& Text, bool DefaultNo)
+{
+    return Show(FParent, QMessageBox::Question, Caption, Text, QMessageBox::Yes | QMessageBox::No,
+               DefaultNo ? QMessageBox::No : QMessageBox::Yes)
+        == QMessageBox::Yes;
+}
+
+bool TQtPrompter::InputBox(const QString& Caption, const QString& Prompt, QString& Value)
+{
+    bool Ok = false;
+    const QString Answer = QInputDialog::getText(FParent, Caption, Prompt, QLineEdit::Normal, Value, &Ok);
+    if (Ok) Value = Answer;
+    return Ok;
+}

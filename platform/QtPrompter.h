@@ -1,0 +1,20 @@
+#pragma once
+#include "platform/Prompter.h"
+
+class QWidget;
+
+// The product's real dialogs. Texts are set as plain text so that nothing
+// from the network or a file is ever interpreted as markup.
+class TQtPrompter : public TPrompter {
+public:
+    explicit TQtPrompter(QWidget* Parent = nullptr) : FParent(Parent) {}
+    void SetParent(QWidget* Parent) { FParent = Parent; }
+
+    void Information(const QString& Caption, const QString& Text) override;
+    void Error(const QString& Caption, const QString& Text) override;
+    bool Question(const QString& Caption, const QString& Text, bool DefaultNo) override;
+    bool InputBox(const QString& Caption, const QString& Prompt, QString& Value) override;
+
+private:
+    QWidget* FParent;
+};

@@ -1,0 +1,44 @@
+#pragma once
+#include "platform/AnsiText.h"
+#include <QtGlobal>
+
+// Money is held in 1/10000 krone.
+inline constexpr qint64 AmountScale = 10000;
+
+// A decimal text with "." as separator, rounded to Decimals places with ties
+// going to the even digit, in units of 10^-Decimals. False when the text is
+// not a number (or too large to hold).
+bool ParseDecimalRounded(const AnsiString& Text, int Decimals, qint64& Units);
+
+// The display form of a balance answer: rounded half to even to two
+// decimals, formatted "0.00"; an answer that is not a number shows 0.00.
+AnsiString BalanceDisplayForm(const AnsiString& Answer);
+// A price element's text in 1/10000 krone (0 when empty or not a number).
+qint64 ParsePrice(const AnsiString& Text);
+// "0.00" of an amount in 1/10000 krone (ties away from zero).
+AnsiString FormatAmount(qint64 TenThousandths);
+
+// The balance timer's state and the decisions taken on it, free of any real
+// timer so that tests can drive them step by step.
+struct TBalanceTimerState {
+    bool Enabled = false;
+    int IntervalMs = 3600000;
+    int Tag = 0;
+};
+
+inline constexpr int QuickPollIntervalMs = 10000;
+
+// The normal refresh interval for the stored minutes. Values that cannot
+// come from the setup page (negative, or too large for a 32-bit interval)
+// give 0, which never fires.
+int NormalBalanceIntervalMs(int Minutes);
+
+// StartBalanceTimer: off, normal interval, on.
+void StartBalanceTimer(TBalanceTimerState& Timer, int NormalIntervalMs);
+// After an accepted message: quick polls every ten seconds, Tag 1.
+void ArmQuickPoll(TBalanceTimerState& Timer);
+// A balance answer arrived (before it is shown). During a quick poll an
+// unchanged balance (compared in its display form) goes on polling, up to
+// three polls; anything else returns to the normal interval.
+void OnBalanceAnswer(TBalanceTimerState& Timer, const AnsiString& DisplayForm, const AnsiString& ShownBalance,
+                     int NormalIntervalMs);

@@ -1,0 +1,48 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <atomic>
+
+// The cap on an answer body of the product's endpoint: 32 MiB.
+inline constexpr qint64 DefaultMaxAnswerBytes = 32 * 1024 * 1024;
+
+// Where and how the service is reached. The product builds it from the
+// build-time configuration; tests point it at a local server and a test CA.
+struct TEndpoint {
+    QByteArray Host;                      // also the Host header and the name the certificate must carry
+    int Port = 443;
+    QByteArray Path = "/SmsSender.asmx";
+    QString CaBundle;                     // empty: the system trust store
+    int ConnectTimeoutMs = 30000;
+    int WaitTimeoutMs = 30000;            // each single wait for data
+    qint64 MaxAnswerBytes = DefaultMaxAnswerBytes; // a larger answer body is a failure
+};
+
+
+// The endpoint of the operator's service from the build configuration.
+TEndpoint ServiceEndpoint();
+
+// Envelope head (222 characters) + Body + tail, byte for byte.
+QByteArray SoapEnvelope(const QByteArray& Body);
+// The 222-character envelope head and the 32-character tail on their own.
+QByteArray SoapEnvelopeHead();
+QByteArray SoapEnvelopeTail();
+
+// The header lines of the request, in wire order, without line ends.
+QList<QByteArray> SoapHeaderLines(const TEndpoint& Endpoint, qint64 ContentLength);
+
+struct TTransportResult {
+    bool Ok = false;                      // a 2xx answer arrived whole
+    QByteArray Body;                      // the answer body; empty unless Ok
+};
+
+// One POST of Envelope over HTTPS with exactly the program's six header
+// lines. Every failure (connect, TLS, time-out, non-2xx status, oversized
+// answer, Abort set) gives Ok == false. Abort may be null.
+TTransportResult PostSoap(const TEndpoint& Endpoint, const QByteArray& Envelope,
+                          const std::atomic<bool>* Abort = nullptr);
+
+// Cuts the text of the result element out of an answer: the element's text,
+// empty for the self-closing form, or "ERR2" when neither form occurs.
+QByteArray ExtractResult(const QByteArray& Answer, QByteArray ResultTag);

@@ -1,0 +1,89 @@
+#include "settings/Settings.h"
+#include <QCryptographicHash>
+#include <algorithm>
+
+namespace {
+// Key names are written in UTF-8 in the source and live as code page 1252 in the file.
+AnsiString Ansi(const char* Utf8) { return QStringToAnsi(QString::fromUtf8(Utf8)); }
+const AnsiString& Section()
+{
+    static const AnsiString S = SettingsKeys::Section;
+    return S;
+}
+}
+
+AnsiString ReadSetting(const TIniFile& Ini, const TStringKey& Key)
+{
+    return Ini.ReadString(Section(), Ansi(Key.Name), Ansi(Key.Default));
+}
+
+bool ReadSetting(const TIniFile& Ini, const TBoolKey& Key)
+{
+    return Ini.ReadBool(Section(), Ansi(Key.Name), Key.Default);
+}
+
+int ReadSetting(const TIniFile& Ini, const TIntKey& Key)
+{
+    return Ini.ReadInteger(Section(), Ansi(Key.Name), Key.Default);
+}
+
+void WriteSetting(TIniFile& Ini, const TStringKey& Key, const AnsiString& Value)
+{
+    Ini.WriteString(Section(), Ansi(Key.Name), Value);
+}
+
+void WriteSetting(TIniFile& Ini, const TBoolKey& Key, bool Value)
+{
+    Ini.WriteBool(Section(), Ansi(Key.Name), Value);
+}
+
+void WriteSetting(TIniFile& Ini, const TIntKey& Key, int Value)
+{
+    Ini.WriteInteger(Section(), Ansi(Key.Name), Value);
+}
+
+AnsiString Md5Hex(const AnsiString& Text)
+{
+    return QCryptographicHash::hash(Text, QCryptographicHash::Md5).toHex();
+}
+
+TCredentials ReadCredentials(const TIniFile& Ini)
+{
+    return {ReadSetting(Ini, SettingsKeys::Mobilnummer), ReadSetting(Ini, SettingsKeys::Adgangskode)};
+}
+
+bool HasCredentials(const TIniFile& Ini)
+{
+    const TCredentials C = ReadCredentials(Ini);
+    return !TrimAnsi(C.Mobile).isEmpty() && TrimAnsi(C.Digest).size() == 32;
+}
+
+TSetupValues LoadSetupValues(const TIniFile& Ini)
+{
+    using namespace SettingsKeys;
+    TSetupValues V;
+    V.Mobilnummer = ReadSetting(Ini, Mobilnummer);
+    V.Adgangskode = ReadSetting(Ini, Adgangskode);
+    V.CheckMobilOgKode = ReadSetting(Ini, CheckMobilOgKode);
+    V.BekraeftAfsendelse = ReadSetting(Ini, BekraeftAfsendelse);
+    V.BekraeftAfsendelseAntal
+        = std::clamp(ReadSetting(Ini, BekraeftAfsendelseAntal), BekraeftAfsendelseMin, BekraeftAfsendelseMax);
+    V.HentSaldoMinutter = std::clamp(ReadSetting(Ini, HentSaldoMinutter), HentSaldoMin, HentSaldoMax);
+    V.StartMedWindows = ReadSetting(Ini, StartMedWindows);
+    V.SendTilTray = ReadSetting(Ini, SendTilTray);
+    return V;
+}
+
+void SaveSetupValues(TIniFile& Ini, const TSetupValues& V, bool PasswordEdited)
+{
+    using namespace SettingsKeys;
+    WriteSetting(Ini, Mobilnummer, V.Mobilnummer);
+    if (PasswordEdited)
+        WriteSetting(Ini, Adgangskode, Md5Hex(V.Adgangskode));
+    WriteSetting(Ini, CheckMobilOgKode, V.CheckMobilOgKode);
+    WriteSetting(Ini, BekraeftAfsendelse, V.BekraeftAfsendelse);
+    WriteSetting(Ini, BekraeftAfsendelseAntal, V.BekraeftAfsendelseAntal);
+    WriteSetting(Ini, HentSaldoMinutter, V.HentSaldoMinutter);
+    WriteSetting(Ini, StartMedWindows, V.StartMedWindows);
+    WriteSetting(Ini, SendTilTray, V.SendTilTray);
+}

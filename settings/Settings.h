@@ -1,0 +1,69 @@
+#pragma once
+#include "platform/AnsiText.h"
+#include "platform/IniFile.h"
+
+// Every key of section "System", declared once with its type and default.
+// The key names are also the (never shown) hints of the setup controls.
+struct TStringKey { const char* Name; const char* Default; };
+struct TBoolKey { const char* Name; bool Default; };
+struct TIntKey { const char* Name; int Default; };
+
+namespace SettingsKeys {
+inline constexpr const char* Section = "System";
+inline constexpr TStringKey Mobilnummer{"Mobilnummer", ""};
+inline constexpr TStringKey Adgangskode{"Adgangskode", ""};
+inline constexpr TBoolKey CheckMobilOgKode{"Check mobil og kode ved program start", true};
+inline constexpr TBoolKey BekraeftAfsendelse{"Bekræft afsendelse", false};
+inline constexpr TIntKey BekraeftAfsendelseAntal{"Bekræft afsendelse ved antal", 0};
+inline constexpr TIntKey HentSaldoMinutter{"Hent saldo antal minutter", 10};
+inline constexpr TBoolKey StartMedWindows{"Start sammen med Windows", false};
+inline constexpr TBoolKey SendTilTray{"Send til tray", false};
+inline constexpr TStringKey KlientVersion{"Klient version", ""};
+}
+
+// The program's version, stored under "Klient version" and reported to the
+// update check.
+inline constexpr const char* ClientVersion = "0.30";
+
+AnsiString ReadSetting(const TIniFile& Ini, const TStringKey& Key);
+bool ReadSetting(const TIniFile& Ini, const TBoolKey& Key);
+int ReadSetting(const TIniFile& Ini, const TIntKey& Key);
+void WriteSetting(TIniFile& Ini, const TStringKey& Key, const AnsiString& Value);
+void WriteSetting(TIniFile& Ini, const TBoolKey& Key, bool Value);
+void WriteSetting(TIniFile& Ini, const TIntKey& Key, int Value);
+
+// MD5 (RFC 1321) of the code page 1252 bytes as 32 lowercase hex digits. The
+// password is stored and sent only in this form.
+AnsiString Md5Hex(const AnsiString& Text);
+
+struct TCredentials {
+    AnsiString Mobile; // as stored, untrimmed
+    AnsiString Digest; // as stored, untrimmed
+};
+TCredentials ReadCredentials(const TIniFile& Ini);
+// A mobile number that is not blank and a digest of exactly 32 characters
+// (both trimmed); the characters of the digest are not examined.
+bool HasCredentials(const TIniFile& Ini);
+
+// What the setup page shows and saves, without any widget.
+struct TSetupValues {
+    AnsiString Mobilnummer;
+    AnsiString Adgangskode;   // the stored digest when loaded; the typed password when edited
+    bool CheckMobilOgKode = true;
+    bool BekraeftAfsendelse = false;
+    int BekraeftAfsendelseAntal = 0;
+    int HentSaldoMinutter = 10;
+    bool StartMedWindows = false;
+    bool SendTilTray = false;
+};
+
+// Ranges of the setup page's whole-number fields.
+inline constexpr int BekraeftAfsendelseMin = 0, BekraeftAfsendelseMax = 999;
+inline constexpr int HentSaldoMin = 10, HentSaldoMax = 60;
+
+// Reads the page's values, brought into the fields' ranges.
+TSetupValues LoadSetupValues(const TIniFile& Ini);
+// Writes the page's values in the page's order; the password is hashed and
+// written only when it was edited. Each write reaches the file at once, so an
+// error half-way leaves the earlier keys written.
+void SaveSetupValues(TIniFile& Ini, const TSetupValues& Values, bool PasswordEdited);

@@ -1,0 +1,37 @@
+#include "support/ScriptedPrompter.h"
+
+void TScriptedPrompter::Information(const QString& Caption, const QString& Text)
+{
+    Shown.append({"Information", Caption, Text, false});
+    if (WhileOpen) WhileOpen();
+}
+
+void TScriptedPrompter::Error(const QString& Caption, const QString& Text)
+{
+    Shown.append({"Error", Caption, Text, false});
+    if (WhileOpen) WhileOpen();
+}
+
+bool TScriptedPrompter::Question(const QString& Caption, const QString& Text, bool DefaultNo)
+{
+    Shown.append({"Question", Caption, Text, DefaultNo});
+    if (WhileOpen) WhileOpen();
+    if (Answers.isEmpty()) return !DefaultNo;
+    return Answers.takeFirst();
+}
+
+bool TScriptedPrompter::InputBox(const QString& Caption, const QString& Prompt, QString& Value)
+{
+    Shown.append({"InputBox", Caption, Prompt, false});
+    if (InputAnswers.isEmpty()) return false;
+    Value = InputAnswers.takeFirst();
+    return true;
+}
+
+QStringList TScriptedPrompter::Texts(const QString& Kind) const
+{
+    QStringList Result;
+    for (const TShown& S : Shown)
+        if (S.Kind == Kind) Result << S.Text;
+    return Result;
+}
