@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Builds the program and starts it beside a local stand-in of the operator's
+# service with a demo account. Without a display it runs under Xvfb, saves a
+# screenshot and prints its path.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+
+scripts/install-deps.sh
+
+DEMO="$ROOT/demo"
+mkdir -p "$DEMO"
+
+# The program reads no environment and no command line, so the demo build
+# carries the stand-in's address and test CA as its build-time configuration.
+PORT=18443
+"$ROOT/tools/fake-operator/make-certs.sh" "$DEMO/certs" >/dev/null
+BUILD="$ROOT/build-demo"
+cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPV_BUILD_TESTS=OFF \
+  -DPV_SERVICE_HOST=localhost -DPV_SERVICE_PORT=$PORT -DPV_SERVICE_CA_BUNDLE="$DEMO/certs/ca.pem" >/dev/null
+cmake --build "$BUILD" -j"$(nproc)" --target PelkoVivozav
+
+# The data files live beside the executable.
+cp "$BUILD/PelkoVivozav" "$DEMO/PelkoVivozav"
+if [ ! -f "$DEMO/PelkoVivozav.ini" ]; then
+  DIGEST=$(printf '%s' demo | md5sum | cut -d' ' -f1)
+  printf '[System]\r\nMobilnummer=12345678\r\nAdgangskode=%s\r\n' "$DIGEST" > "$DEMO/PelkoVivozav.ini"
+fi
+
+python3 "$ROOT/tools/fake-operator/fake_operator.py" --port $PORT --control-port 0 \
+  --cert "$DEMO/certs/server.pem" --key "$DEMO/certs/server.key" \
+  --mobile 12345678 --password demo > "$DEMO/fake-operator.log" 2>&1 &
+FAKE=$!
+trap 'kill $FAKE 2>/dev/null || true' EXIT
+for _ in $(seq 50); do grep -q '^PORT' "$DEMO/fake-operator.log" 2>/dev/null && break; sleep 0.1; done
+
+if [ -n "${DISPLAY:-}" ]; then
+  (cd "$DEMO" && ./PelkoVivozav)
+else
+  SHOT="$DEMO/screenshot.png"
+  xvfb-run -a -s "-screen 0 800x700x24" bash -c "
+    cd '$DEMO' && ./PelkoVivozav &
+    APP=\$!
+    sleep 6
+    import -window root '$SHOT'
+    kill \$APP; wait \$APP 2>/dev/null || true"
+  echo "Screenshot: $SHOT"
+fi

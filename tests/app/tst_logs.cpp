@@ -1,0 +1,84 @@
+#include "app/Logs.h"
+#include "support/TestDir.h"
+#include <QtTest>
+
+class TstLogs : public QObject {
+    Q_OBJECT
+private slots:
+    void Stamps()
+    {
+        const QDateTime When(QDate(2011, 12, 14), QTime(9, 5, 3));
+        QCOMPARE(LogStamp(When, ':'), QByteArray("14-12-2011 09:05:03: "));
+        QCOMPARE(SentStamp(When, ':'), QByteArray("14-12-2011 09:05:03 "));
+        // Every ':' of the pattern is the regional time separator, the last one too.
+        QCOMPARE(LogStamp(When, '.'), QByteArray("14-12-2011 09.05.03. "));
+        QCOMPARE(LogStamp(QDateTime(QDate(2026, 1, 2), QTime(23, 59, 59)), ':'), QByteArray("02-01-2026 23:59:59: "));
+    }
+
+    void SentRecordOfTwoLineMessage()
+    {
+        const QByteArray R = SentRecord("14-12-2011 09:05:03 ", "12345678", {"87654321 > Poul Andersen", "12345678"},
+                                        "Hej\r\nVi ses i morgen\r\n");
+        QCOMPARE(R, QByteArray("14-12-2011 09:05:03 \r\nFra nummer: 12345678\r\n"
+                               "Sendt til: \"87654321 > Poul Andersen\"-12345678\r\nHej\r\nVi ses i morgen\r\n----------"));
+        QCOMPARE(R.count("\r\n") + 1, 6);
+    }
+
+    void SentRecordQuotesRecipients_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("Recipients");
+        QTest::addColumn<QByteArray>("Line");
+        QTest::newRow("plain") << QList<QByteArray>{"1", "2"} << QByteArray("Sendt til: 1-2");
+        QTest::newRow("hyphen") << QList<QByteArray>{"12-34"} << QByteArray("Sendt til: \"12-34\"");
+        QTest::newRow("quote") << QList<QByteArray>{"a\"b"} << QByteArray("Sendt til: \"a\"\"b\"");
+        QTest::newRow("none") << QList<QByteArray>{} << QByteArray("Sendt til: ");
+    }
+    void SentRecordQuotesRecipients()
+    {
+        QFETCH(QList<QByteArray>, Recipients);
+        QFETCH(QByteArray, Line);
+        const QList<QByteArray> Lines = SentRecord("s ", "1", Recipients, "x").split('\n');
+        QCOMPARE(Lines.at(2), Line + '\r');
+    }
+
+    void StatusPrefix_data()
+    {
+        QTest::addColumn<QByteArray>("Text");
+        QTest::addColumn<int>("State");
+        QTest::addColumn<QByteArray>("Shown");
+        QTest::newRow("logged on") << QByteArray("SMS afsendt") << int(lsLoggedOn) << QByteArray("Klar - SMS afsendt");
+        QTest::newRow("Klar itself") << QByteArray("Klar") << int(lsLoggedOn) << QByteArray("Klar");
+        QTest::newRow("klar other case") << QByteArray("klar") << int(lsLoggedOn) << QByteArray("Klar - klar");
+        QTest::newRow("checking") << QByteArray("Henter saldo") << int(lsChecking) << QByteArray("Henter saldo");
+        QTest::newRow("none") << QByteArray("Klar") << int(lsNone) << QByteArray("Klar");
+    }
+    void StatusPrefix()
+    {
+        QFETCH(QByteArray, Text);
+        QFETCH(int, State);
+        QFETCH(QByteArray, Shown);
+        QCOMPARE(StatusLabelText(Text, TLogonState(State)), Shown);
+    }
+
+    void LoadLogLinesAcceptsAnyLineEnd()
+    {
+        TTestDir Dir;
+        Dir.Write("Log.txt", "a\r\nb\nc\r\xE6\r\n");
+        QCOMPARE(LoadLogLines(Dir.File("Log.txt")), (QStringList{"a", "b", "c", QString::fromUtf8("æ")}));
+        QCOMPARE(LoadLogLines(Dir.File("missing.txt")), QStringList());
+    }
+
+    void DataFilesBesideTheFolder()
+    {
+        const TDataFiles F("/opt/pv");
+        QCOMPARE(F.IniFileName, QString("/opt/pv/PelkoVivozav.ini"));
+        QCOMPARE(F.LogFileName, QString("/opt/pv/Log.txt"));
+        QCOMPARE(F.PersonFileName, QString("/opt/pv/Personer.txt"));
+        QCOMPARE(F.SentFileName, QString("/opt/pv/SendteSMS.txt"));
+        QCOMPARE(F.StdTextFileName, QString("/opt/pv/StdTekster.ini"));
+        QCOMPARE(F.VersionLogFileName, QString("/opt/pv/Versionslog.txt"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstLogs)
+#include "tst_logs.moc"
