@@ -1,0 +1,243 @@
+#include "app/MainUnit.h"
+#include "service/SOAPThread.h"
+#include "settings/Settings.h"
+#include "support/FakeOperator.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TestDir.h"
+#include "ui_MainForm.h"
+#include <QLabel>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QtTest>
+
+namespace {
+TEndpoint DeadEndpoint()
+{
+    TEndpoint E;
+    E.Host = "127.0.0.1";
+    E.Port = 1;
+    return E;
+}
+
+QByteArray Ini(const QByteArray& Mobile, const QByteArray& Digest, const QByteArray& Extra = {})
+{
+    return "[System]\r\nKlient version=0.30\r\nMobilnummer=" + Mobile + "\r\nAdgangskode=" + Digest + "\r\n" + Extra;
+}
+
+// The texts of the activity log, without their time stamps.
+QStringList LogTexts(const TTestDir& Dir)
+{
+    QStringList Texts;
+    for (const QByteArray& Line : Dir.Read("Log.txt").split('\n'))
+        if (Line.size() > 21) Texts << QString::fromLatin1(Line.mid(21).chopped(1));
+    return Texts;
+}
+
+QString PriceSection(TMainForm& F)
+{
+    const QList<QLabel*> Labels = F.ui->StatusBar->findChildren<QLabel*>();
+    return Labels.isEmpty() ? QString() : Labels.last()->text();
+}
+}
+
+class TstLogon : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TMainForm> Make(const TTestDir& Dir, TScriptedPrompter& P, const TEndpoint& E)
+    {
+        return std::make_unique<TMainForm>(Dir.Path(), P, E);
+    }
+
+private slots:
+    void StartupWithStoredCredentials()
+    {
+        TFakeOperator Op;
+        QVERIFY2(Op.Started(), qPrintable(Op.Error()));
+        Op.Control(R"({"balance": "100.5", "domestic": "0.29", "foreign": "1.5"})");
+        TTestDir Dir;
+        Dir.Write("PelkoVivozav.ini", Ini(TFakeOperator::Mobile, TFakeOperator::PasswordMd5()));
+        TScriptedPrompter P;
+        auto F = Make(Dir, P, Op.Endpoint());
+        F->ApplicationEventsActivate();
+        QCOMPARE(F->FLogonState, lsChecking);
+        QCOMPARE(F->StatusText(), QString("Tester mobilnummer og adgangskode"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(F->ui->PanelSaldo->text(), QString("kr. 100.50"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(PriceSection(*F), QString("SMS priser indland/udland 0.29 / 1.50"), 20000);
+        QCOMPARE(F->FLogonState, lsLoggedOn);
+        QCOMPARE(F->DomesticPrice, qint64(2900));
+        QCOMPARE(F->ForeignPrice, qint64(15000));
+        QCOMPARE(F->ui->ComboBoxFraNummer->currentText(), QString(TFakeOperator::Mobile));
+        QVERIFY(F->StatusText().startsWith("Klar - "));
+        QVERIFY(F->TimerCheckSaldo->Enabled());
+        QCOMPARE(F->TimerCheckSaldo->Interval(), 600000);
+
+        const QStringList Log = LogTexts(Dir);
+        QCOMPARE(Log.mid(0, 5), (QStringList{"Program start", "Tester mobilnummer og adgangskode",
+                                             "Mobilnummer og adgangskode er i orden", "Henter saldo",
+                                             "Henter SMS priser"}));
+        QCOMPARE(QSet<QString>(Log.begin() + 5, Log.end()), (QSet<QString>{"Saldo modtaget", "SMS priser modtaget"}));
+
+        // The debug log shows each request masked, and each raw answer.
+        const QString Debug = F->ui->MemoDebugLog->toPlainText();
+        QVERIFY(Debug.contains("Sender: <Login xmlns=\"http://sms.pelko.example/\"><cellphone>xxx</cellphone>"
+                               "<password>xxx</password></Login>"));
+        QCOMPARE(Debug.count("Sender: "), 3);
+        QCOMPARE(Debug.count("Modtager: "), 3);
+        QVERIFY(Debug.contains("<GetBalanceResult>100.5</GetBalanceResult>"));
+        QVERIFY(!Debug.contains(QString::fromLatin1(TFakeOperator::PasswordMd5())));
+        QVERIFY(!Debug.contains(TFakeOperator::Mobile));
+        // ... while the wire carried the real credentials.
+        const QList<QByteArray> Wire = Op.Requests();
+        QCOMPARE(Wire.size(), 3);
+        QVERIFY(Wire.first().contains("<cellphone>" + QByteArray(TFakeOperator::Mobile) + "</cellphone><password>"
+                                      + TFakeOperator::PasswordMd5() + "</password>"));
+    }
+
+    void RefusedCredentials()
+    {
+        TFakeOperator Op;
+        QVERIFY2(Op.Started(), qPrintable(Op.Error()));
+        TTestDir Dir;
+        Dir.Write("PelkoVivozav.ini", Ini(TFakeOperator::Mobile, Md5Hex("forkert")));
+        TScriptedPrompter P;
+        auto F = Make(Dir, P, Op.Endpoint());
+        F->ApplicationEventsActivate();
+        QTRY_COMPARE_WITH_TIMEOUT(F->FLogonState, lsNone, 20000);
+        QVERIFY(F->StatusText().startsWith("FEJL ved check af mobilnummer og adgangskode: "));
+        QVERIFY(F->StatusText().size() > QString("FEJL ved check af mobilnummer og adgangskode: ").size());
+        QCOMPARE(F->ui->PanelStatus->palette().color(QPalette::Window), QColor(255, 0, 0));
+        QCOMPARE(Op.Requests().size(), 1); // no balance or prices after a refusal
+    }
+
+    void HostileRefusalIsShownAsPlainText()
+    {
+        TFakeOperator Op;
+        QVERIFY2(Op.Started(), qPrintable(Op.Error()));
+        // Markup, an entity and UTF-8 bytes, all shown as they came.
+        Op.Control(R"({"next": {"result_text": "<b>Forkert</b> &amp; \u00e6"}})");
+        TTestDir Dir;
+        Dir.Write("PelkoVivozav.ini", Ini(TFakeOperator::Mobile, TFakeOperator::PasswordMd5()));
+        TScriptedPrompter P;
+        auto F = Make(Dir, P, Op.Endpoint());
+        F->Logon();
+        QTRY_COMPARE_WITH_TIMEOUT(F->FLogonState, lsNone, 20000);
+        QCOMPARE(F->StatusText(), QString::fromUtf8("FEJL ved check af mobilnummer og adgangskode: <b>Forkert</b> &amp; Ã¦"));
+        QCOMPARE(F->ui->LabelStatus->textFormat(), Qt::PlainText);
+    }
+
+    void DeadServiceShowsErr()
+    {
+        TTestDir Dir;
+        Dir.Write("PelkoVivozav.ini", Ini("12345678", Md5Hex("x")));
+        TScriptedPrompter P;
+        auto F = Make(Dir, P, DeadEndpoint());
+        F->ApplicationEventsActivate();
+        QTRY_COMPARE_WITH_TIMEOUT(F->StatusText(), QString("FEJL: ERR"), 20000);
+        QCOMPARE(F->FLogonState, lsChecking); // no retry, still waiting for a usable logon
+        QVERIFY(F->ui->MemoDebugLog->toPlainText().endsWith("Modtager: "));
+        F->PanelSaldoClick(); // not logged on: nothing goes out
+        QCOMPARE(F->ui->MemoDebugLog->toPlainText().count("Sender: "), 1);
+    }
+
+    void LogonCheckSwitchedOff()
+    {
+        TFakeOperator Op;
+        QVERIFY2(Op.Started(), qPrintable(Op.Error()));
+        TTestDir Dir;
+        Dir.Write("PelkoVivozav.ini",
+                  Ini(TFakeOperator::Mobile, TFakeOperator::PasswordMd5(), "Check mobil og kode ved program start=0\r\n"));
+        TScriptedPrompter P;
+        auto F = Make(Dir, P, Op.Endpoint());
+        F->ApplicationEventsActivate();
+        QCOMPARE(F->FLogonState, lsLoggedOn);
+        QCOMPARE(F->ui->ComboBoxFraNummer->count(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!PriceSection(*F).isEmpty() && F->FBalance.size() > 0, 20000);
+        for (const QByteArray& R : Op.Requests()) QVERIFY(!R.contains("<Login "));
+    }
+
+    void BalanceRefreshAndQuickPoll()
+    {
+        TFakeOperator Op;
+        QVERIFY2(Op.Started(), qPrintable(Op.Error()));
+        Op.Control(R"({"balance": "100.5"})");
+        TTestDir Dir;
+        Dir.Write("PelkoVivozav.ini", Ini(TFakeOperator::Mobile, TFakeOperator::PasswordMd5()));
+        TScriptedPrompter P;
+        auto F = Make(Dir, P, Op.Endpoint());
+        F->FLogonState = lsLoggedOn;
+        F->PanelSaldoClick();
+        QTRY_COMPARE_WITH_TIMEOUT(F->FBalance, QByteArray("100.50"), 20000);
+
+        // After an accepted message: three quick polls of an unchanged balance,
+        // the third answer returns to the normal interval.
+        F->ArmQuickPoll();
+        QCOMPARE(F->TimerCheckSaldo->Tag, 1);
+        QCOMPARE(F->TimerCheckSaldo->Interval(), 10000);
+        for (int Expected : {2, 3, 0}) {
+            const int Before = Op.Requests().size();
+            F->TimerCheckSaldoTimer();
+            QVERIFY(!F->TimerCheckSaldo->Enabled());
+            QTRY_COMPARE_WITH_TIMEOUT(Op.Requests().size(), Before + 1, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(F->TimerCheckSaldo->Enabled(), 20000);
+            QCOMPARE(F->TimerCheckSaldo->Tag, Expected);
+            QCOMPARE(F->TimerCheckSaldo->Interval(), Expected ? 10000 : 600000);
+        }
+
+        // A failed poll leaves the timer off with its Tag.
+        F->ArmQuickPoll();
+        Op.Control(R"({"next": {"status": 500, "body": "fault"}})");
+        F->TimerCheckSaldoTimer();
+        QTRY_COMPARE_WITH_TIMEOUT(F->StatusText(), QString("Klar - FEJL: ERR"), 20000);
+        QVERIFY(!F->TimerCheckSaldo->Enabled());
+        QCOMPARE(F->TimerCheckSaldo->Tag, 1);
+    }
+
+    void AnswersHandledWithoutNetwork()
+    {
+        TTestDir Dir;
+        TScriptedPrompter P;
+        auto F = Make(Dir, P, DeadEndpoint());
+        F->FLogonState = lsLoggedOn;
+        F->RequestDone("<DomesticPrice>0.29</DomesticPrice><ForeignPrice>1.5</ForeignPrice>", "raw", rkPricePlan);
+        QCOMPARE(PriceSection(*F), QString("SMS priser indland/udland 0.29 / 1.50"));
+        F->RequestDone("<DomesticPrice>x</DomesticPrice>", "raw", rkPricePlan);
+        QCOMPARE(PriceSection(*F), QString("SMS priser indland/udland 0.00 / 0.00"));
+        QCOMPARE(F->ui->StatusBar->findChildren<QLabel*>().size(), 1);
+
+        F->RequestDone("not a number", "raw", rkBalance);
+        QCOMPARE(F->ui->PanelSaldo->text(), QString("kr. 0.00"));
+        QCOMPARE(F->CoolTrayIcon->toolTip(), QString("Pelko Vivozav - Saldo kr. 0.00"));
+
+        F->RequestDone("ERR2", "<html/>", rkBalance);
+        QCOMPARE(F->StatusText(), QString("Klar - FEJL: ERR2"));
+        QVERIFY(F->ui->MemoDebugLog->toPlainText().endsWith("Modtager: <html/>"));
+
+        // A zero refresh time never fires, yet the panel still refreshes.
+        F->FSettings->WriteInteger("System", "Hent saldo antal minutter", 0);
+        F->StartBalanceTimer();
+        QVERIFY(F->TimerCheckSaldo->Enabled());
+        QVERIFY(!F->TimerCheckSaldo->Pending());
+    }
+
+    void ClosingWithARequestInFlight()
+    {
+        TFakeOperator Op;
+        QVERIFY2(Op.Started(), qPrintable(Op.Error()));
+        Op.Control(R"({"next": {"delay": 25}})");
+        TTestDir Dir;
+        Dir.Write("PelkoVivozav.ini", Ini(TFakeOperator::Mobile, TFakeOperator::PasswordMd5()));
+        TScriptedPrompter P;
+        {
+            auto F = Make(Dir, P, Op.Endpoint());
+            F->Logon();
+            QCOMPARE(TSOAPThread::LiveCount(), 1);
+        }
+        QCOMPARE(TSOAPThread::LiveCount(), 0);
+        QCoreApplication::processEvents(); // nothing queued may reach the destroyed window
+        QVERIFY(P.Texts("Error").isEmpty());
+    }
+};
+
+QTEST_MAIN(TstLogon)
+#include "tst_logon.moc"
