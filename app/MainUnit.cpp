@@ -58,12 +58,12 @@ TMainForm::TMainForm(const QString& DataFolder, TPrompter& Prompter, const TEndp
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(560, 601);
-    if (QSystemTrayIcon::isSystemTrayAvailable() || qApp) {
-        CoolTrayIcon = new QSystemTrayIcon(windowIcon(), this);
-    }
+    CoolTrayIcon = new QSystemTrayIcon(QApplication::windowIcon(), this);
     BuildMenus();
     BindEvents();
     Handle([this] { FormCreate(); });
+    // Where the desktop has no notification area the icon simply stays unseen.
+    if (QSystemTrayIcon::isSystemTrayAvailable() && !CoolTrayIcon->icon().isNull()) CoolTrayIcon->show();
 }
 
 TMainForm::~TMainForm()
@@ -80,7 +80,7 @@ TMainForm::~TMainForm()
 
 void TMainForm::FormCreate()
 {
-    if (CoolTrayIcon) CoolTrayIcon->setToolTip(QStringLiteral("Pelko Vivozav"));
+    CoolTrayIcon->setToolTip(QStringLiteral("Pelko Vivozav"));
     const QDateTime Now = FClock();
     ui->SenereDate->setDate(Now.date());
     ui->SenereTime->setTime(Now.time());
@@ -370,7 +370,7 @@ void TMainForm::ShowBalance(const AnsiString& Text)
 {
     FBalance = Text;
     ui->PanelSaldo->setText(Q("kr. " + Text));
-    if (CoolTrayIcon) CoolTrayIcon->setToolTip(Q("Pelko Vivozav - Saldo kr. " + Text));
+    CoolTrayIcon->setToolTip(Q("Pelko Vivozav - Saldo kr. " + Text));
 }
 
 TBalanceTimerState TMainForm::BalanceTimerState() const
@@ -463,7 +463,7 @@ void TMainForm::BuildMenus()
     Bold.setBold(true);
     Default->setFont(Bold);
     PopupMenuTray->setDefaultAction(Default);
-    if (CoolTrayIcon) CoolTrayIcon->setContextMenu(PopupMenuTray);
+    CoolTrayIcon->setContextMenu(PopupMenuTray);
 }
 
 void TMainForm::BindEvents()
@@ -511,7 +511,7 @@ void TMainForm::BindEvents()
     connect(ui->BtnVisVersionsLog, &QPushButton::clicked, this, On(&TMainForm::BtnVisVersionsLogClick));
     ui->LabelHjemmeside->installEventFilter(this);
     ui->LabelEmail->installEventFilter(this);
-    if (CoolTrayIcon) {
+    {
         connect(CoolTrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason Reason) {
             if (Reason == QSystemTrayIcon::Trigger || Reason == QSystemTrayIcon::DoubleClick)
                 Handle([this] { CoolTrayIconClick(); });

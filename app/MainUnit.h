@@ -50,7 +50,7 @@ public:
 
     TSwitchTimer* TimerCheckSaldo;
     TSwitchTimer* TimerVisStatus;
-    QSystemTrayIcon* CoolTrayIcon = nullptr;
+    QSystemTrayIcon* CoolTrayIcon;
     QMenu* PopupMenuPersoner;
     QMenu* PopupMenuTray;
 

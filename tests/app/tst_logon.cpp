@@ -94,6 +94,30 @@ private slots:
                                       + TFakeOperator::PasswordMd5() + "</password>"));
     }
 
+    void AnswersArriveWhileTheVersionNoticeIsOpen()
+    {
+        TFakeOperator Op;
+        QVERIFY2(Op.Started(), qPrintable(Op.Error()));
+        TTestDir Dir;
+        Dir.Write("PelkoVivozav.ini", "[System]\r\nMobilnummer=" + QByteArray(TFakeOperator::Mobile)
+                                          + "\r\nAdgangskode=" + TFakeOperator::PasswordMd5() + "\r\n");
+        TScriptedPrompter P;
+        std::unique_ptr<TMainForm> F;
+        bool LoggedOnWhileOpen = false;
+        // The notice stays "open" until the logon and the balance have come
+        // through the event loop, as they do under a real modal box.
+        P.WhileOpen = [&] {
+            QDeadlineTimer Deadline(20000);
+            while (!Deadline.hasExpired() && F->FBalance.isEmpty())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            LoggedOnWhileOpen = F->FLogonState == lsLoggedOn && !F->FBalance.isEmpty();
+        };
+        F = Make(Dir, P, Op.Endpoint());
+        F->ApplicationEventsActivate();
+        QCOMPARE(P.Texts("Information").size(), 1);
+        QVERIFY(LoggedOnWhileOpen);
+    }
+
     void RefusedCredentials()
     {
         TFakeOperator Op;
