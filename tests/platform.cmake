@@ -1,0 +1,5 @@
+# Platform layer: code page 1252 text, delimited text, INI files, text files.
+pv_add_test(NAME tst_AnsiText LIBS pvcore SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/tst_AnsiText.cpp)
+pv_add_test(NAME tst_DelimitedText LIBS pvcore SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/tst_DelimitedText.cpp)
+pv_add_test(NAME tst_IniFile LIBS pvcore SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/tst_IniFile.cpp)
+pv_add_test(NAME tst_TextFile LIBS pvcore SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/tst_TextFile.cpp)

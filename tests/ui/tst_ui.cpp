@@ -1,0 +1,514 @@
+// The main window's layout as the window code relies on it: every control it
+// reaches by name exists with the class it expects, captions are exact, the
+// sheets come in their order, the Tab key walks the controls in the order the
+// user expects and skips the recipient list, and nothing is cut off at the
+// window's fixed size.
+#include "ui_MainForm.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimeEdit>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+// Qt's own helper widgets (a spin box's line edit, a scroll area's viewport,
+// the tab bar and its scroll arrows) are not the layout's controls.
+bool IsOwnControl(const QWidget* W)
+{
+    return W && !W->objectName().isEmpty() && !W->objectName().startsWith("qt_") &&
+           !qobject_cast<const QTabBar*>(W->parentWidget());
+}
+
+// The layout control a focused widget belongs to (a picker's inner line edit
+// belongs to the picker).
+QString OwnerName(QWidget* W)
+{
+    while (W && !IsOwnControl(W)) W = W->parentWidget();
+    return W ? W->objectName() : QString("<none>");
+}
+
+QString Caption(const QWidget* W)
+{
+    if (auto* L = qobject_cast<const QLabel*>(W)) return L->text();
+    if (auto* B = qobject_cast<const QAbstractButton*>(W)) return B->text();
+    if (auto* E = qobject_cast<const QLineEdit*>(W)) return E->text();
+    if (auto* M = qobject_cast<const QPlainTextEdit*>(W)) return M->toPlainText();
+    return QString();
+}
+
+QString Describe(const QRect& R)
+{
+    return QString("%1,%2 %3x%4").arg(R.x()).arg(R.y()).arg(R.width()).arg(R.height());
+}
+
+} // namespace
+
+class TTestUi : public QObject {
+    Q_OBJECT
+
+    QMainWindow FWindow;
+    Ui::TMainForm FUi;
+
+    template <class T> T* Find(const QString& Name)
+    {
+        T* W = FWindow.findChild<T*>(Name);
+        if (!W) qFatal("control %s missing or of another class", qPrintable(Name));
+        return W;
+    }
+
+private slots:
+    void initTestCase();
+
+    void controls_data();
+    void controls();
+    void sheetLabels_data();
+    void sheetLabels();
+    void tabSheets();
+    void spinRanges_data();
+    void spinRanges();
+    void readOnlyViews_data();
+    void readOnlyViews();
+    void editBehaviour();
+    void enterStartsNewLine();
+    void startStates();
+    void panelsAndLinks();
+    void noHints();
+    void labelsArePlainText();
+    void pictures_data();
+    void pictures();
+    void programPictures();
+    void tabOrder_data();
+    void tabOrder();
+    void nothingClipped();
+};
+
+void TTestUi::initTestCase()
+{
+    Q_INIT_RESOURCE(pv);
+    FUi.setupUi(&FWindow);
+    // The window code fixes the client size; the layout has to fit in it.
+    FWindow.setFixedSize(560, 601);
+    FWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&FWindow));
+}
+
+void TTestUi::controls_data()
+{
+    QTest::addColumn<QString>("Name");
+    QTest::addColumn<QString>("Class");
+    QTest::addColumn<QString>("Text");
+
+    const auto Row = [](const char* Name, const char* Class, const QString& Text = QString()) {
+        QTest::newRow(Name) << QString(Name) << QString(Class) << Text;
+    };
+    Row("PanelStatus", "QFrame");
+    Row("LabelStatusCaption", "QLabel", "Status:");
+    Row("LabelStatus", "QLabel", "- - -");
+    Row("PanelSaldo", "QLabel", "kr. -,--");
+    Row("PageControl1", "QTabWidget");
+    Row("StatusBar", "QStatusBar");
+
+    Row("TreeViewPersoner", "QTreeWidget");
+    Row("ComboBoxFraNummer", "QComboBox");
+    Row("ListBoxTilNummer", "QListWidget");
+    Row("EditEkstraNumre", "QLineEdit", "");
+    Row("CheckSendSenere", "QCheckBox", "Send besked senere");
+    Row("SenereDate", "QDateEdit");
+    Row("SenereTime", "QTimeEdit");
+    Row("ComboBoxStandardBeskeder", "QComboBox");
+    Row("MemoBeskedTekst", "QPlainTextEdit", "");
+    Row("LabelxTegn", "QLabel", "0 tegn");
+    Row("LabelxBeskeder", "QLabel", "0 beskeder");
+    Row("LabelPris", "QLabel", "kr 0,00");
+    Row("BtnSendSMS", "QPushButton", "&Send SMS");
+
+    Row("ListBoxStdBeskrivelse", "QListWidget");
+    Row("EditStdBeskrivelse", "QLineEdit", "");
+    Row("MemoStdBeskrivelse", "QPlainTextEdit", "");
+    Row("BtnGemStdTekst", "QPushButton", "< &Gem");
+    Row("BtnOpretNyStdTekst", "QPushButton", "&Opret ny");
+    Row("BtnSletStdTekst", "QPushButton", "Slet valgte");
+
+    Row("MemoSendteBeskeder", "QPlainTextEdit", "");
+    Row("MemoLog", "QPlainTextEdit", "");
+
+    Row("EditMobilnummer", "QLineEdit", "");
+    Row("EditAdgangskode", "QLineEdit", "");
+    Row("CheckMobilOgKode", "QCheckBox", "Check mobilnummer og adgangskode ved program start (\"Logon\")");
+    Row("CheckBekraeftAfsendelse", "QCheckBox", "Bekræft afsendelse når der skal sendes flere end");
+    Row("SpinBekraeftAfsendelse", "QSpinBox");
+    Row("SpinHentSaldo", "QSpinBox");
+    Row("CheckStartMedWindows", "QCheckBox", "Start Pelko Vivozav op sammen med Windows");
+    Row("CheckSendTilTray", "QCheckBox", "Send Pelko Vivozav til tray ved opstart");
+    Row("BtnGemSetup", "QPushButton", "&Gem");
+    Row("BtnAnnullerSetup", "QPushButton", "Annuller");
+
+    Row("LabelVersion", "QLabel", "- - -");
+    Row("LabelHjemmeside", "QLabel", "");
+    Row("LabelEmail", "QLabel", "");
+    Row("BtnVisVersionsLog", "QPushButton", "Se versions log");
+
+    Row("MemoDebugLog", "QPlainTextEdit", "");
+}
+
+void TTestUi::controls()
+{
+    QFETCH(QString, Name);
+    QFETCH(QString, Class);
+    QFETCH(QString, Text);
+
+    const QList<QWidget*> Found = FWindow.findChildren<QWidget*>(Name);
+    QCOMPARE(Found.size(), 1);
+    QCOMPARE(QString(Found.first()->metaObject()->className()), Class);
+    QCOMPARE(Caption(Found.first()), Text);
+}
+
+void TTestUi::sheetLabels_data()
+{
+    QTest::addColumn<QString>("Sheet");
+    QTest::addColumn<QString>("Text");
+
+    const auto Rows = [](const char* Sheet, const QStringList& Texts) {
+        for (int I = 0; I < Texts.size(); ++I)
+            QTest::addRow("%s %d", Sheet, I + 1) << QString(Sheet) << Texts[I];
+    };
+    Rows("TabSheetSMS", {"Adressebog", "Check en eller flere personer eller brug træk og slip",
+                         "Højre klik i listen for at se menu muligheder", "Fra nummer",
+                         "Til nummer - Træk og slip her til", "Indtast ekstra numre, adskil med komma",
+                         "Standard beskeder", "Besked tekst"});
+    Rows("TabSheetStdBeskeder", {"Beskrivelse", "Tekst"});
+    Rows("TabSheetSendteBeskeder", {"Dobbelt klik i listen for at slette"});
+    Rows("TabSheetLog", {"Dobbelt klik i listen for at slette"});
+    Rows("TabSheetSetup", {"Mobilnummer", "Adgangskode", "beskeder", "Hent saldo for hver antal minutter"});
+    Rows("TabSheetOm", {"Hjemmeside:", "Mail:",
+                        "BEMÆRK: Udvikleren af dette program er ikke ansat ved Pelko og har intet med Pelko "
+                        "at gøre bortset fra at være kunde. Send derfor venligst spørgsmål angående dette "
+                        "program til udvikleren og ikke til Pelko."});
+    Rows("TabSheet1", {"Denne log er kun lavet af hensyn til fejlsøgning da dette program stadig er i beta "
+                       "fasen, loggen vil evt. blive fjernet i en senere version.",
+                       "BEMÆRK: Dit mobilnummer og adgangskode er blevet fjernet fra denne log så du kan "
+                       "uden problemer sende en kopi af loggen hvis det skulle blive nødvendig."});
+}
+
+void TTestUi::sheetLabels()
+{
+    QFETCH(QString, Sheet);
+    QFETCH(QString, Text);
+
+    QStringList Texts;
+    for (const QLabel* L : Find<QWidget>(Sheet)->findChildren<QLabel*>()) Texts << L->text();
+    QVERIFY2(Texts.contains(Text), qPrintable("labels there: " + Texts.join(" | ")));
+}
+
+void TTestUi::tabSheets()
+{
+    const QList<QPair<QString, QString>> Expected = {
+        {"TabSheetSMS", "Send SMS"},           {"TabSheetStdBeskeder", "Standard beskeder"},
+        {"TabSheetSendteBeskeder", "Afsendte beskeder"}, {"TabSheetSetup", "Opsætning"},
+        {"TabSheetLog", "Log"},                {"TabSheetOm", "Om"},
+        {"TabSheet1", "Debug log"}};
+
+    QTabWidget* Pages = FUi.PageControl1;
+    QCOMPARE(Pages->count(), Expected.size());
+    for (int I = 0; I < Expected.size(); ++I) {
+        QCOMPARE(Pages->widget(I)->objectName(), Expected[I].first);
+        QCOMPARE(Pages->tabText(I), Expected[I].second);
+    }
+    QCOMPARE(Pages->currentWidget(), FUi.TabSheetSMS);
+}
+
+void TTestUi::spinRanges_data()
+{
+    QTest::addColumn<QString>("Name");
+    QTest::addColumn<int>("Minimum");
+    QTest::addColumn<int>("Maximum");
+    QTest::addColumn<int>("Value");
+
+    QTest::newRow("confirm above") << "SpinBekraeftAfsendelse" << 0 << 999 << 0;
+    QTest::newRow("balance minutes") << "SpinHentSaldo" << 10 << 60 << 10;
+}
+
+void TTestUi::spinRanges()
+{
+    QFETCH(QString, Name);
+    QFETCH(int, Minimum);
+    QFETCH(int, Maximum);
+    QFETCH(int, Value);
+
+    const QSpinBox* Spin = Find<QSpinBox>(Name);
+    QCOMPARE(Spin->minimum(), Minimum);
+    QCOMPARE(Spin->maximum(), Maximum);
+    QCOMPARE(Spin->value(), Value);
+}
+
+void TTestUi::readOnlyViews_data()
+{
+    QTest::addColumn<QString>("Name");
+    QTest::newRow("sent messages") << "MemoSendteBeskeder";
+    QTest::newRow("activity log") << "MemoLog";
+    QTest::newRow("debug log") << "MemoDebugLog";
+}
+
+void TTestUi::readOnlyViews()
+{
+    QFETCH(QString, Name);
+
+    // Log lines are long; they scroll sideways instead of wrapping.
+    const QPlainTextEdit* View = Find<QPlainTextEdit>(Name);
+    QVERIFY(View->isReadOnly());
+    QCOMPARE(View->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(View->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    QCOMPARE(View->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+}
+
+void TTestUi::editBehaviour()
+{
+    QCOMPARE(FUi.EditAdgangskode->echoMode(), QLineEdit::Password);
+    for (const QLineEdit* Edit : {FUi.EditMobilnummer, FUi.EditEkstraNumre, FUi.EditStdBeskrivelse})
+        QCOMPARE(Edit->echoMode(), QLineEdit::Normal);
+
+    QVERIFY(!FUi.MemoBeskedTekst->isReadOnly());
+    QCOMPARE(FUi.MemoBeskedTekst->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(FUi.MemoBeskedTekst->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QVERIFY(FUi.MemoBeskedTekst->tabChangesFocus());
+
+    QVERIFY(!FUi.MemoStdBeskrivelse->isReadOnly());
+    QCOMPARE(FUi.MemoStdBeskrivelse->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(FUi.MemoStdBeskrivelse->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(FUi.MemoStdBeskrivelse->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+    // Sender numbers and standard messages are picked, never typed.
+    QVERIFY(!FUi.ComboBoxFraNummer->isEditable());
+    QVERIFY(!FUi.ComboBoxStandardBeskeder->isEditable());
+
+    QVERIFY(FUi.SenereDate->calendarPopup());
+    QCOMPARE(FUi.SenereTime->displayFormat(), QString("HH:mm:ss"));
+
+    QTreeWidget* Tree = FUi.TreeViewPersoner;
+    QVERIFY(Tree->isHeaderHidden());
+    QCOMPARE(Tree->columnCount(), 1);
+    QCOMPARE(Tree->indentation(), 19);
+    QCOMPARE(Tree->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QVERIFY(Tree->dragEnabled());
+
+    QVERIFY(FUi.ListBoxTilNummer->acceptDrops());
+    QCOMPARE(FUi.ListBoxTilNummer->focusPolicy(), Qt::ClickFocus);
+}
+
+void TTestUi::enterStartsNewLine()
+{
+    FUi.PageControl1->setCurrentWidget(FUi.TabSheetSMS);
+    QPlainTextEdit* Memo = FUi.MemoBeskedTekst;
+    Memo->setFocus();
+    QTest::keyClicks(Memo, "Hej");
+    QTest::keyClick(Memo, Qt::Key_Return);
+    QTest::keyClicks(Memo, "du");
+    QCOMPARE(Memo->toPlainText(), QString("Hej\ndu"));
+    QCOMPARE(FWindow.focusWidget(), Memo);
+    Memo->clear();
+}
+
+void TTestUi::startStates()
+{
+    const QStringList Disabled = {"BtnSendSMS", "SenereDate", "SenereTime"};
+    for (const QWidget* W : FWindow.findChildren<QWidget*>()) {
+        if (!IsOwnControl(W)) continue;
+        QVERIFY2(W->isEnabled() == !Disabled.contains(W->objectName()), qPrintable(W->objectName()));
+    }
+    QCOMPARE(FUi.PageControl1->currentIndex(), 0);
+}
+
+void TTestUi::panelsAndLinks()
+{
+    QVERIFY(FUi.PanelStatus->autoFillBackground());
+    QCOMPARE(FUi.PanelStatus->palette().color(QPalette::Window), QColor(Qt::red));
+    QCOMPARE(FUi.LabelStatus->palette().color(QPalette::WindowText), QColor(Qt::black));
+    QVERIFY(FUi.LabelStatus->font().bold());
+    QVERIFY(FUi.LabelStatusCaption->font().bold());
+
+    QLabel* Saldo = FUi.PanelSaldo;
+    QVERIFY(Saldo->autoFillBackground());
+    QCOMPARE(Saldo->palette().color(QPalette::Window), QColor(0, 255, 0));
+    QVERIFY(Saldo->font().bold());
+    QCOMPARE(Saldo->alignment(), Qt::AlignCenter);
+    QCOMPARE(Saldo->cursor().shape(), Qt::PointingHandCursor);
+
+    for (const QLabel* Figure : {FUi.LabelxTegn, FUi.LabelxBeskeder, FUi.LabelPris})
+        QVERIFY2(Figure->font().bold(), qPrintable(Figure->objectName()));
+
+    for (const QLabel* Link : {FUi.LabelHjemmeside, FUi.LabelEmail}) {
+        QVERIFY2(Link->font().underline(), qPrintable(Link->objectName()));
+        QCOMPARE(Link->palette().color(QPalette::WindowText), QColor(Qt::blue));
+        QCOMPARE(Link->cursor().shape(), Qt::PointingHandCursor);
+    }
+    QVERIFY(FUi.LabelVersion->font().bold());
+    QVERIFY(FUi.LabelVersion->alignment() & Qt::AlignHCenter);
+
+    QStatusBar* Bar = FWindow.findChild<QStatusBar*>("StatusBar");
+    QVERIFY(Bar);
+    QCOMPARE(FWindow.statusBar(), Bar);
+    QVERIFY(!Bar->isSizeGripEnabled());
+}
+
+void TTestUi::noHints()
+{
+    // The setup controls' hints are the settings' key names, not help texts;
+    // nothing on the window may pop up a tooltip.
+    for (const QWidget* W : FWindow.findChildren<QWidget*>()) {
+        QVERIFY2(W->toolTip().isEmpty(), qPrintable(W->objectName()));
+        QVERIFY2(W->statusTip().isEmpty(), qPrintable(W->objectName()));
+        QVERIFY2(W->whatsThis().isEmpty(), qPrintable(W->objectName()));
+    }
+    for (int I = 0; I < FUi.PageControl1->count(); ++I)
+        QVERIFY(FUi.PageControl1->tabToolTip(I).isEmpty());
+}
+
+void TTestUi::labelsArePlainText()
+{
+    // Labels show text from the service and from files; none may read it as markup.
+    for (const QLabel* L : FWindow.findChildren<QLabel*>())
+        QVERIFY2(L->textFormat() == Qt::PlainText, qPrintable(L->objectName()));
+}
+
+void TTestUi::pictures_data()
+{
+    QTest::addColumn<QString>("Button");
+    for (const char* Name : {"BtnSendSMS", "BtnGemStdTekst", "BtnOpretNyStdTekst", "BtnSletStdTekst",
+                             "BtnGemSetup", "BtnAnnullerSetup", "BtnVisVersionsLog"})
+        QTest::newRow(Name) << QString(Name);
+}
+
+void TTestUi::pictures()
+{
+    QFETCH(QString, Button);
+
+    // A picture missing from the resources gives an icon that draws nothing.
+    const QIcon Icon = Find<QPushButton>(Button)->icon();
+    QVERIFY(!Icon.pixmap(16, 16).isNull());
+}
+
+void TTestUi::programPictures()
+{
+    QVERIFY(!FWindow.windowIcon().pixmap(32, 32).isNull());
+    const QImage Unticked(":/icons/state_unchecked.png");
+    const QImage Ticked(":/icons/state_checked.png");
+    QCOMPARE(Unticked.size(), QSize(16, 16));
+    QCOMPARE(Ticked.size(), QSize(16, 16));
+    QVERIFY(Unticked != Ticked);
+    QCOMPARE(QImage(":/icons/app16.png").size(), QSize(16, 16));
+    QCOMPARE(QImage(":/icons/app32.png").size(), QSize(32, 32));
+}
+
+void TTestUi::tabOrder_data()
+{
+    QTest::addColumn<QString>("Sheet");
+    QTest::addColumn<QStringList>("Order");
+
+    QTest::newRow("Send SMS") << "TabSheetSMS"
+                              << QStringList{"TreeViewPersoner", "ComboBoxFraNummer", "EditEkstraNumre",
+                                             "CheckSendSenere", "SenereDate", "SenereTime",
+                                             "ComboBoxStandardBeskeder", "MemoBeskedTekst", "BtnSendSMS"};
+    QTest::newRow("Opsætning") << "TabSheetSetup"
+                               << QStringList{"EditMobilnummer", "EditAdgangskode", "CheckMobilOgKode",
+                                              "CheckBekraeftAfsendelse", "SpinBekraeftAfsendelse",
+                                              "SpinHentSaldo", "BtnGemSetup", "BtnAnnullerSetup",
+                                              "CheckStartMedWindows", "CheckSendTilTray"};
+}
+
+void TTestUi::tabOrder()
+{
+    QFETCH(QString, Sheet);
+    QFETCH(QStringList, Order);
+
+    // The pickers and the send button start disabled and would be skipped for
+    // that reason alone; enable them as the program does once they are usable.
+    const QList<QWidget*> StartDisabled = {FUi.SenereDate, FUi.SenereTime, FUi.BtnSendSMS};
+    for (QWidget* W : StartDisabled) W->setEnabled(true);
+    const auto Restore = qScopeGuard([&] {
+        for (QWidget* W : StartDisabled) W->setEnabled(false);
+    });
+
+    FUi.PageControl1->setCurrentWidget(Find<QWidget>(Sheet));
+    Find<QWidget>(Order.first())->setFocus(Qt::TabFocusReason);
+    QCOMPARE(OwnerName(FWindow.focusWidget()), Order.first());
+
+    // A date or time picker takes one Tab per section before it lets go, so
+    // count the controls visited, not the key presses.
+    QStringList Visited = {Order.first()};
+    for (int Press = 0; Press < 50 && Visited.size() < Order.size(); ++Press) {
+        QTest::keyClick(FWindow.focusWidget(), Qt::Key_Tab);
+        const QString Now = OwnerName(FWindow.focusWidget());
+        if (Now != Visited.last()) Visited << Now;
+    }
+    QCOMPARE(Visited, Order);
+}
+
+void TTestUi::nothingClipped()
+{
+    // Checked for every control placed on a sheet, a group box or the top row:
+    // it lies inside its container, and its caption fits in it with the fonts
+    // this system has.
+    // A sheet gets its size when it is first shown.
+    for (int I = FUi.PageControl1->count() - 1; I >= 0; --I) {
+        FUi.PageControl1->setCurrentIndex(I);
+        QApplication::processEvents();
+    }
+    QStringList Faults;
+    for (QWidget* W : FWindow.findChildren<QWidget*>()) {
+        if (!IsOwnControl(W) || !IsOwnControl(W->parentWidget())) continue;
+        W->ensurePolished();
+        const QString Name = W->objectName();
+        const QRect Box = W->geometry();
+        if (!W->parentWidget()->rect().contains(Box))
+            Faults << Name + " at " + Describe(Box) + " outside " + W->parentWidget()->objectName() + " " +
+                          Describe(W->parentWidget()->rect());
+
+        if (auto* L = qobject_cast<QLabel*>(W)) {
+            const QRect Room = L->contentsRect();
+            if (L->wordWrap()) {
+                if (L->heightForWidth(L->width()) > L->height())
+                    Faults << Name + " needs " + QString::number(L->heightForWidth(L->width())) +
+                                  " px height, has " + QString::number(L->height());
+            } else {
+                const QFontMetrics Fm(L->font());
+                if (Fm.horizontalAdvance(L->text()) > Room.width() || Fm.height() > Room.height())
+                    Faults << Name + " text needs " + QString::number(Fm.horizontalAdvance(L->text())) + "x" +
+                                  QString::number(Fm.height()) + ", has " + Describe(Room);
+            }
+        } else if (qobject_cast<QAbstractButton*>(W)) {
+            const QSize Need = W->sizeHint();
+            if (Need.width() > Box.width() || Need.height() > Box.height())
+                Faults << Name + " needs " + QString::number(Need.width()) + "x" + QString::number(Need.height()) +
+                              ", has " + Describe(Box);
+        }
+    }
+    // The page control must fit above the status bar at the fixed client size.
+    if (!FUi.CentralWidget->rect().contains(FUi.PageControl1->geometry()))
+        Faults << "PageControl1 " + Describe(FUi.PageControl1->geometry()) + " below the client area " +
+                      Describe(FUi.CentralWidget->rect());
+    // All seven tabs show at once, without scroll arrows.
+    const QTabBar* Tabs = FUi.PageControl1->tabBar();
+    if (Tabs->tabRect(Tabs->count() - 1).right() >= Tabs->width())
+        Faults << "the tabs need " + QString::number(Tabs->tabRect(Tabs->count() - 1).right() + 1) + " px, have " +
+                      QString::number(Tabs->width());
+    QVERIFY2(Faults.isEmpty(), qPrintable("\n" + Faults.join("\n")));
+}
+
+QTEST_MAIN(TTestUi)
+#include "tst_ui.moc"
