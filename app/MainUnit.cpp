@@ -6,6 +6,7 @@
 #include "service/Templates.h"
 #include "service/XmlText.h"
 #include "settings/Settings.h"
+#include "PvConfig.h"
 #include "ui_MainForm.h"
 #include <QApplication>
 #include <QCloseEvent>
@@ -58,6 +59,11 @@ TMainForm::TMainForm(const QString& DataFolder, TPrompter& Prompter, const TEndp
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(560, 601);
+    // The maker's addresses are part of the layout; the build configuration names them.
+    ui->LabelHjemmeside->setText(QStringLiteral(PV_MAKER_WEB_HOST));
+    ui->LabelHjemmeside->adjustSize();
+    ui->LabelEmail->setText(QStringLiteral(PV_MAKER_MAIL));
+    ui->LabelEmail->adjustSize();
     CoolTrayIcon = new QSystemTrayIcon(QApplication::windowIcon(), this);
     BuildMenus();
     BindEvents();
