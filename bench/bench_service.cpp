@@ -1,0 +1,186 @@
+// Figures for the service transport:
+//  - one complete logon round trip (Login, then GetBalance and GetPricePlan)
+//    over TLS against the local operator stand-in, split into time spent in
+//    the program (templates, envelope, result extraction) and time on the wire
+//    (PostSoap wall time: connect, TLS handshake, request, answer), plus the
+//    CPU time of this process (libcurl and OpenSSL included);
+//  - the cost of the result handling for a 1 MiB answer.
+#include "service/SOAPThread.h"
+#include "service/SoapTransport.h"
+#include "service/Templates.h"
+#include "service/XmlText.h"
+#include "support/FakeOperator.h"
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <ctime>
+#include <memory>
+#include <thread>
+
+namespace {
+
+std::unique_ptr<TFakeOperator> Op;
+
+double CpuSeconds()
+{
+    timespec T{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
+    return double(T.tv_sec) + double(T.tv_nsec) * 1e-9;
+}
+
+double Now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+QByteArray Filled(QByteArray Template)
+{
+    SetElementText("<cellphone>", Template, TFakeOperator::Mobile);
+    SetElementText("<password>", Template, TFakeOperator::PasswordMd5());
+    return Template;
+}
+
+struct TSplit {
+    double Program = 0; // building the request, envelope, extraction
+    double Wire = 0;    // PostSoap
+};
+
+// One request the way the worker does it, timed in parts.
+QByteArray Request(const TEndpoint& E, const QByteArray& Template, const QByteArray& Tag, TSplit& S)
+{
+    double T0 = Now();
+    const QByteArray Envelope = SoapEnvelope(Filled(Template));
+    double T1 = Now();
+    TTransportResult R = PostSoap(E, Envelope);
+    double T2 = Now();
+    QByteArray Result = R.Ok ? ExtractResult(R.Body, Tag) : QByteArray("ERR");
+    double T3 = Now();
+    S.Program += (T1 - T0) + (T3 - T2);
+    S.Wire += T2 - T1;
+    return Result;
+}
+
+void Report(benchmark::State& State, const TSplit& S, double Cpu)
+{
+    const double N = double(State.iterations());
+    State.counters["program_us"] = benchmark::Counter(S.Program * 1e6 / N);
+    State.counters["wire_ms"] = benchmark::Counter(S.Wire * 1e3 / N);
+    State.counters["client_cpu_ms"] = benchmark::Counter(Cpu * 1e3 / N);
+}
+
+// Login, then GetBalance and GetPricePlan one after the other.
+void BM_LogonRoundTrip_Sequential(benchmark::State& State)
+{
+    const TEndpoint E = Op->Endpoint();
+    TSplit S;
+    const double C0 = CpuSeconds();
+    for (auto _ : State) {
+        if (Request(E, LoginTemplate(), "<LoginResult>", S) != "") State.SkipWithError("login refused");
+        if (Request(E, GetBalanceTemplate(), "<GetBalanceResult>", S) == "ERR") State.SkipWithError("balance");
+        if (Request(E, GetPricePlanTemplate(), "<GetPricePlanResult>", S) == "ERR") State.SkipWithError("prices");
+    }
+    Report(State, S, CpuSeconds() - C0);
+}
+BENCHMARK(BM_LogonRoundTrip_Sequential)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// As the program does it: Login, then GetBalance and GetPricePlan side by
+// side, each on a worker thread of its own.
+void BM_LogonRoundTrip_Workers(benchmark::State& State)
+{
+    const TEndpoint E = Op->Endpoint();
+    const double C0 = CpuSeconds();
+    for (auto _ : State) {
+        TSOAPThread Login(E, Filled(LoginTemplate()), "<LoginResult>", 0);
+        Login.start();
+        Login.wait();
+        if (Login.FResult != "") State.SkipWithError("login refused");
+        TSOAPThread Balance(E, Filled(GetBalanceTemplate()), "<GetBalanceResult>", 1);
+        TSOAPThread Prices(E, Filled(GetPricePlanTemplate()), "<GetPricePlanResult>", 3);
+        Balance.start();
+        Prices.start();
+        Balance.wait();
+        Prices.wait();
+        if (Balance.FResult == "ERR" || Prices.FResult == "ERR") State.SkipWithError("request failed");
+    }
+    State.counters["client_cpu_ms"] = benchmark::Counter((CpuSeconds() - C0) * 1e3 / double(State.iterations()));
+}
+BENCHMARK(BM_LogonRoundTrip_Workers)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+QByteArray BigAnswer(qsizetype Size)
+{
+    QByteArray Head = "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">"
+                      "<soap:Body><GetRemoteContactsResponse xmlns=\"http://sms.pelko.example/\"><GetRemoteContactsResult><Contacts>";
+    QByteArray Tail = "</Contacts></GetRemoteContactsResult></GetRemoteContactsResponse></soap:Body></soap:Envelope>";
+    const QByteArray Contact = "<Contact><FirstName>S\xc3\xb8ren</FirstName><LastName>\xc3\x86r\xc3\xb8 &amp; S\xc3\xb8n</LastName>"
+                               "<Number>+4520304050</Number></Contact>";
+    QByteArray A = Head;
+    while (A.size() + Contact.size() + Tail.size() <= Size) A += Contact;
+    return A + Tail;
+}
+
+// ExtractResult on a 1 MiB answer whose result element spans nearly all of it.
+void BM_ExtractResult_1MiB(benchmark::State& State)
+{
+    const QByteArray Answer = BigAnswer(1024 * 1024);
+    for (auto _ : State) {
+        QByteArray R = ExtractResult(Answer, "<GetRemoteContactsResult>");
+        benchmark::DoNotOptimize(R.data());
+    }
+    State.SetBytesProcessed(State.iterations() * Answer.size());
+}
+BENCHMARK(BM_ExtractResult_1MiB)->Unit(benchmark::kMicrosecond);
+
+// The worker's whole result handling of a 1 MiB answer: FResult and FResponse
+// take the body, then ExtractResult; an answer without the element (ERR2, the
+// slowest search) as well.
+void BM_ResultHandling_1MiB(benchmark::State& State)
+{
+    QByteArray Body = BigAnswer(1024 * 1024);
+    const bool Missing = State.range(0) != 0;
+    if (Missing) Body.replace("GetRemoteContactsResult", "GetRemoteContactsResulX");
+    for (auto _ : State) {
+        QByteArray Copy = Body;
+        Copy.detach(); // a body fresh from the wire
+        QByteArray FResult = Copy;
+        QByteArray FResponse = std::move(Copy);
+        FResult = ExtractResult(FResult, "<GetRemoteContactsResult>");
+        benchmark::DoNotOptimize(FResult.data());
+        benchmark::DoNotOptimize(FResponse.data());
+    }
+    State.SetBytesProcessed(State.iterations() * Body.size());
+}
+BENCHMARK(BM_ResultHandling_1MiB)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A 1 MiB answer through the transport, for scale: wire vs program.
+void BM_Transport_1MiB(benchmark::State& State)
+{
+    const TEndpoint E = Op->Endpoint();
+    TSplit S;
+    const double C0 = CpuSeconds();
+    for (auto _ : State) {
+        State.PauseTiming();
+        Op->Control(R"({"next": {"pad": 1048576}})");
+        State.ResumeTiming();
+        const QByteArray R = Request(E, GetBalanceTemplate(), "<GetBalanceResult>", S);
+        if (R.size() < 1048576) State.SkipWithError("short answer");
+    }
+    Report(State, S, CpuSeconds() - C0);
+}
+BENCHMARK(BM_Transport_1MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication App(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    Op = std::make_unique<TFakeOperator>();
+    if (!Op->Started()) {
+        fprintf(stderr, "fake operator: %s\n", qPrintable(Op->Error()));
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Op.reset();
+    return 0;
+}

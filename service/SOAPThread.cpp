@@ -1,0 +1,101 @@
+#include "service/SOAPThread.h"
+#include <QList>
+#include <QMutex>
+#include <QMutexLocker>
+
+// The registry of live workers. Constructor and destructor run on the
+// user-interface thread; the mutex only keeps LiveCount honest if it is ever
+// asked from elsewhere.
+namespace {
+QMutex& RegistryLock()
+{
+    static QMutex M;
+    return M;
+}
+QList<TSOAPThread*>& Registry()
+{
+    static QList<TSOAPThread*> L;
+    return L;
+}
+} // namespace
+
+TSOAPThread::TSOAPThread(const TEndpoint& Endpoint, const QByteArray& Request, const QByteArray& ResultTag, quint8 Kind)
+    : FResultTag(ResultTag), FRequest(Request), FKind(Kind), FEndpoint(Endpoint)
+{
+    // Own copies: the caller may change its texts at once.
+    FResultTag.detach();
+    FRequest.detach();
+    QMutexLocker Lock(&RegistryLock());
+    Registry().append(this);
+}
+
+TSOAPThread::~TSOAPThread()
+{
+    {
+        QMutexLocker Lock(&RegistryLock());
+        Registry().removeAll(this);
+    }
+    // Deleting a running QThread is fatal; a worker deleted early is told to
+    // stop and waited for (it stops within about a second).
+    if (isRunning()) {
+        FAbort = true;
+        wait();
+    }
+}
+
+void TSOAPThread::ShutdownAll()
+{
+    QList<TSOAPThread*> Live;
+    {
+        QMutexLocker Lock(&RegistryLock());
+        Live = Registry();
+    }
+    for (TSOAPThread* T : Live) T->FAbort = true;
+    for (TSOAPThread* T : Live) T->wait();
+    // A finished-handler already queued for one of these workers belongs to
+    // its receiver (the main window); the caller destroys that receiver
+    // before the event loop runs again, and Qt drops its posted events with
+    // it, so no handler ever sees a deleted worker.
+    for (TSOAPThread* T : Live) delete T;
+}
+
+int TSOAPThread::LiveCount()
+{
+    QMutexLocker Lock(&RegistryLock());
+    return int(Registry().size());
+}
+
+void TSOAPThread::run()
+{
+    try {
+        FResult.clear();
+        FResponse.clear();
+        FRequest = SoapEnvelope(FRequest);
+        TTransportResult R = PostSoap(FEndpoint, FRequest, &FAbort);
+        if (!R.Ok) {
+            FResult = QByteArrayLiteral("ERR");
+            FResponse.clear();
+        } else {
+            FResult = R.Body;
+            FResponse = std::move(R.Body);
+        }
+        if (FResult != "ERR") ExtractResult();
+    } catch (...) { // std::bad_alloc included: nothing escapes Execute
+        try {
+            FResult = QByteArrayLiteral("ERR");
+            FResponse = QByteArray();
+        } catch (...) {
+        }
+    }
+}
+
+void TSOAPThread::ExtractResult()
+{
+    const QByteArray Answer = FResult;
+    FResult = ::ExtractResult(Answer, FResultTag);
+    // FResultTag ends in the form that was searched last.
+    if (!Answer.contains(FResultTag)) {
+        FResultTag.chop(1);
+        FResultTag += " />";
+    }
+}

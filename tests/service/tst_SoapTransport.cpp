@@ -1,0 +1,447 @@
+// The transport and the worker over real TLS against the local
+// operator stand-in (tools/fake-operator), with a test CA. Verification is
+// never switched off.
+#include "service/RequestKinds.h"
+#include "service/SOAPThread.h"
+#include "service/SoapTransport.h"
+#include "service/Templates.h"
+#include "service/XmlText.h"
+#include "support/FakeOperator.h"
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+#include <thread>
+
+namespace {
+
+struct TOutcome {
+    bool Finished = false;
+    QByteArray Result;
+    QByteArray Response;
+    QByteArray Request;
+};
+
+// One worker, the way the main window runs it: finished-lambda on a receiver,
+// deleteLater inside it.
+TOutcome RunWorker(const TEndpoint& E, const QByteArray& Body, const QByteArray& Tag, quint8 Kind = rkLogin,
+                   int LimitMs = 90000)
+{
+    TOutcome O;
+    auto* T = new TSOAPThread(E, Body, Tag, Kind);
+    QEventLoop Loop;
+    QObject Receiver;
+    QObject::connect(T, &QThread::finished, &Receiver, [&O, &Loop, T] {
+        O.Finished = true;
+        O.Result = T->FResult;
+        O.Response = T->FResponse;
+        O.Request = T->FRequest;
+        T->deleteLater();
+        Loop.quit();
+    });
+    QTimer::singleShot(LimitMs, &Loop, &QEventLoop::quit);
+    T->start();
+    Loop.exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return O;
+}
+
+QByteArray WithCredentials(QByteArray Template, const QByteArray& Mobile = TFakeOperator::Mobile,
+                           const QByteArray& Password = TFakeOperator::PasswordMd5())
+{
+    SetElementText("<cellphone>", Template, Mobile);
+    SetElementText("<password>", Template, Password);
+    return Template;
+}
+
+QByteArray ExpectedWire(const TEndpoint& E, const QByteArray& Envelope)
+{
+    QByteArray W = "POST /SmsSender.asmx HTTP/1.1\r\n";
+    for (const QByteArray& L : SoapHeaderLines(E, Envelope.size())) W += L + "\r\n";
+    return W + "\r\n" + Envelope;
+}
+
+} // namespace
+
+class TSoapTransportTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void wireBytesLogin();
+    void wireBytesLargeBody();
+    void logonRoundTrip();
+    void wrongCredentials();
+    void contactsAndSend();
+    void answers_data();
+    void answers();
+    void oversizeAnswer();
+    void badCertificates_data();
+    void badCertificates();
+    void refusedConnection();
+    void severalInFlight();
+    void abortFlag();
+    void shutdownAllStalled();
+    void shutdownAllWithQueuedCompletion();
+
+private:
+    TEndpoint Short() const
+    {
+        TEndpoint E = FOp->Endpoint();
+        E.WaitTimeoutMs = 1500;
+        E.ConnectTimeoutMs = 5000;
+        return E;
+    }
+    std::unique_ptr<TFakeOperator> FOp;
+};
+
+void TSoapTransportTest::initTestCase()
+{
+    // The program uses no proxy: a proxy in the environment must not matter.
+    qputenv("https_proxy", "http://127.0.0.1:9");
+    qputenv("HTTPS_PROXY", "http://127.0.0.1:9");
+    qputenv("all_proxy", "http://127.0.0.1:9");
+    FOp = std::make_unique<TFakeOperator>();
+    QVERIFY2(FOp->Started(), qPrintable(FOp->Error()));
+}
+
+void TSoapTransportTest::init() { QVERIFY(!FOp->Control(R"({"reset": true})").isEmpty()); }
+
+void TSoapTransportTest::cleanup() { QCOMPARE(TSOAPThread::LiveCount(), 0); }
+
+void TSoapTransportTest::cleanupTestCase() { FOp.reset(); }
+
+void TSoapTransportTest::wireBytesLogin()
+{
+    const TEndpoint E = FOp->Endpoint();
+    const QByteArray Body = WithCredentials(LoginTemplate());
+    const TOutcome O = RunWorker(E, Body, "<LoginResult>");
+    QVERIFY(O.Finished);
+    QCOMPARE(O.Result, QByteArray(""));
+    QCOMPARE(O.Request, SoapEnvelope(Body)); // FRequest is replaced by the envelope
+    const QList<QByteArray> Seen = FOp->Requests();
+    QCOMPARE(Seen.size(), 1);
+    const QByteArray Expected = ExpectedWire(E, SoapEnvelope(Body));
+    QCOMPARE(Seen.first(), Expected);
+    // Spelled out once, so a change of SoapHeaderLines cannot hide a change of the wire.
+    QVERIFY(Seen.first().startsWith("POST /SmsSender.asmx HTTP/1.1\r\n"
+                                    "Content-Type: application/soap+xml; charset=utf-8\r\n"
+                                    "Content-Length: " + QByteArray::number(SoapEnvelope(Body).size()) + "\r\n"
+                                    "Host: localhost\r\n"
+                                    "Accept: text/html, */*\r\n"
+                                    "Accept-Encoding: identity\r\n"
+                                    "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n\r\n<?xml"));
+}
+
+void TSoapTransportTest::wireBytesLargeBody()
+{
+    // A body of several KB: no "Expect: 100-continue", same six lines.
+    const TEndpoint E = FOp->Endpoint();
+    QByteArray Body = WithCredentials(SendMessageTemplate());
+    SetElementText("<smsTo>", Body, "<string>20304050</string><string>+4640506070</string>");
+    SetElementText("<smscontents>", Body, XmlEscape(QByteArray(3000, 'a') + "<&>\xc3\xa6"));
+    SetElementText("<fromNumber>", Body, TFakeOperator::Mobile);
+    const TOutcome O = RunWorker(E, Body, "<SendMessageResult>", rkSendMessage);
+    QVERIFY(O.Finished);
+    QCOMPARE(GetElementText(O.Result, "<ResultCode>"), QByteArray("0"));
+    const QList<QByteArray> Seen = FOp->Requests();
+    QCOMPARE(Seen.size(), 1);
+    QCOMPARE(Seen.first(), ExpectedWire(E, SoapEnvelope(Body)));
+}
+
+void TSoapTransportTest::logonRoundTrip()
+{
+    const TEndpoint E = FOp->Endpoint();
+    TOutcome O = RunWorker(E, WithCredentials(LoginTemplate()), "<LoginResult>", rkLogin);
+    QCOMPARE(O.Result, QByteArray(""));
+    QVERIFY(O.Response.contains("<LoginResult></LoginResult>"));
+
+    FOp->Control(R"({"login_self_closing": true})");
+    O = RunWorker(E, WithCredentials(LoginTemplate()), "<LoginResult>", rkLogin);
+    QCOMPARE(O.Result, QByteArray(""));
+    QVERIFY(O.Response.contains("<LoginResult />"));
+    FOp->Control(R"({"login_self_closing": false})");
+
+    O = RunWorker(E, WithCredentials(GetBalanceTemplate()), "<GetBalanceResult>", rkBalance);
+    QCOMPARE(O.Result, QByteArray("100.00"));
+
+    O = RunWorker(E, WithCredentials(GetPricePlanTemplate()), "<GetPricePlanResult>", rkPricePlan);
+    QCOMPARE(GetElementText(O.Result, "<DomesticPrice>"), QByteArray("0.29"));
+    QCOMPARE(GetElementText(O.Result, "<ForeignPrice>"), QByteArray("1.50"));
+}
+
+void TSoapTransportTest::wrongCredentials()
+{
+    const TEndpoint E = FOp->Endpoint();
+    TOutcome O = RunWorker(E, WithCredentials(LoginTemplate(), "20202020", "00000000000000000000000000000000"),
+                           "<LoginResult>");
+    QCOMPARE(O.Result, QByteArray("Mobilnummer eller adgangskode er forkert. Pr\xc3\xb8v igen."));
+    // Other operations answer a SOAP fault with status 500: "ERR", nothing kept.
+    O = RunWorker(E, WithCredentials(GetBalanceTemplate(), "11111111"), "<GetBalanceResult>", rkBalance);
+    QCOMPARE(O.Result, QByteArray("ERR"));
+    QCOMPARE(O.Response, QByteArray());
+    O = RunWorker(E, WithCredentials(SendMessageTemplate(), "11111111"), "<SendMessageResult>", rkSendMessage);
+    QCOMPARE(GetElementText(O.Result, "<ResultCode>"), QByteArray("2"));
+}
+
+void TSoapTransportTest::contactsAndSend()
+{
+    const TEndpoint E = FOp->Endpoint();
+    TOutcome O = RunWorker(E, WithCredentials(GetRemoteContactsTemplate()), "<GetRemoteContactsResult>", rkRemoteContacts);
+    QVERIFY(O.Result.startsWith("<Contacts><Contact><FirstName>S\xc3\xb8ren</FirstName>"));
+    QVERIFY(O.Result.contains("<LastName>\xc3\x86r\xc3\xb8 &amp; S\xc3\xb8n</LastName>"));
+    QVERIFY(O.Result.contains("<LastName>&lt;Andersen&gt;</LastName>"));
+
+    FOp->Control(R"({"balance": "10.00"})");
+    QByteArray Body = WithCredentials(ScheduleMessageTemplate());
+    SetElementText("<smsTo>", Body, "<string>20304050</string><string>+4640506070</string>");
+    SetElementText("<smscontents>", Body, "Hej");
+    SetElementText("<sendDate>", Body, "2011-12-13T14:05:09");
+    O = RunWorker(E, Body, "<ScheduleMessageResult>", rkScheduleMessage);
+    QCOMPARE(GetElementText(O.Result, "<ResultCode>"), QByteArray("0"));
+    const QJsonObject State = QJsonDocument::fromJson(FOp->State()).object();
+    QCOMPARE(State.value("balance").toString(), QStringLiteral("8.21")); // 10.00 - 0.29 - 1.50
+
+    FOp->Control(R"({"refuse_send": {"code": 7, "error": "Afsender ikke godkendt", "count": 1}})");
+    O = RunWorker(E, Body, "<ScheduleMessageResult>", rkScheduleMessage);
+    QCOMPARE(GetElementText(O.Result, "<ResultCode>"), QByteArray("7"));
+    QCOMPARE(GetElementText(O.Result, "<ErrorString>"), QByteArray("Afsender ikke godkendt"));
+}
+
+void TSoapTransportTest::answers_data()
+{
+    QTest::addColumn<QByteArray>("Behaviour");
+    QTest::addColumn<QByteArray>("Expected");
+    QTest::addColumn<bool>("ResponseKept");
+    // Every row asks GetBalance (100.00) with a 1.5 s limit for each wait.
+    QTest::newRow("plain") << QByteArray("{}") << QByteArray("100.00") << true;
+    QTest::newRow("server closes mid-answer") << QByteArray(R"({"close_mid": true})") << QByteArray("ERR") << false;
+    QTest::newRow("closes mid-answer, chunked") << QByteArray(R"({"close_mid": true, "chunked": true})")
+                                               << QByteArray("ERR") << false;
+    QTest::newRow("500 with SOAP fault")
+        << QByteArray(R"({"status": 500, "body": "<soap:Envelope><soap:Body><soap:Fault><GetBalanceResult>1</GetBalanceResult></soap:Fault></soap:Body></soap:Envelope>"})")
+        << QByteArray("ERR") << false;
+    QTest::newRow("302 not followed") << QByteArray(R"({"redirect": "https://localhost:1/SmsSender.asmx"})")
+                                      << QByteArray("ERR") << false;
+    QTest::newRow("401") << QByteArray(R"({"status": 401, "headers": {"WWW-Authenticate": "Basic realm=\"x\""}})")
+                         << QByteArray("ERR") << false;
+    QTest::newRow("407") << QByteArray(R"({"status": 407})") << QByteArray("ERR") << false;
+    QTest::newRow("404") << QByteArray(R"({"status": 404})") << QByteArray("ERR") << false;
+    QTest::newRow("503") << QByteArray(R"({"status": 503})") << QByteArray("ERR") << false;
+    QTest::newRow("204 empty is success") << QByteArray(R"({"status": 204, "body": ""})") << QByteArray("ERR2") << false;
+    QTest::newRow("empty 200") << QByteArray(R"({"body": ""})") << QByteArray("ERR2") << false;
+    QTest::newRow("result element with attributes") << QByteArray(R"({"result_attrs": true})") << QByteArray("ERR2") << true;
+    QTest::newRow("self-closing result") << QByteArray(R"({"self_closing": true})") << QByteArray("") << true;
+    QTest::newRow("chunked") << QByteArray(R"({"chunked": true})") << QByteArray("100.00") << true;
+    QTest::newRow("chunked in pieces") << QByteArray(R"({"chunked": true, "pieces": 5, "gap": 0.1})")
+                                       << QByteArray("100.00") << true;
+    QTest::newRow("no length, ends with the connection") << QByteArray(R"({"no_length": true})")
+                                                         << QByteArray("100.00") << true;
+    QTest::newRow("interim 100 skipped") << QByteArray(R"({"interim": true})") << QByteArray("100.00") << true;
+    QTest::newRow("each wait below the limit, total above") << QByteArray(R"({"pieces": 3, "gap": 0.9})")
+                                                            << QByteArray("100.00") << true;
+    QTest::newRow("delay below the limit") << QByteArray(R"({"delay": 0.7})") << QByteArray("100.00") << true;
+    QTest::newRow("delay over the limit") << QByteArray(R"({"delay": 4})") << QByteArray("ERR") << false;
+    QTest::newRow("stall mid-body over the limit") << QByteArray(R"({"stall": 4})") << QByteArray("ERR") << false;
+    QTest::newRow("body that never ends") << QByteArray(R"({"endless": "silent"})") << QByteArray("ERR") << false;
+    QTest::newRow("hostile text unchanged")
+        << QByteArray(R"({"result_text": "<b>&amp;</b> \u00e6\u00f8\u00e5 &lt; ]]> \u0001"})")
+        << QByteArray("<b>&amp;</b> \xc3\xa6\xc3\xb8\xc3\xa5 &lt; ]]> \x01") << true;
+    QTest::newRow("result text ERR2") << QByteArray(R"({"result_text": "ERR2"})") << QByteArray("ERR2") << true;
+    QTest::newRow("body exactly ERR") << QByteArray(R"({"body": "ERR"})") << QByteArray("ERR") << true;
+    QTest::newRow("raw bytes above 127") << QByteArray(R"({"body_b64": "PEdldEJhbGFuY2VSZXN1bHQ+/+b4gDwvR2V0QmFsYW5jZVJlc3VsdD4="})")
+                                         << QByteArray("\xff\xe6\xf8\x80") << true;
+}
+
+void TSoapTransportTest::answers()
+{
+    QFETCH(QByteArray, Behaviour);
+    QFETCH(QByteArray, Expected);
+    QFETCH(bool, ResponseKept);
+    QVERIFY(!FOp->Control(R"({"next": )" + Behaviour + "}").isEmpty());
+    const TOutcome O = RunWorker(Short(), WithCredentials(GetBalanceTemplate()), "<GetBalanceResult>", rkBalance);
+    QVERIFY(O.Finished);
+    QCOMPARE(O.Result, Expected);
+    if (ResponseKept)
+        QVERIFY(!O.Response.isEmpty());
+    else
+        QCOMPARE(O.Response, QByteArray());
+}
+
+void TSoapTransportTest::oversizeAnswer()
+{
+    QCOMPARE(DefaultMaxAnswerBytes, qint64(32) * 1024 * 1024);
+    QCOMPARE(ServiceEndpoint().MaxAnswerBytes, DefaultMaxAnswerBytes);
+    TEndpoint E = Short();
+    E.MaxAnswerBytes = 1024 * 1024;
+    // Declared length above the cap, and a chunked answer growing past it.
+    for (const char* B : {R"({"next": {"pad": 2000000}})", R"({"next": {"pad": 2000000, "chunked": true}})",
+                          R"({"next": {"pad": 2000000, "no_length": true}})"}) {
+        FOp->Control(B);
+        const TOutcome O = RunWorker(E, WithCredentials(GetBalanceTemplate()), "<GetBalanceResult>", rkBalance);
+        QCOMPARE(O.Result, QByteArray("ERR"));
+        QCOMPARE(O.Response, QByteArray());
+    }
+    // Just below the cap: whole.
+    FOp->Control(R"({"next": {"pad": 1000000, "chunked": true}})");
+    TOutcome O = RunWorker(E, WithCredentials(GetBalanceTemplate()), "<GetBalanceResult>", rkBalance);
+    QCOMPARE(O.Result, QByteArray("100.00") + QByteArray(1000000, 'x'));
+    // The product's cap: an answer above 32 MiB fails.
+    FOp->Control(R"({"next": {"pad": 33554432, "chunked": true}})");
+    O = RunWorker(FOp->Endpoint(), WithCredentials(GetBalanceTemplate()), "<GetBalanceResult>", rkBalance);
+    QCOMPARE(O.Result, QByteArray("ERR"));
+}
+
+void TSoapTransportTest::badCertificates_data()
+{
+    QTest::addColumn<int>("Cert");
+    QTest::addColumn<bool>("SystemStore");
+    QTest::newRow("wrong host name") << int(TFakeOperator::CertWrongHost) << false;
+    QTest::newRow("expired") << int(TFakeOperator::CertExpired) << false;
+    QTest::newRow("unknown CA") << int(TFakeOperator::CertUnknownCa) << false;
+    QTest::newRow("test CA not in the system store") << int(TFakeOperator::CertGood) << true;
+}
+
+void TSoapTransportTest::badCertificates()
+{
+    QFETCH(int, Cert);
+    QFETCH(bool, SystemStore);
+    TFakeOperator Op{TFakeOperator::TCert(Cert)};
+    QVERIFY2(Op.Started(), qPrintable(Op.Error()));
+    TEndpoint E = Op.Endpoint();
+    if (SystemStore) E.CaBundle.clear();
+    const TOutcome O = RunWorker(E, WithCredentials(LoginTemplate()), "<LoginResult>");
+    QCOMPARE(O.Result, QByteArray("ERR"));
+    QCOMPARE(O.Response, QByteArray());
+    QCOMPARE(Op.Requests().size(), 0); // nothing reached the server, in the clear or otherwise
+}
+
+void TSoapTransportTest::refusedConnection()
+{
+    TEndpoint E;
+    {
+        TFakeOperator Gone;
+        QVERIFY(Gone.Started());
+        E = Gone.Endpoint();
+    } // stopped: nobody listens on that port any more
+    const TOutcome O = RunWorker(E, WithCredentials(LoginTemplate()), "<LoginResult>");
+    QCOMPARE(O.Result, QByteArray("ERR"));
+    QCOMPARE(O.Response, QByteArray());
+}
+
+void TSoapTransportTest::severalInFlight()
+{
+    const TEndpoint E = FOp->Endpoint();
+    FOp->Control(R"({"next": {"delay": 0.5, "count": 2}})");
+    struct TJob {
+        QByteArray Body, Tag;
+        quint8 Kind;
+    };
+    const QList<TJob> Jobs{
+        {WithCredentials(LoginTemplate()), "<LoginResult>", rkLogin},
+        {WithCredentials(GetBalanceTemplate()), "<GetBalanceResult>", rkBalance},
+        {WithCredentials(GetPricePlanTemplate()), "<GetPricePlanResult>", rkPricePlan},
+        {WithCredentials(GetRemoteContactsTemplate()), "<GetRemoteContactsResult>", rkRemoteContacts},
+        {WithCredentials(GetBalanceTemplate()), "<GetBalanceResult>", rkBalance},
+    };
+    QObject Receiver;
+    QMap<quint8, QList<QByteArray>> Results;
+    int Done = 0;
+    QEventLoop Loop;
+    for (const TJob& J : Jobs) {
+        auto* T = new TSOAPThread(E, J.Body, J.Tag, J.Kind);
+        connect(T, &QThread::finished, &Receiver, [&, T] {
+            Results[T->FKind].append(T->FResult);
+            T->deleteLater();
+            if (++Done == Jobs.size()) Loop.quit();
+        });
+        T->start();
+    }
+    QCOMPARE(TSOAPThread::LiveCount(), int(Jobs.size()));
+    QTimer::singleShot(60000, &Loop, &QEventLoop::quit);
+    Loop.exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(Done, int(Jobs.size()));
+    QCOMPARE(Results[rkLogin], QList<QByteArray>{""});
+    QCOMPARE(Results[rkBalance], (QList<QByteArray>{"100.00", "100.00"}));
+    QVERIFY(Results[rkPricePlan].value(0).contains("<DomesticPrice>0.29</DomesticPrice>"));
+    QVERIFY(Results[rkRemoteContacts].value(0).startsWith("<Contacts>"));
+}
+
+void TSoapTransportTest::abortFlag()
+{
+    // The answer trickles on for minutes and never trips the wait limit:
+    // only the flag can end this call.
+    FOp->Control(R"({"next": {"endless": "dribble"}})");
+    std::atomic<bool> Abort{false};
+    std::thread Setter([&Abort] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Abort = true;
+    });
+    const TTransportResult R = PostSoap(FOp->Endpoint(), SoapEnvelope(WithCredentials(GetBalanceTemplate())), &Abort);
+    Setter.join();
+    QVERIFY(!R.Ok);
+    QVERIFY(R.Body.isEmpty());
+    // Set before the call: nothing is sent.
+    FOp->Control(R"({"reset": true})");
+    const TTransportResult R2 = PostSoap(FOp->Endpoint(), SoapEnvelope(LoginTemplate()), &Abort);
+    QVERIFY(!R2.Ok);
+    QCOMPARE(FOp->Requests().size(), 0);
+}
+
+void TSoapTransportTest::shutdownAllStalled()
+{
+    // Three workers on answers that trickle on for minutes without ever
+    // tripping a time-out: only the abort can end them.
+    FOp->Control(R"({"next": {"endless": "dribble", "count": 3}})");
+    auto Receiver = std::make_unique<QObject>();
+    int Completions = 0;
+    for (int I = 0; I < 3; ++I) {
+        auto* T = new TSOAPThread(FOp->Endpoint(), WithCredentials(GetBalanceTemplate()), "<GetBalanceResult>", rkBalance);
+        connect(T, &QThread::finished, Receiver.get(), [&Completions, T] {
+            ++Completions;
+            T->deleteLater();
+        });
+        T->start();
+    }
+    QCOMPARE(TSOAPThread::LiveCount(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(FOp->Requests().size(), 3, 20000); // all three are waiting for data
+    TSOAPThread::ShutdownAll();
+    QCOMPARE(TSOAPThread::LiveCount(), 0);
+    // The main window goes away before the event loop runs again; its queued
+    // completions go with it.
+    Receiver.reset();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(Completions, 0);
+}
+
+void TSoapTransportTest::shutdownAllWithQueuedCompletion()
+{
+    // A worker that has finished, its completion queued but not yet run, when
+    // ShutdownAll comes: deleted once, and the queued handler never runs.
+    auto Receiver = std::make_unique<QObject>();
+    int Completions = 0;
+    auto* T = new TSOAPThread(FOp->Endpoint(), WithCredentials(LoginTemplate()), "<LoginResult>", rkLogin);
+    connect(T, &QThread::finished, Receiver.get(), [&Completions, T] {
+        ++Completions;
+        T->deleteLater();
+    });
+    T->start();
+    QVERIFY(T->wait(30000));
+    QCOMPARE(TSOAPThread::LiveCount(), 1);
+    TSOAPThread::ShutdownAll();
+    QCOMPARE(TSOAPThread::LiveCount(), 0);
+    Receiver.reset();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(Completions, 0);
+}
+
+QTEST_GUILESS_MAIN(TSoapTransportTest)
+#include "tst_SoapTransport.moc"
