@@ -24,7 +24,7 @@ cmake --build "$BUILD" -j"$(nproc)" --target PelkoVivozav
 cp "$BUILD/PelkoVivozav" "$DEMO/PelkoVivozav"
 if [ ! -f "$DEMO/PelkoVivozav.ini" ]; then
   DIGEST=$(printf '%s' demo | md5sum | cut -d' ' -f1)
-  printf '[System]\r\nMobilnummer=12345678\r\nAdgangskode=%s\r\n' "$DIGEST" > "$DEMO/PelkoVivozav.ini"
+  printf '[System]\r\nKlient version=0.30\r\nMobilnummer=12345678\r\nAdgangskode=%s\r\n' "$DIGEST" > "$DEMO/PelkoVivozav.ini"
 fi
 
 python3 "$ROOT/tools/fake-operator/fake_operator.py" --port $PORT --control-port 0 \
