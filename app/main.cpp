@@ -1,6 +1,7 @@
 #include "app/MainUnit.h"
 #include "platform/Failure.h"
 #include "platform/QtPrompter.h"
+#include "platform/QuitOnSignal.h"
 #include <QApplication>
 
 int main(int argc, char** argv)
@@ -9,6 +10,7 @@ int main(int argc, char** argv)
     Q_INIT_RESOURCE(pv);
     App.setApplicationName(QStringLiteral("PelkoVivozav"));
     App.setWindowIcon(QIcon(QStringLiteral(":/icons/app32.png")));
+    QuitOnTerminationSignals();
     TQtPrompter Prompter;
     // Every data file lives beside the executable; nothing is read from the
     // working directory, the command line or the environment.

@@ -1,0 +1,34 @@
+#include "platform/QuitOnSignal.h"
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+int SignalPipe[2] = {-1, -1};
+
+void OnSignal(int)
+{
+    // Only async-signal-safe work here: wake the event loop through the pipe.
+    const char Byte = 1;
+    [[maybe_unused]] const ssize_t N = ::write(SignalPipe[0], &Byte, 1);
+}
+}
+
+void QuitOnTerminationSignals()
+{
+    if (SignalPipe[0] >= 0) return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, SignalPipe) != 0) return;
+    auto* Notifier = new QSocketNotifier(SignalPipe[1], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(Notifier, &QSocketNotifier::activated, QCoreApplication::instance(), [] {
+        char Byte;
+        [[maybe_unused]] const ssize_t N = ::read(SignalPipe[1], &Byte, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction Action = {};
+    Action.sa_handler = OnSignal;
+    sigemptyset(&Action.sa_mask);
+    Action.sa_flags = SA_RESTART;
+    for (int Signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(Signal, &Action, nullptr);
+}
