@@ -2,9 +2,8 @@
 #include "platform/IniFile.h"
 #include "support/TestDir.h"
 #include <QDir>
+#include "support/FileSizeLimit.h"
 #include <QtTest>
-#include <csignal>
-#include <sys/resource.h>
 
 // The INI file behaves like the profile functions: no cache, every write
 // reaches the file at once and replaces it whole or not at all.
@@ -419,20 +418,16 @@ void TIniFileTest::FailedWriteLeavesOldFile()
 
     // Running as root, permissions do not stop a write; a file size limit
     // does, and it strikes in the middle of writing the new file.
-    struct rlimit Old { };
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &Old), 0);
-    const auto OldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit Limited = Old;
-    Limited.rlim_cur = 4096;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &Limited), 0);
     QString Error;
-    try {
-        Ini.WriteString("System", "Mobilnummer", QByteArray(ValueSize, '9'));
-    } catch (const EIniFileError& E) {
-        Error = E.Message();
+    {
+        TFileSizeLimit Limit(4096);
+        QVERIFY(Limit.Active());
+        try {
+            Ini.WriteString("System", "Mobilnummer", QByteArray(ValueSize, '9'));
+        } catch (const EIniFileError& E) {
+            Error = E.Message();
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &Old);
-    std::signal(SIGXFSZ, OldHandler);
 
     QCOMPARE(Error, UnableToWrite(Dir.File("PelkoVivozav.ini")));
     QCOMPARE(Dir.Read("PelkoVivozav.ini"), Original);

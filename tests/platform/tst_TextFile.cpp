@@ -2,11 +2,10 @@
 #include "platform/TextFile.h"
 #include "support/TestDir.h"
 #include <QDir>
+#include "support/FileSizeLimit.h"
 #include <QtTest>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <sys/resource.h>
 
 class TTextFileTest : public QObject {
     Q_OBJECT
@@ -49,20 +48,16 @@ void TTextFileTest::AppendFailureNamesFileAndCause()
     }
 
     // A write that fails half-way (file size limit) is reported too.
-    struct rlimit Old { };
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &Old), 0);
-    const auto OldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit Limited = Old;
-    Limited.rlim_cur = 1000;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &Limited), 0);
     QString Error;
-    try {
-        AppendToFile(Dir.File("Big.txt"), QByteArray(5000, 'x'));
-    } catch (const EInOutError& E) {
-        Error = E.Message();
+    {
+        TFileSizeLimit Limit(1000);
+        QVERIFY(Limit.Active());
+        try {
+            AppendToFile(Dir.File("Big.txt"), QByteArray(5000, 'x'));
+        } catch (const EInOutError& E) {
+            Error = E.Message();
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &Old);
-    std::signal(SIGXFSZ, OldHandler);
     QCOMPARE(Error, Dir.File("Big.txt") + ": " + QString::fromLocal8Bit(std::strerror(EFBIG)));
 }
 
@@ -81,20 +76,16 @@ void TTextFileTest::AtomicWriteFailureLeavesOldFile()
 {
     TTestDir Dir;
     Dir.Write("Personer.txt", "old contents");
-    struct rlimit Old { };
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &Old), 0);
-    const auto OldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit Limited = Old;
-    Limited.rlim_cur = 1000;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &Limited), 0);
     QString Error;
-    try {
-        WriteFileAtomic(Dir.File("Personer.txt"), QByteArray(5000, 'x'));
-    } catch (const EInOutError& E) {
-        Error = E.Message();
+    {
+        TFileSizeLimit Limit(1000);
+        QVERIFY(Limit.Active());
+        try {
+            WriteFileAtomic(Dir.File("Personer.txt"), QByteArray(5000, 'x'));
+        } catch (const EInOutError& E) {
+            Error = E.Message();
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &Old);
-    std::signal(SIGXFSZ, OldHandler);
     QCOMPARE(Dir.Read("Personer.txt"), QByteArray("old contents"));
     QVERIFY2(Error.startsWith(Dir.File("Personer.txt") + ": "), qPrintable(Error));
     QCOMPARE(QDir(Dir.Path()).entryList(QDir::Files | QDir::Hidden), QStringList { "Personer.txt" });
