@@ -240,8 +240,8 @@ void TMainForm::BtnGemSetupClick()
     V.Adgangskode = QStringToAnsi(ui->EditAdgangskode->text());
     V.CheckMobilOgKode = ui->CheckMobilOgKode->isChecked();
     V.BekraeftAfsendelse = ui->CheckBekraeftAfsendelse->isChecked();
-    V.BekraeftAfsendelseAntal = ui->SpinBekraeftAfsendelse->value();
-    V.HentSaldoMinutter = ui->SpinHentSaldo->value();
+    V.BekraeftAfsendelseAntal = ui->SpinBekraeftAfsendelse->CommittedValue();
+    V.HentSaldoMinutter = ui->SpinHentSaldo->CommittedValue();
     V.StartMedWindows = ui->CheckStartMedWindows->isChecked();
     V.SendTilTray = ui->CheckSendTilTray->isChecked();
     SaveSetupValues(*FSettings, V, FAdgangskodeEdited);

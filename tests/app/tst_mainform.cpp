@@ -263,6 +263,43 @@ private slots:
         QCOMPARE(F->TimerCheckSaldo->Interval(), 300000);
     }
 
+    void WholeNumberFieldsAreBroughtIntoRange_data()
+    {
+        QTest::addColumn<QString>("Typed");
+        QTest::addColumn<int>("Saved");
+        QTest::newRow("below") << "5" << 10;
+        QTest::newRow("above") << "75" << 60;
+        QTest::newRow("inside") << "42" << 42;
+        QTest::newRow("empty") << "" << 10;
+        QTest::newRow("letters refused") << "x3y0" << 30;
+    }
+    void WholeNumberFieldsAreBroughtIntoRange()
+    {
+        QFETCH(QString, Typed);
+        QFETCH(int, Saved);
+        TTestDir Dir;
+        TScriptedPrompter P;
+        auto F = Make(Dir, P);
+        F->show();
+        F->ui->PageControl1->setCurrentWidget(F->ui->TabSheetSetup);
+        QSpinBox* Spin = F->ui->SpinHentSaldo;
+        Spin->setFocus();
+        Spin->selectAll();
+        QTest::keyClick(Spin, Qt::Key_Delete);
+        QTest::keyClicks(Spin, Typed);
+        F->ui->BtnGemSetup->click(); // as a keyboard shortcut does: the field keeps the focus
+        QCOMPARE(ReadSetting(*F->FSettings, SettingsKeys::HentSaldoMinutter), Saved);
+        QCOMPARE(Spin->text(), QString::number(Saved));
+
+        // Leaving the field corrects it at once.
+        Spin->setFocus();
+        Spin->selectAll();
+        QTest::keyClick(Spin, Qt::Key_Delete);
+        QTest::keyClicks(Spin, Typed);
+        F->ui->EditMobilnummer->setFocus();
+        QCOMPARE(Spin->value(), Saved);
+    }
+
     void FailedSettingsWriteStopsTheSave()
     {
         TTestDir Dir;

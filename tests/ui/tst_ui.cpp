@@ -152,8 +152,8 @@ void TTestUi::controls_data()
     Row("EditAdgangskode", "QLineEdit", "");
     Row("CheckMobilOgKode", "QCheckBox", "Check mobilnummer og adgangskode ved program start (\"Logon\")");
     Row("CheckBekraeftAfsendelse", "QCheckBox", "Bekræft afsendelse når der skal sendes flere end");
-    Row("SpinBekraeftAfsendelse", "QSpinBox");
-    Row("SpinHentSaldo", "QSpinBox");
+    Row("SpinBekraeftAfsendelse", "TWholeNumberSpin");
+    Row("SpinHentSaldo", "TWholeNumberSpin");
     Row("CheckStartMedWindows", "QCheckBox", "Start Pelko Vivozav op sammen med Windows");
     Row("CheckSendTilTray", "QCheckBox", "Send Pelko Vivozav til tray ved opstart");
     Row("BtnGemSetup", "QPushButton", "&Gem");
