@@ -32,6 +32,18 @@ AnsiString MemoText(const QString& Plain)
 const QColor Red(255, 0, 0);
 const QColor Lime(0, 255, 0);
 
+// A large balance would be cut off in the narrow panel: shrink its font
+// until the caption fits.
+void FitCaption(QLabel* Label, int MaxPointSize)
+{
+    QFont F = Label->font();
+    F.setPointSize(MaxPointSize);
+    const int Room = Label->contentsRect().width() - 2 * Label->margin() - 4;
+    while (F.pointSize() > 6 && QFontMetrics(F).horizontalAdvance(Label->text()) > Room)
+        F.setPointSize(F.pointSize() - 1);
+    Label->setFont(F);
+}
+
 void SetPanelColour(QWidget* Panel, const QColor& Colour)
 {
     QPalette P = Panel->palette();
@@ -55,6 +67,7 @@ TMainForm::TMainForm(const QString& DataFolder, TPrompter& Prompter, const TEndp
     , FClock(std::move(Clock))
 {
     ui->setupUi(this);
+    FPanelSaldoPointSize = ui->PanelSaldo->font().pointSize();
     setWindowTitle(QString::fromUtf8(ApplicationTitle));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -376,6 +389,7 @@ void TMainForm::ShowBalance(const AnsiString& Text)
 {
     FBalance = Text;
     ui->PanelSaldo->setText(Q("kr. " + Text));
+    FitCaption(ui->PanelSaldo, FPanelSaldoPointSize);
     CoolTrayIcon->setToolTip(Q("Pelko Vivozav - Saldo kr. " + Text));
 }
 

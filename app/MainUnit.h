@@ -154,4 +154,5 @@ private:
     TClock FClock;
     QLabel* FPriceSection = nullptr;
     bool FShownOnce = false;
+    int FPanelSaldoPointSize = 12;
 };
