@@ -1,4 +1,5 @@
 #include "app/MainUnit.h"
+#include "app/AnsiValidator.h"
 #include "platform/Failure.h"
 #include "platform/TextFile.h"
 #include "service/DebugLog.h"
@@ -68,6 +69,9 @@ TMainForm::TMainForm(const QString& DataFolder, TPrompter& Prompter, const TEndp
 {
     ui->setupUi(this);
     FPanelSaldoPointSize = ui->PanelSaldo->font().pointSize();
+    auto* Ansi = new TAnsiValidator(this);
+    for (QLineEdit* Edit : {ui->EditMobilnummer, ui->EditAdgangskode, ui->EditEkstraNumre, ui->EditStdBeskrivelse})
+        Edit->setValidator(Ansi);
     setWindowTitle(QString::fromUtf8(ApplicationTitle));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);

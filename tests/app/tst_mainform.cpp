@@ -243,6 +243,16 @@ private slots:
         F->BtnGemSetupClick();
         QCOMPARE(ReadSetting(*F->FSettings, SettingsKeys::Adgangskode), Md5Hex(Digest + "x"));
 
+        // A character that code page 1252 cannot hold shows, is stored and is hashed as '?'.
+        F->ui->EditMobilnummer->clear();
+        for (const QString& Key : {QString("1"), QString("2"), QString::fromUtf8("Ω"), QString::fromUtf8("€")})
+            QTest::sendKeyEvent(QTest::Click, F->ui->EditMobilnummer, Qt::Key_unknown, Key, Qt::NoModifier);
+        QCOMPARE(F->ui->EditMobilnummer->text(), QString::fromUtf8("12?€"));
+        F->BtnGemSetupClick();
+        QCOMPARE(ReadSetting(*F->FSettings, SettingsKeys::Mobilnummer), QByteArray("12?\x80"));
+        F->ui->EditMobilnummer->setText("12345678");
+        F->BtnGemSetupClick();
+
         // Unsaved edits are lost when the page is shown again.
         QTest::keyClicks(F->ui->EditMobilnummer, "99");
         F->ui->PageControl1->setCurrentIndex(0);
