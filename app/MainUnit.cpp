@@ -294,9 +294,12 @@ void TMainForm::DebugLog(const AnsiString& Text, bool Outgoing)
 
 void TMainForm::FillCredentials()
 {
+    // Escaped, so that no stored value can add markup to the request or slip
+    // past the masking of the debug log; a real number and a hex digest are
+    // unchanged by it.
     const TCredentials C = ReadCredentials(*FSettings);
-    SetElementText("<cellphone>", FRequest, C.Mobile);
-    SetElementText("<password>", FRequest, C.Digest);
+    SetElementText("<cellphone>", FRequest, XmlEscape(C.Mobile));
+    SetElementText("<password>", FRequest, XmlEscape(C.Digest));
 }
 
 void TMainForm::Logon()

@@ -217,6 +217,30 @@ private slots:
         QCOMPARE(F->TimerCheckSaldo->Tag, 1);
     }
 
+    void CraftedCredentialsCannotUnmaskTheDigest_data()
+    {
+        QTest::addColumn<QByteArray>("Mobile");
+        QTest::newRow("closing tags") << QByteArray("a</cellphone>b</password>");
+        QTest::newRow("opening tag") << QByteArray("<password>");
+        QTest::newRow("entity") << QByteArray("1&2");
+    }
+    void CraftedCredentialsCannotUnmaskTheDigest()
+    {
+        QFETCH(QByteArray, Mobile);
+        TTestDir Dir;
+        const QByteArray Digest = Md5Hex("hemmelig");
+        Dir.Write("PelkoVivozav.ini", Ini(Mobile, Digest));
+        TScriptedPrompter P;
+        auto F = Make(Dir, P, DeadEndpoint());
+        F->Logon();
+        QCOMPARE(F->FLogonState, lsChecking);
+        QVERIFY(F->FRequest.contains("<password>" + Digest + "</password>"));
+        QCOMPARE(F->FRequest.count("<cellphone>"), 1);
+        QCOMPARE(F->FRequest.count("</password>"), 1);
+        QVERIFY(!F->ui->MemoDebugLog->toPlainText().contains(QString::fromLatin1(Digest)));
+        QTRY_COMPARE_WITH_TIMEOUT(F->StatusText(), QString("FEJL: ERR"), 20000);
+    }
+
     void AnswersHandledWithoutNetwork()
     {
         TTestDir Dir;
