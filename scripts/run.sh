@@ -13,7 +13,8 @@ mkdir -p "$DEMO"
 
 # The program reads no environment and no command line, so the demo build
 # carries the stand-in's address and test CA as its build-time configuration.
-PORT=18443
+# A free port is taken each time; only the files that name it are rebuilt.
+PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 "$ROOT/tools/fake-operator/make-certs.sh" "$DEMO/certs" >/dev/null
 BUILD="$ROOT/build-demo"
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPV_BUILD_TESTS=OFF \
@@ -32,14 +33,20 @@ python3 "$ROOT/tools/fake-operator/fake_operator.py" --port $PORT --control-port
   --mobile 12345678 --password demo > "$DEMO/fake-operator.log" 2>&1 &
 FAKE=$!
 trap 'kill $FAKE 2>/dev/null || true' EXIT
-for _ in $(seq 50); do grep -q '^PORT' "$DEMO/fake-operator.log" 2>/dev/null && break; sleep 0.1; done
+for _ in $(seq 100); do grep -q '^PORT' "$DEMO/fake-operator.log" 2>/dev/null && break; sleep 0.1; done
+if ! grep -q '^PORT' "$DEMO/fake-operator.log" 2>/dev/null; then
+  echo "The local operator stand-in did not start:" >&2
+  cat "$DEMO/fake-operator.log" >&2
+  exit 1
+fi
 
 if [ -n "${DISPLAY:-}" ]; then
   (cd "$DEMO" && ./PelkoVivozav)
 else
   SHOT="$DEMO/screenshot.png"
   xvfb-run -a -s "-screen 0 800x700x24" bash -c "
-    cd '$DEMO' && ./PelkoVivozav &
+    cd '$DEMO' || exit 1
+    ./PelkoVivozav &
     APP=\$!
     sleep 6
     import -window root '$SHOT'
