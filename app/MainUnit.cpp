@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -43,6 +44,14 @@ void FitCaption(QLabel* Label, int MaxPointSize)
     while (F.pointSize() > 6 && QFontMetrics(F).horizontalAdvance(Label->text()) > Room)
         F.setPointSize(F.pointSize() - 1);
     Label->setFont(F);
+}
+
+// Appending scrolls a view without line wrap sideways to the end of the new
+// line; the reader wants the start of the lines, where the time stamps are.
+void AppendToView(QPlainTextEdit* View, const QString& Text)
+{
+    View->appendPlainText(Text);
+    View->horizontalScrollBar()->setValue(0);
 }
 
 void SetPanelColour(QWidget* Panel, const QColor& Colour)
@@ -197,7 +206,7 @@ void TMainForm::WriteLog(const AnsiString& Text)
 {
     const AnsiString Line = LogStamp(FClock()) + Text;
     AppendToFile(FFiles.LogFileName, Line + "\r\n");
-    ui->MemoLog->appendPlainText(Q(Line));
+    AppendToView(ui->MemoLog, Q(Line));
 }
 
 void TMainForm::LogSentMessage()
@@ -210,7 +219,7 @@ void TMainForm::LogSentMessage()
     AppendToFile(FFiles.SentFileName, Record + "\r\n");
     QString Shown = Q(Record);
     Shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    ui->MemoSendteBeskeder->appendPlainText(Shown);
+    AppendToView(ui->MemoSendteBeskeder, Shown);
 }
 
 void TMainForm::ClearLog(QWidget* Memo, const QString& Question, const QString& FileName)
@@ -289,7 +298,7 @@ void TMainForm::StartRequest(const AnsiString& Request, const AnsiString& Result
 
 void TMainForm::DebugLog(const AnsiString& Text, bool Outgoing)
 {
-    ui->MemoDebugLog->appendPlainText(Q(DebugLogEntry(LogStamp(FClock()), Text, Outgoing)));
+    AppendToView(ui->MemoDebugLog, Q(DebugLogEntry(LogStamp(FClock()), Text, Outgoing)));
 }
 
 void TMainForm::FillCredentials()
