@@ -51,6 +51,10 @@ void FitCaption(QLabel* Label, int MaxPointSize)
 void AppendToView(QPlainTextEdit* View, const QString& Text)
 {
     View->appendPlainText(Text);
+    QTextCursor C = View->textCursor();
+    C.movePosition(QTextCursor::End);
+    C.movePosition(QTextCursor::StartOfBlock);
+    View->setTextCursor(C);
     View->horizontalScrollBar()->setValue(0);
 }
 
