@@ -73,6 +73,10 @@ TMainForm::TMainForm(const QString& DataFolder, TPrompter& Prompter, const TEndp
                      QWidget* Parent)
     : QMainWindow(Parent)
     , ui(new Ui::TMainForm)
+    // Opening an INI object touches no file, so both are open before any
+    // step of window creation can fail and leave a handler without them.
+    , FSettings(std::make_unique<TIniFile>(TDataFiles(DataFolder).IniFileName))
+    , FStdTexts(std::make_unique<TIniFile>(TDataFiles(DataFolder).StdTextFileName))
     , FFiles(DataFolder)
     , TimerCheckSaldo(new TSwitchTimer(3600000, this))
     , TimerVisStatus(new TSwitchTimer(1000, this))
@@ -123,8 +127,6 @@ void TMainForm::FormCreate()
     LoadAddressBook();
     ui->TreeViewPersoner->expandAll();
     FLogonState = lsNone;
-    FStdTexts = std::make_unique<TIniFile>(FFiles.StdTextFileName);
-    FSettings = std::make_unique<TIniFile>(FFiles.IniFileName);
     LoadStandardMessageNames();
     FCharCount = 0;
     FDomesticCount = 0;
