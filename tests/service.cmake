@@ -1,4 +1,4 @@
-# Part 2.1/2.2 tests: the text operations without any server, the transport and
+# Service tests: the text operations without any server, the transport and
 # the worker over real TLS against tools/fake-operator (needs python3, openssl).
 target_sources(pvtestsupport PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/support/FakeOperator.h
