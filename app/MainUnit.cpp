@@ -377,9 +377,7 @@ void TMainForm::RequestDone(const AnsiString& R, const AnsiString& Response, qui
         break;
     case rkBalance: {
         const AnsiString Display = BalanceDisplayForm(R);
-        TBalanceTimerState T = BalanceTimerState();
-        OnBalanceAnswer(T, Display, FBalance, NormalBalanceIntervalMs(ReadSetting(*FSettings, SettingsKeys::HentSaldoMinutter)));
-        SetBalanceTimerState(T);
+        OnBalanceAnswer(*TimerCheckSaldo, Display, FBalance, NormalBalanceInterval());
         ShowBalance(Display);
         ShowStatus("Saldo modtaget", 2, 5, true);
         break;
@@ -415,35 +413,14 @@ void TMainForm::ShowBalance(const AnsiString& Text)
     CoolTrayIcon->setToolTip(Q("Pelko Vivozav - Saldo kr. " + Text));
 }
 
-TBalanceTimerState TMainForm::BalanceTimerState() const
+int TMainForm::NormalBalanceInterval() const
 {
-    return {TimerCheckSaldo->Enabled(), TimerCheckSaldo->Interval(), TimerCheckSaldo->Tag};
+    return NormalBalanceIntervalMs(ReadSetting(*FSettings, SettingsKeys::HentSaldoMinutter));
 }
 
-void TMainForm::SetBalanceTimerState(const TBalanceTimerState& State)
-{
-    // Off first, so that a new interval with the switch on starts a full count.
-    if (State.IntervalMs != TimerCheckSaldo->Interval()) TimerCheckSaldo->SetEnabled(false);
-    TimerCheckSaldo->SetInterval(State.IntervalMs);
-    TimerCheckSaldo->Tag = State.Tag;
-    TimerCheckSaldo->SetEnabled(State.Enabled);
-}
+void TMainForm::StartBalanceTimer() { ::StartBalanceTimer(*TimerCheckSaldo, NormalBalanceInterval()); }
 
-void TMainForm::StartBalanceTimer()
-{
-    TimerCheckSaldo->SetEnabled(false);
-    TBalanceTimerState T = BalanceTimerState();
-    ::StartBalanceTimer(T, NormalBalanceIntervalMs(ReadSetting(*FSettings, SettingsKeys::HentSaldoMinutter)));
-    SetBalanceTimerState(T);
-}
-
-void TMainForm::ArmQuickPoll()
-{
-    TimerCheckSaldo->SetEnabled(false);
-    TBalanceTimerState T = BalanceTimerState();
-    ::ArmQuickPoll(T);
-    SetBalanceTimerState(T);
-}
+void TMainForm::ArmQuickPoll() { ::ArmQuickPoll(*TimerCheckSaldo); }
 
 void TMainForm::TimerCheckSaldoTimer()
 {

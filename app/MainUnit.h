@@ -1,6 +1,6 @@
 #pragma once
 #include "app/Logs.h"
-#include "app/SwitchTimer.h"
+#include "platform/SwitchTimer.h"
 #include "platform/AnsiText.h"
 #include "platform/IniFile.h"
 #include "platform/Prompter.h"
@@ -145,8 +145,7 @@ private:
     template <class F> bool Handle(F&& Handler);
     void BuildMenus();
     void BindEvents();
-    TBalanceTimerState BalanceTimerState() const;
-    void SetBalanceTimerState(const TBalanceTimerState& State);
+    int NormalBalanceInterval() const;
     void ClearLog(QWidget* Memo, const QString& Question, const QString& FileName);
 
     TPrompter& FPrompter;

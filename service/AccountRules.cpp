@@ -83,27 +83,27 @@ int NormalBalanceIntervalMs(int Minutes)
     return int(Ms);
 }
 
-void StartBalanceTimer(TBalanceTimerState& Timer, int NormalIntervalMs)
+void StartBalanceTimer(TSwitchTimer& Timer, int NormalIntervalMs)
 {
-    Timer.Enabled = false;
-    Timer.IntervalMs = NormalIntervalMs;
-    Timer.Enabled = true;
+    Timer.SetEnabled(false);
+    Timer.SetInterval(NormalIntervalMs);
+    Timer.SetEnabled(true);
 }
 
-void ArmQuickPoll(TBalanceTimerState& Timer)
+void ArmQuickPoll(TSwitchTimer& Timer)
 {
-    Timer.Enabled = false;
-    Timer.IntervalMs = QuickPollIntervalMs;
+    Timer.SetEnabled(false);
+    Timer.SetInterval(QuickPollIntervalMs);
     Timer.Tag = 1;
-    Timer.Enabled = true;
+    Timer.SetEnabled(true);
 }
 
-void OnBalanceAnswer(TBalanceTimerState& Timer, const AnsiString& DisplayForm, const AnsiString& ShownBalance,
+void OnBalanceAnswer(TSwitchTimer& Timer, const AnsiString& DisplayForm, const AnsiString& ShownBalance,
                      int NormalIntervalMs)
 {
     if ((Timer.Tag == 1 || Timer.Tag == 2) && DisplayForm == ShownBalance) {
         ++Timer.Tag;
-        Timer.Enabled = true;
+        Timer.SetEnabled(true); // a running timer keeps its count
         return;
     }
     Timer.Tag = 0;

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/AnsiText.h"
+#include "platform/SwitchTimer.h"
 #include <QtGlobal>
 
 // Money is held in 1/10000 krone.
@@ -18,14 +19,8 @@ qint64 ParsePrice(const AnsiString& Text);
 // "0.00" of an amount in 1/10000 krone (ties away from zero).
 AnsiString FormatAmount(qint64 TenThousandths);
 
-// The balance timer's state and the decisions taken on it, free of any real
-// timer so that tests can drive them step by step.
-struct TBalanceTimerState {
-    bool Enabled = false;
-    int IntervalMs = 3600000;
-    int Tag = 0;
-};
-
+// The decisions on the balance timer. They act on the timer itself, whose
+// state a test reads without waiting for it to fire.
 inline constexpr int QuickPollIntervalMs = 10000;
 
 // The normal refresh interval for the stored minutes. Values that cannot
@@ -33,12 +28,12 @@ inline constexpr int QuickPollIntervalMs = 10000;
 // give 0, which never fires.
 int NormalBalanceIntervalMs(int Minutes);
 
-// StartBalanceTimer: off, normal interval, on.
-void StartBalanceTimer(TBalanceTimerState& Timer, int NormalIntervalMs);
+// StartBalanceTimer: off, normal interval, on: a full interval from now.
+void StartBalanceTimer(TSwitchTimer& Timer, int NormalIntervalMs);
 // After an accepted message: quick polls every ten seconds, Tag 1.
-void ArmQuickPoll(TBalanceTimerState& Timer);
+void ArmQuickPoll(TSwitchTimer& Timer);
 // A balance answer arrived (before it is shown). During a quick poll an
 // unchanged balance (compared in its display form) goes on polling, up to
 // three polls; anything else returns to the normal interval.
-void OnBalanceAnswer(TBalanceTimerState& Timer, const AnsiString& DisplayForm, const AnsiString& ShownBalance,
+void OnBalanceAnswer(TSwitchTimer& Timer, const AnsiString& DisplayForm, const AnsiString& ShownBalance,
                      int NormalIntervalMs);

@@ -71,31 +71,53 @@ private slots:
         QFETCH(QList<QByteArray>, Answers);
         QFETCH(QList<int>, Tags);
         QFETCH(QList<int>, Intervals);
-        TBalanceTimerState T;
+        TSwitchTimer T(3600000);
         StartBalanceTimer(T, 600000);
         ArmQuickPoll(T);
         QCOMPARE(T.Tag, 1);
-        QCOMPARE(T.IntervalMs, QuickPollIntervalMs);
+        QCOMPARE(T.Interval(), QuickPollIntervalMs);
         QByteArray Shown = "100.50";
         for (int I = 0; I < Answers.size(); ++I) {
-            T.Enabled = false; // the firing switched it off
+            T.SetEnabled(false); // the firing switched it off
             const QByteArray Display = ::BalanceDisplayForm(Answers[I]);
             OnBalanceAnswer(T, Display, Shown, 600000);
             Shown = Display;
             QCOMPARE(T.Tag, Tags[I]);
-            QCOMPARE(T.IntervalMs, Intervals[I]);
-            QVERIFY(T.Enabled);
+            QCOMPARE(T.Interval(), Intervals[I]);
+            QVERIFY(T.Enabled());
         }
     }
 
     void NormalAnswerRestartsTheInterval()
     {
-        TBalanceTimerState T;
+        TSwitchTimer T(3600000);
         T.Tag = 7; // any other value ends the poll
         OnBalanceAnswer(T, "1.00", "1.00", 120000);
         QCOMPARE(T.Tag, 0);
-        QCOMPARE(T.IntervalMs, 120000);
-        QVERIFY(T.Enabled);
+        QCOMPARE(T.Interval(), 120000);
+        QVERIFY(T.Enabled());
+    }
+
+    // An answer to a click on the balance panel while the timer runs starts
+    // a full interval again, also when the interval itself stays the same.
+    void AnswerRestartsARunningTimer()
+    {
+        TSwitchTimer T(3600000);
+        StartBalanceTimer(T, 600000);
+        QTest::qWait(50);
+        const int Before = T.RemainingMs();
+        QVERIFY(Before < 600000);
+        OnBalanceAnswer(T, "1.00", "2.00", 600000);
+        QVERIFY(T.RemainingMs() > Before);
+
+        // During a quick poll an unchanged balance switches the timer on
+        // without restarting a count already running.
+        ArmQuickPoll(T);
+        QTest::qWait(50);
+        const int Polling = T.RemainingMs();
+        OnBalanceAnswer(T, "1.00", "1.00", 600000);
+        QCOMPARE(T.Tag, 2);
+        QVERIFY(T.RemainingMs() <= Polling);
     }
 };
 

@@ -1,10 +1,12 @@
-#include "app/SwitchTimer.h"
+#include "platform/SwitchTimer.h"
 
 TSwitchTimer::TSwitchTimer(int IntervalMs, QObject* Parent)
     : QObject(Parent)
     , FInterval(IntervalMs)
 {
     FTimer.setSingleShot(false);
+    // Long intervals would otherwise be rounded to whole seconds.
+    FTimer.setTimerType(Qt::PreciseTimer);
     connect(&FTimer, &QTimer::timeout, this, &TSwitchTimer::Timeout);
 }
 

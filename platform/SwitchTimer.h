@@ -20,6 +20,8 @@ public:
     void SetInterval(int IntervalMs);
     // True while a firing is actually pending (enabled with a positive interval).
     bool Pending() const { return FTimer.isActive(); }
+    // Milliseconds until the next firing; -1 when none is pending.
+    int RemainingMs() const { return FTimer.remainingTime(); }
 
     int Tag = 0;
 
