@@ -228,10 +228,10 @@ void TMainForm::LogSentMessage()
     AppendToView(ui->MemoSendteBeskeder, Shown);
 }
 
-void TMainForm::ClearLog(QWidget* Memo, const QString& Question, const QString& FileName)
+void TMainForm::ClearLog(QPlainTextEdit* Memo, const QString& Question, const QString& FileName)
 {
     if (!FPrompter.Question(QString::fromUtf8("Spørgsmål"), Question, true)) return;
-    static_cast<QPlainTextEdit*>(Memo)->clear();
+    Memo->clear();
     WriteFileAtomic(FileName, QByteArray());
 }
 

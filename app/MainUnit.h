@@ -16,6 +16,7 @@ class TMainForm;
 }
 class QLabel;
 class QMenu;
+class QPlainTextEdit;
 class QAction;
 class QSystemTrayIcon;
 class QTreeWidgetItem;
@@ -146,7 +147,7 @@ private:
     void BuildMenus();
     void BindEvents();
     int NormalBalanceInterval() const;
-    void ClearLog(QWidget* Memo, const QString& Question, const QString& FileName);
+    void ClearLog(QPlainTextEdit* Memo, const QString& Question, const QString& FileName);
 
     TPrompter& FPrompter;
     TEndpoint FEndpoint;

@@ -1,6 +1,7 @@
 // The window's share of an answer: RequestDone for a 1 MiB balance answer,
 // which puts the whole raw answer into the debug log view.
 #include "app/MainUnit.h"
+#include "support/DeadEndpoint.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDir.h"
 #include "ui_MainForm.h"
@@ -21,9 +22,7 @@ void BM_RequestDone(benchmark::State& State)
 {
     TTestDir Dir;
     TScriptedPrompter P;
-    TEndpoint E;
-    E.Host = "127.0.0.1";
-    E.Port = 1;
+    const TEndpoint E = DeadEndpoint();
     const QByteArray Raw = Answer(State.range(0));
     for (auto _ : State) {
         State.PauseTiming();

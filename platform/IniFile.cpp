@@ -123,12 +123,12 @@ private:
     qsizetype FPos = 0;
 };
 
+// A missing or unreadable file reads as empty.
 QByteArray ReadIni(const QString& FileName)
 {
-    QFile File(FileName);
-    if (!File.open(QIODevice::ReadOnly))
-        return {};
-    return File.readAll();
+    QByteArray Data;
+    ReadWholeFile(FileName, Data);
+    return Data;
 }
 
 // The value of a key as the profile functions give it: up to a NUL, without
@@ -405,13 +405,7 @@ bool TIniFile::ReadExisting(QByteArray& Data) const
 {
     // A file that exists but cannot be read must not be replaced by one that
     // holds only the new value.
-    QFile File(FFileName);
-    if (!File.exists())
-        return true;
-    if (!File.open(QIODevice::ReadOnly))
-        return false;
-    Data = File.readAll();
-    return File.error() == QFileDevice::NoError;
+    return !QFile::exists(FFileName) || ReadWholeFile(FFileName, Data);
 }
 
 void TIniFile::Save(const QByteArray& Bytes) const

@@ -1,4 +1,5 @@
 #include "service/SOAPThread.h"
+#include "service/XmlText.h"
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
@@ -94,8 +95,5 @@ void TSOAPThread::ExtractResult()
     const QByteArray Answer = FResult;
     FResult = ::ExtractResult(Answer, FResultTag);
     // FResultTag ends in the form that was searched last.
-    if (!Answer.contains(FResultTag)) {
-        FResultTag.chop(1);
-        FResultTag += " />";
-    }
+    if (!Answer.contains(FResultTag)) FResultTag = SelfClosingTag(FResultTag);
 }

@@ -1,5 +1,6 @@
 #include "service/SoapTransport.h"
 #include "PvConfig.h"
+#include "service/XmlText.h"
 #include <curl/curl.h>
 #include <chrono>
 #include <mutex>
@@ -217,22 +218,13 @@ TTransportResult PostSoap(const TEndpoint& Endpoint, const QByteArray& Envelope,
     return R;
 }
 
-QByteArray ExtractResult(const QByteArray& Answer, QByteArray ResultTag)
+QByteArray ExtractResult(const QByteArray& Answer, const QByteArray& ResultTag)
 {
     // Positions counted from 0; the closing tag is searched from the start.
-    const qsizetype L = ResultTag.size();
-    qsizetype P = Answer.indexOf(ResultTag);
-    if (P < 0) {
-        ResultTag.chop(1);
-        ResultTag += " />";
-        P = Answer.indexOf(ResultTag);
-        if (P < 0) return QByteArrayLiteral("ERR2");
-        return QByteArray("");
-    }
-    QByteArray Closing = ResultTag;
-    Closing.insert(Closing.isEmpty() ? 0 : 1, '/');
-    const qsizetype Q = Answer.indexOf(Closing); // searched from the start
-    const qsizetype S = P + L;
+    const qsizetype P = Answer.indexOf(ResultTag);
+    if (P < 0) return Answer.contains(SelfClosingTag(ResultTag)) ? QByteArray("") : QByteArrayLiteral("ERR2");
+    const qsizetype Q = Answer.indexOf(ClosingTag(ResultTag));
+    const qsizetype S = P + ResultTag.size();
     if (Q < S) return QByteArray("");
     return Answer.mid(S, Q - S);
 }

@@ -45,4 +45,4 @@ TTransportResult PostSoap(const TEndpoint& Endpoint, const QByteArray& Envelope,
 
 // Cuts the text of the result element out of an answer: the element's text,
 // empty for the self-closing form, or "ERR2" when neither form occurs.
-QByteArray ExtractResult(const QByteArray& Answer, QByteArray ResultTag);
+QByteArray ExtractResult(const QByteArray& Answer, const QByteArray& ResultTag);

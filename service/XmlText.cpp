@@ -2,14 +2,14 @@
 
 // Plain search and replace on 8-bit text; the program has no XML parser.
 
-namespace {
 QByteArray ClosingTag(const QByteArray& Tag)
 {
     QByteArray C = Tag;
     C.insert(C.isEmpty() ? 0 : 1, '/');
     return C;
 }
-} // namespace
+
+QByteArray SelfClosingTag(const QByteArray& Tag) { return Tag.chopped(Tag.isEmpty() ? 0 : 1) + " />"; }
 
 QByteArray GetElementText(const QByteArray& Text, const QByteArray& Tag)
 {

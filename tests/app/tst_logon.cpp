@@ -2,6 +2,7 @@
 #include "service/SOAPThread.h"
 #include "settings/Settings.h"
 #include "support/FakeOperator.h"
+#include "support/DeadEndpoint.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDir.h"
 #include "ui_MainForm.h"
@@ -11,14 +12,6 @@
 #include <QtTest>
 
 namespace {
-TEndpoint DeadEndpoint()
-{
-    TEndpoint E;
-    E.Host = "127.0.0.1";
-    E.Port = 1;
-    return E;
-}
-
 QByteArray Ini(const QByteArray& Mobile, const QByteArray& Digest, const QByteArray& Extra = {})
 {
     return "[System]\r\nKlient version=0.30\r\nMobilnummer=" + Mobile + "\r\nAdgangskode=" + Digest + "\r\n" + Extra;

@@ -1,6 +1,7 @@
 #include "app/MainUnit.h"
 #include "platform/Errors.h"
 #include "settings/Settings.h"
+#include "support/DeadEndpoint.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDir.h"
 #include "ui_MainForm.h"
@@ -9,15 +10,6 @@
 
 namespace {
 const QDateTime Now(QDate(2026, 12, 15), QTime(10, 0, 0));
-
-// Nothing listens on port 1 of the loopback address: a request fails at once.
-TEndpoint DeadEndpoint()
-{
-    TEndpoint E;
-    E.Host = "127.0.0.1";
-    E.Port = 1;
-    return E;
-}
 
 const char* VersionNotice = "Du har installeret en ny version af Pelko Vivozav\r\r"
                             "Du kan se ændringer i versions loggen ved at trykke på knappen på \"Om\" fanen.";
