@@ -11,34 +11,38 @@ TClock SystemClock()
 QChar SystemTimeSeparator()
 {
     // Qt has no direct query for it; the short time format shows it between
-    // the hours and the minutes.
-    const QString Format = QLocale::system().timeFormat(QLocale::ShortFormat);
-    const qsizetype H = Format.indexOf(QLatin1Char('h'), 0, Qt::CaseInsensitive);
-    if (H >= 0) {
-        for (qsizetype I = H; I < Format.size(); ++I) {
+    // the hours and the minutes. Read once: every log line asks for it.
+    static const QChar Separator = []() -> QChar {
+        const QString Format = QLocale::system().timeFormat(QLocale::ShortFormat);
+        const qsizetype H = Format.indexOf(QLatin1Char('h'), 0, Qt::CaseInsensitive);
+        for (qsizetype I = H; H >= 0 && I < Format.size(); ++I) {
             const QChar C = Format.at(I);
             if (C.toLower() != QLatin1Char('h'))
                 return (C == QLatin1Char('m') || C.isSpace()) ? QLatin1Char(':') : C;
         }
-    }
-    return QLatin1Char(':');
+        return QLatin1Char(':');
+    }();
+    return Separator;
 }
 
 namespace {
-AnsiString Stamp(const QDateTime& When, QChar Sep, const char* Tail)
+// "dd-mm-yyyy hh:nn:ss" with the given time separator.
+QString Stamp(const QDateTime& When, QChar Sep)
 {
-    const QString S = When.toString(QStringLiteral("dd-MM-yyyy HH")) + Sep + When.toString(QStringLiteral("mm")) + Sep
+    return When.toString(QStringLiteral("dd-MM-yyyy HH")) + Sep + When.toString(QStringLiteral("mm")) + Sep
         + When.toString(QStringLiteral("ss"));
-    return QStringToAnsi(S) + Tail;
 }
 }
 
 AnsiString LogStamp(const QDateTime& When, QChar TimeSeparator)
 {
-    return Stamp(When, TimeSeparator, "") + QStringToAnsi(QString(TimeSeparator)) + ' ';
+    return QStringToAnsi(Stamp(When, TimeSeparator) + TimeSeparator + QLatin1Char(' '));
 }
 
-AnsiString SentStamp(const QDateTime& When, QChar TimeSeparator) { return Stamp(When, TimeSeparator, " "); }
+AnsiString SentStamp(const QDateTime& When, QChar TimeSeparator)
+{
+    return QStringToAnsi(Stamp(When, TimeSeparator) + QLatin1Char(' '));
+}
 
 AnsiString SentRecord(const AnsiString& Stamp, const AnsiString& FromNumber, const QList<AnsiString>& Recipients,
                       const AnsiString& MessageText)
