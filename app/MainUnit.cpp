@@ -10,7 +10,6 @@
 #include "PvConfig.h"
 #include "ui_MainForm.h"
 #include <QApplication>
-#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
