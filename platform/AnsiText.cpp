@@ -1,7 +1,10 @@
 #include "platform/AnsiText.h"
 #include <QChar>
+#include <QLocale>
 #include <array>
 #include <cstring>
+#include <unicode/ucol.h>
+#include <vector>
 
 namespace {
 
@@ -32,25 +35,156 @@ int UnicodeToByte(char16_t C)
     return -1;
 }
 
-// Upper case of every byte, computed once. A character whose upper form is
-// not one character of the code page stays as it is, so the length of a text
-// never changes ("ß" stays "ß", "µ" stays "µ").
-const std::array<unsigned char, 256>& UpperTable()
+using TCaseTable = std::array<unsigned char, 256>;
+
+// The case form of every byte. A character whose other form is not one
+// character of the code page stays as it is, so the length of a text never
+// changes ("ß" stays "ß", "µ" stays "µ").
+TCaseTable MakeCaseTable(bool Upper)
 {
-    static const std::array<unsigned char, 256> Table = [] {
-        std::array<unsigned char, 256> T {};
-        for (int B = 0; B < 256; ++B) {
-            T[B] = static_cast<unsigned char>(B);
-            const QString Upper = QString(QChar(ByteToUnicode(static_cast<unsigned char>(B)))).toUpper();
-            if (Upper.size() != 1)
-                continue;
-            const int U = UnicodeToByte(Upper.at(0).unicode());
-            if (U >= 0)
-                T[B] = static_cast<unsigned char>(U);
-        }
-        return T;
-    }();
+    TCaseTable T {};
+    for (int B = 0; B < 256; ++B) {
+        T[B] = static_cast<unsigned char>(B);
+        const QString One(QChar(ByteToUnicode(static_cast<unsigned char>(B))));
+        const QString Other = Upper ? One.toUpper() : One.toLower();
+        if (Other.size() != 1)
+            continue;
+        const int U = UnicodeToByte(Other.at(0).unicode());
+        if (U >= 0)
+            T[B] = static_cast<unsigned char>(U);
+    }
+    return T;
+}
+
+const TCaseTable& UpperTable()
+{
+    static const TCaseTable Table = MakeCaseTable(true);
     return Table;
+}
+
+const TCaseTable& LowerTable()
+{
+    static const TCaseTable Table = MakeCaseTable(false);
+    return Table;
+}
+
+AnsiString MapBytes(const AnsiString& Text, const TCaseTable& Table)
+{
+    AnsiString Result(Text.size(), Qt::Uninitialized);
+    for (qsizetype I = 0; I < Text.size(); ++I)
+        Result[I] = static_cast<char>(Table[static_cast<unsigned char>(Text[I])]);
+    return Result;
+}
+
+// The collator QString::localeAwareCompare uses, made the same way (the
+// default locale's collation rules, case-sensitive, canonical equivalents
+// equal, punctuation significant) and kept per thread until the default
+// locale changes. In the C locale, or when the rules cannot be loaded, the
+// comparison is the plain order of the characters, as it is for Qt.
+class TCollatorCache {
+public:
+    TCollatorCache() = default;
+    TCollatorCache(const TCollatorCache&) = delete;
+    TCollatorCache& operator=(const TCollatorCache&) = delete;
+    ~TCollatorCache()
+    {
+        if (FCollator)
+            ucol_close(FCollator);
+    }
+
+    // The collator for the current default locale; null for plain order.
+    UCollator* Current()
+    {
+        const QLocale Locale;
+        if (FReady && Locale == FLocale)
+            return FCollator;
+        if (FCollator)
+            ucol_close(FCollator);
+        FCollator = nullptr;
+        FLocale = Locale;
+        FReady = true;
+        if (Locale.language() == QLocale::C)
+            return nullptr;
+        UErrorCode Status = U_ZERO_ERROR;
+        const QByteArray Name = Locale.bcp47Name().toLatin1().replace('-', '_');
+        UCollator* C = ucol_open(Name.constData(), &Status);
+        if (C && U_SUCCESS(Status)) {
+            ucol_setAttribute(C, UCOL_NORMALIZATION_MODE, UCOL_ON, &Status);
+            ucol_setStrength(C, UCOL_TERTIARY);
+            ucol_setAttribute(C, UCOL_NUMERIC_COLLATION, UCOL_OFF, &Status);
+            ucol_setAttribute(C, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &Status);
+        }
+        if (C && U_FAILURE(Status)) {
+            ucol_close(C);
+            C = nullptr;
+        }
+        FCollator = C;
+        return FCollator;
+    }
+
+    // Scratch space for the UTF-16 form of two texts and for a key, reused
+    // between calls.
+    std::vector<UChar> FBufferA;
+    std::vector<UChar> FBufferB;
+    std::vector<uint8_t> FKeyBuffer;
+
+    // A huge text passes now and then; its scratch space is not kept.
+    void ReleaseLargeBuffers()
+    {
+        constexpr size_t Large = 1 << 16;
+        if (FBufferA.capacity() > Large)
+            std::vector<UChar>().swap(FBufferA);
+        if (FBufferB.capacity() > Large)
+            std::vector<UChar>().swap(FBufferB);
+        if (FKeyBuffer.capacity() > 4 * Large)
+            std::vector<uint8_t>().swap(FKeyBuffer);
+    }
+
+private:
+    QLocale FLocale = QLocale::c();
+    bool FReady = false;
+    UCollator* FCollator = nullptr;
+};
+
+TCollatorCache& Collators()
+{
+    thread_local TCollatorCache Cache;
+    return Cache;
+}
+
+const UChar* ToUtf16(QByteArrayView Text, std::vector<UChar>& Buffer)
+{
+    Buffer.resize(size_t(Text.size()) + 1);
+    for (qsizetype I = 0; I < Text.size(); ++I)
+        Buffer[size_t(I)] = ByteToUnicode(static_cast<unsigned char>(Text[I]));
+    return Buffer.data();
+}
+
+// memcmp, then the shorter first: the tie-break of AnsiCompareStr.
+int CompareBytes(QByteArrayView A, QByteArrayView B)
+{
+    const qsizetype Common = qMin(A.size(), B.size());
+    const int Bytes = Common > 0 ? std::memcmp(A.data(), B.data(), size_t(Common)) : 0;
+    if (Bytes != 0)
+        return Bytes < 0 ? -1 : 1;
+    if (A.size() != B.size())
+        return A.size() < B.size() ? -1 : 1;
+    return 0;
+}
+
+// Plain order of the characters the bytes stand for.
+int CompareCharacters(QByteArrayView A, QByteArrayView B)
+{
+    const qsizetype Common = qMin(A.size(), B.size());
+    for (qsizetype I = 0; I < Common; ++I) {
+        const char16_t X = ByteToUnicode(static_cast<unsigned char>(A[I]));
+        const char16_t Y = ByteToUnicode(static_cast<unsigned char>(B[I]));
+        if (X != Y)
+            return X < Y ? -1 : 1;
+    }
+    if (A.size() != B.size())
+        return A.size() < B.size() ? -1 : 1;
+    return 0;
 }
 
 } // namespace
@@ -97,14 +231,7 @@ AnsiString TrimAnsi(const AnsiString& Text)
     return Text.mid(Start, End - Start);
 }
 
-AnsiString AnsiUpperCase(const AnsiString& Text)
-{
-    const auto& Table = UpperTable();
-    AnsiString Result(Text.size(), Qt::Uninitialized);
-    for (qsizetype I = 0; I < Text.size(); ++I)
-        Result[I] = static_cast<char>(Table[static_cast<unsigned char>(Text[I])]);
-    return Result;
-}
+AnsiString AnsiUpperCase(const AnsiString& Text) { return MapBytes(Text, UpperTable()); }
 
 int AnsiCompareStr(const AnsiString& A, const AnsiString& B)
 {
@@ -120,4 +247,59 @@ int AnsiCompareStr(const AnsiString& A, const AnsiString& B)
     if (A.size() != B.size())
         return A.size() < B.size() ? -1 : 1;
     return 0;
+}
+
+AnsiString AnsiLowerCase(const AnsiString& Text) { return MapBytes(Text, LowerTable()); }
+
+AnsiString AnsiSortKey(const AnsiString& Text)
+{
+    TCollatorCache& Cache = Collators();
+    UCollator* Collator = Cache.Current();
+    const qsizetype N = Text.size();
+    if (!Collator) {
+        // Each character as two bytes, high byte first: memcmp then follows
+        // the characters' order, and no two texts share a key.
+        AnsiString Key(2 * N, Qt::Uninitialized);
+        for (qsizetype I = 0; I < N; ++I) {
+            const char16_t C = ByteToUnicode(static_cast<unsigned char>(Text[I]));
+            Key[2 * I] = static_cast<char>(C >> 8);
+            Key[2 * I + 1] = static_cast<char>(C & 0xFF);
+        }
+        return Key;
+    }
+    // The collator's key (it holds no zero byte but its final one, which
+    // therefore ends the comparison of two different keys as strcmp would),
+    // then the text itself for texts the collation calls equal. Made in
+    // scratch space first, so that the key kept takes no more than it needs.
+    const UChar* Source = ToUtf16(Text, Cache.FBufferA);
+    std::vector<uint8_t>& Scratch = Cache.FKeyBuffer;
+    if (Scratch.size() < size_t(4 * N + 64))
+        Scratch.resize(size_t(4 * N + 64));
+    int32_t Length = ucol_getSortKey(Collator, Source, int32_t(N), Scratch.data(), int32_t(Scratch.size()));
+    if (Length > int32_t(Scratch.size())) {
+        Scratch.resize(size_t(Length));
+        Length = ucol_getSortKey(Collator, Source, int32_t(N), Scratch.data(), int32_t(Scratch.size()));
+    }
+    AnsiString Key(Length + N, Qt::Uninitialized);
+    std::memcpy(Key.data(), Scratch.data(), size_t(Length));
+    if (N > 0)
+        std::memcpy(Key.data() + Length, Text.constData(), size_t(N));
+    Cache.ReleaseLargeBuffers();
+    return Key;
+}
+
+int AnsiCollate(QByteArrayView A, QByteArrayView B)
+{
+    TCollatorCache& Cache = Collators();
+    UCollator* Collator = Cache.Current();
+    // An empty text comes first without asking the collator, as in Qt.
+    if (!Collator || A.isEmpty() || B.isEmpty())
+        return CompareCharacters(A, B);
+    const UChar* X = ToUtf16(A, Cache.FBufferA);
+    const UChar* Y = ToUtf16(B, Cache.FBufferB);
+    const UCollationResult R = ucol_strcoll(Collator, X, int32_t(A.size()), Y, int32_t(B.size()));
+    Cache.ReleaseLargeBuffers();
+    if (R != UCOL_EQUAL)
+        return R == UCOL_LESS ? -1 : 1;
+    return CompareBytes(A, B);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // The program's 8-bit text is code page 1252, held as QByteArray throughout
@@ -21,3 +22,36 @@ AnsiString TrimAnsi(const AnsiString& Text);
 AnsiString AnsiUpperCase(const AnsiString& Text);
 // Locale-aware, case-sensitive collation: < 0, 0 or > 0.
 int AnsiCompareStr(const AnsiString& A, const AnsiString& B);
+
+// Locale-aware lower-casing of code page 1252 text ("ÆØÅ" -> "æøå"); like
+// AnsiUpperCase it never changes the length of a text.
+AnsiString AnsiLowerCase(const AnsiString& Text);
+
+// A byte string whose plain order (memcmp, then the shorter first: the order
+// of QByteArray's operator<) is the order AnsiCompareStr gives the texts, in
+// the default locale of the moment. Worth it where one text is compared many
+// times (sorting): the key is made once, each comparison is then a memcmp.
+AnsiString AnsiSortKey(const AnsiString& Text);
+// The sign of AnsiCompareStr(A, B) (-1, 0 or 1), without building QStrings
+// on the heap for every call; for walks that compare each text once or twice.
+int AnsiCollate(QByteArrayView A, QByteArrayView B);
+
+// Calls Visit(QByteArrayView Line) for every line of Text: a line ends at CR,
+// LF or CR LF, a final line break adds no empty line, and the text ends at
+// its first NUL.
+template <class F> void ForEachAnsiLine(QByteArrayView Text, F&& Visit)
+{
+    const qsizetype Nul = Text.indexOf('\0');
+    const qsizetype End = Nul >= 0 ? Nul : Text.size();
+    const char* D = Text.data();
+    qsizetype I = 0;
+    while (I < End) {
+        qsizetype J = I;
+        while (J < End && D[J] != '\r' && D[J] != '\n')
+            ++J;
+        Visit(QByteArrayView(D + I, J - I));
+        if (J < End && D[J] == '\r' && J + 1 < End && D[J + 1] == '\n')
+            ++J;
+        I = J + 1;
+    }
+}

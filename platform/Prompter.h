@@ -9,8 +9,10 @@ public:
     virtual ~TPrompter() = default;
     virtual void Information(const QString& Caption, const QString& Text) = 0;
     virtual void Error(const QString& Caption, const QString& Text) = 0;
-    // Yes/No question with a question icon; true for Yes.
-    virtual bool Question(const QString& Caption, const QString& Text, bool DefaultNo) = 0;
+    enum TQuestionIcon { QuestionMark, Warning };
+    // Yes/No question; true for Yes.
+    virtual bool Question(const QString& Caption, const QString& Text, bool DefaultNo,
+                          TQuestionIcon Icon = QuestionMark) = 0;
     // Input box; false when cancelled, Value holds the answer otherwise.
     virtual bool InputBox(const QString& Caption, const QString& Prompt, QString& Value) = 0;
 };

@@ -23,9 +23,9 @@ void TQtPrompter::Error(const QString& Caption, const QString& Text)
     Show(FParent, QMessageBox::Critical, Caption, Text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-bool TQtPrompter::Question(const QString& Caption, const QString& Text, bool DefaultNo)
+bool TQtPrompter::Question(const QString& Caption, const QString& Text, bool DefaultNo, TQuestionIcon Icon)
 {
-    return Show(FParent, QMessageBox::Question, Caption, Text, QMessageBox::Yes | QMessageBox::No,
+    return Show(FParent, Icon == Warning ? QMessageBox::Warning : QMessageBox::Question, Caption, Text, QMessageBox::Yes | QMessageBox::No,
                DefaultNo ? QMessageBox::No : QMessageBox::Yes)
         == QMessageBox::Yes;
 }

@@ -12,7 +12,7 @@ public:
 
     void Information(const QString& Caption, const QString& Text) override;
     void Error(const QString& Caption, const QString& Text) override;
-    bool Question(const QString& Caption, const QString& Text, bool DefaultNo) override;
+    bool Question(const QString& Caption, const QString& Text, bool DefaultNo, TQuestionIcon Icon) override;
     bool InputBox(const QString& Caption, const QString& Prompt, QString& Value) override;
 
 private:

@@ -12,9 +12,9 @@ void TScriptedPrompter::Error(const QString& Caption, const QString& Text)
     if (WhileOpen) WhileOpen();
 }
 
-bool TScriptedPrompter::Question(const QString& Caption, const QString& Text, bool DefaultNo)
+bool TScriptedPrompter::Question(const QString& Caption, const QString& Text, bool DefaultNo, TQuestionIcon Icon)
 {
-    Shown.append({"Question", Caption, Text, DefaultNo});
+    Shown.append({"Question", Caption, Text, DefaultNo, Icon});
     if (WhileOpen) WhileOpen();
     if (Answers.isEmpty()) return !DefaultNo;
     return Answers.takeFirst();

@@ -15,11 +15,12 @@ public:
         QString Caption;
         QString Text;
         bool DefaultNo = false;
+        TPrompter::TQuestionIcon Icon = TPrompter::QuestionMark;
     };
 
     void Information(const QString& Caption, const QString& Text) override;
     void Error(const QString& Caption, const QString& Text) override;
-    bool Question(const QString& Caption, const QString& Text, bool DefaultNo) override;
+    bool Question(const QString& Caption, const QString& Text, bool DefaultNo, TQuestionIcon Icon) override;
     bool InputBox(const QString& Caption, const QString& Prompt, QString& Value) override;
 
     QList<bool> Answers;        // consumed by Question, front first

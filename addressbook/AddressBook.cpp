@@ -1,0 +1,475 @@
+#include "addressbook/AddressBook.h"
+#include "addressbook/NumberRules.h"
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The stored form of a value: ';' would split it when the file is read back
+// and a line break would end its line, so both become harmless before the
+// value is trimmed. What is stored is then exactly what the file gives back.
+AnsiString Sanitize(QByteArrayView Value)
+{
+    qsizetype Start = 0;
+    qsizetype End = Value.size();
+    while (Start < End && static_cast<unsigned char>(Value[Start]) <= 32)
+        ++Start;
+    while (End > Start && static_cast<unsigned char>(Value[End - 1]) <= 32)
+        --End;
+    AnsiString Result(Value.data() + Start, End - Start);
+    for (char& C : Result) {
+        if (C == ';')
+            C = ',';
+        else if (static_cast<unsigned char>(C) < 32)
+            C = ' ';
+    }
+    return Result;
+}
+
+// A value that is stored as it stands is shared, not copied.
+AnsiString Sanitize(const AnsiString& Value)
+{
+    if (Value.isEmpty())
+        return AnsiString();
+    if (static_cast<unsigned char>(Value.front()) <= 32 || static_cast<unsigned char>(Value.back()) <= 32)
+        return Sanitize(QByteArrayView(Value));
+    for (const char C : Value)
+        if (C == ';' || static_cast<unsigned char>(C) < 32)
+            return Sanitize(QByteArrayView(Value));
+    return Value;
+}
+
+int CompareKeys(const AnsiString& A, const AnsiString& B)
+{
+    const qsizetype Common = qMin(A.size(), B.size());
+    const int Bytes = Common > 0 ? std::memcmp(A.constData(), B.constData(), size_t(Common)) : 0;
+    if (Bytes != 0)
+        return Bytes;
+    return A.size() == B.size() ? 0 : (A.size() < B.size() ? -1 : 1);
+}
+
+} // namespace
+
+// ---- Nodes ---------------------------------------------------------------------
+
+void TAddressBook::SetPersonText(TPersonTreeNode& Node)
+{
+    // Trim(FFirstName + " " + FLastName) + " - " + FNumber, built in place.
+    AnsiString Caption;
+    Caption.reserve(Node.FFirstName.size() + Node.FLastName.size() + Node.FNumber.size() + 4);
+    Caption.append(Node.FFirstName).append(' ').append(Node.FLastName);
+    qsizetype End = Caption.size();
+    while (End > 0 && static_cast<unsigned char>(Caption[End - 1]) <= 32)
+        --End;
+    Caption.truncate(End);
+    qsizetype Start = 0;
+    while (Start < End && static_cast<unsigned char>(Caption[Start]) <= 32)
+        ++Start;
+    Caption.remove(0, Start);
+    Caption.append(" - ").append(Node.FNumber);
+    Node.FCaption = std::move(Caption);
+    Node.FSortKey.clear();
+    Node.FSortKeyValid = false;
+
+    AnsiString Entry;
+    Entry.reserve(Node.FNumber.size() + Node.FFirstName.size() + Node.FLastName.size() + 4);
+    Entry.append(Node.FNumber).append(" > ").append(Node.FFirstName).append(' ').append(Node.FLastName);
+    Node.FEntry = std::move(Entry);
+    Node.FKind = NumberKind(Node.FNumber);
+}
+
+void UpdatePersonCaption(TPersonTreeNode& Node)
+{
+    TAddressBook::SetPersonText(Node);
+    if (Node.FBook && Node.FParent)
+        Node.FBook->SiblingsChanged(&Node);
+}
+
+// ---- Order ---------------------------------------------------------------------
+
+TAddressBook::TAddressBook() = default;
+TAddressBook::~TAddressBook() = default;
+
+void TAddressBook::SortChildren(std::vector<std::unique_ptr<TTreeNode>>& Nodes)
+{
+    // A file written by this program is sorted already but for the groups
+    // made since the last sort: checking costs one direct comparison per
+    // node, where making keys for a sort costs several times that.
+    bool Sorted = true;
+    for (size_t I = 1; I < Nodes.size() && Sorted; ++I) {
+        const TTreeNode* A = Nodes[I - 1].get();
+        const TTreeNode* B = Nodes[I].get();
+        const int C = (A->FSortKeyValid && B->FSortKeyValid) ? CompareKeys(A->FSortKey, B->FSortKey)
+                                                             : AnsiCollate(A->FCaption, B->FCaption);
+        Sorted = C < 0 || (C == 0 && A->FSerial > B->FSerial);
+    }
+    if (Sorted)
+        return;
+
+    // Sorted by key, then the newer node first. The sort runs over a compact
+    // array holding each key's first bytes, so that most comparisons touch
+    // no node at all; a long group then sorts in close to linear time.
+    struct TItem {
+        quint64 Prefix;
+        const char* Key;
+        qsizetype Length;
+        quint64 Serial;
+        TTreeNode* Node;
+    };
+    std::vector<TItem> Items;
+    Items.reserve(Nodes.size());
+    for (const auto& N : Nodes) {
+        if (!N->FSortKeyValid) {
+            N->FSortKey = AnsiSortKey(N->FCaption);
+            N->FSortKeyValid = true;
+        }
+        const AnsiString& K = N->FSortKey;
+        quint64 Prefix = 0;
+        for (qsizetype B = 0; B < 8; ++B)
+            Prefix = (Prefix << 8) | (B < K.size() ? static_cast<unsigned char>(K[B]) : 0u);
+        Items.push_back({ Prefix, K.constData(), K.size(), N->FSerial, N.get() });
+    }
+    std::sort(Items.begin(), Items.end(), [](const TItem& A, const TItem& B) {
+        if (A.Prefix != B.Prefix)
+            return A.Prefix < B.Prefix; // the first eight bytes, shorter keys padded with zeros
+        const int C = std::memcmp(A.Key, B.Key, size_t(qMin(A.Length, B.Length)));
+        if (C != 0)
+            return C < 0;
+        if (A.Length != B.Length)
+            return A.Length < B.Length;
+        return A.Serial > B.Serial;
+    });
+    for (auto& N : Nodes)
+        (void)N.release();
+    for (size_t I = 0; I < Nodes.size(); ++I) {
+        Nodes[I].reset(Items[I].Node);
+        Nodes[I]->FIndex = int(I);
+    }
+}
+
+// Moves the node at Index to its place among otherwise sorted siblings.
+void TAddressBook::Reposition(TNodes& Nodes, int Index)
+{
+    std::unique_ptr<TTreeNode> Moving = std::move(Nodes[size_t(Index)]);
+    Nodes.erase(Nodes.begin() + Index);
+    const auto Before = [](const std::unique_ptr<TTreeNode>& Existing, const TTreeNode* New) {
+        const int C = AnsiCollate(Existing->FCaption, New->FCaption);
+        if (C != 0)
+            return C < 0;
+        return Existing->FSerial > New->FSerial;
+    };
+    const auto At = std::lower_bound(Nodes.begin(), Nodes.end(), Moving.get(), Before);
+    const int To = int(At - Nodes.begin());
+    Nodes.insert(At, std::move(Moving));
+    for (int I = std::min(Index, To); I <= std::max(Index, To) && I < int(Nodes.size()); ++I)
+        Nodes[size_t(I)]->FIndex = I;
+}
+
+void TAddressBook::SiblingsChanged(TTreeNode* Node)
+{
+    if (Node->Level() == 0) {
+        SortChildren(FGroups);
+        FTopUnsorted = false;
+        InvalidateGroupIndex();
+        return;
+    }
+    TTreeNode* Group = Node->FParent;
+    if (FUpdating > 0) {
+        Group->FChildrenUnsorted = true;
+    } else if (Group->FChildrenUnsorted) {
+        SortChildren(Group->FChildren);
+        Group->FChildrenUnsorted = false;
+    } else {
+        Reposition(Group->FChildren, Node->FIndex);
+    }
+}
+
+void TAddressBook::InvalidateGroupIndex()
+{
+    FGroupIndexValid = false;
+    FGroupIndex.clear();
+}
+
+void TAddressBook::BeginUpdate() { ++FUpdating; }
+
+void TAddressBook::EndUpdate()
+{
+    if (FUpdating == 0 || --FUpdating > 0)
+        return;
+    for (const auto& G : FGroups) {
+        if (G->FChildrenUnsorted) {
+            SortChildren(G->FChildren);
+            G->FChildrenUnsorted = false;
+        }
+    }
+}
+
+void TAddressBook::SortAll()
+{
+    if (FTopUnsorted) {
+        SortChildren(FGroups);
+        FTopUnsorted = false;
+        InvalidateGroupIndex();
+    }
+    // Outside an update a group's persons are kept in order as they change;
+    // only those of groups changed during an update wait for a sort.
+    for (const auto& G : FGroups) {
+        if (G->FChildrenUnsorted) {
+            SortChildren(G->FChildren);
+            G->FChildrenUnsorted = false;
+        }
+    }
+}
+
+// ---- Groups and persons --------------------------------------------------------
+
+TTreeNode* TAddressBook::FindGroup(const AnsiString& Name) const
+{
+    if (FGroups.empty())
+        return nullptr;
+    if (!FGroupIndexValid) {
+        FGroupIndex.clear();
+        FGroupIndex.reserve(qsizetype(FGroups.size()));
+        // The first group of a name in tree order is the one found.
+        for (const auto& G : FGroups) {
+            const AnsiString Upper = AnsiUpperCase(G->FCaption);
+            if (!FGroupIndex.contains(Upper))
+                FGroupIndex.insert(Upper, G.get());
+        }
+        FGroupIndexValid = true;
+    }
+    return FGroupIndex.value(AnsiUpperCase(Name), nullptr);
+}
+
+TTreeNode* TAddressBook::FindOrAddGroup(const AnsiString& Name)
+{
+    if (TTreeNode* Found = FindGroup(Name))
+        return Found;
+    auto Group = std::make_unique<TTreeNode>();
+    Group->FCaption = Name;
+    Group->FBook = this;
+    Group->FSerial = ++FNextSerial;
+    Group->FIndex = int(FGroups.size());
+    TTreeNode* G = Group.get();
+    // Appended at the end: the group had its caption before it joined the
+    // tree, so no sort moves it until the next whole-tree sort.
+    FGroups.push_back(std::move(Group));
+    FTopUnsorted = FGroups.size() > 1;
+    // FindGroup found no group of this name, so the new one is the first.
+    if (FGroupIndexValid)
+        FGroupIndex.insert(AnsiUpperCase(Name), G);
+    return G;
+}
+
+TPersonTreeNode* TAddressBook::AddToGroup(
+    TTreeNode* Group, AnsiString FirstName, AnsiString LastName, AnsiString Number)
+{
+    auto Person = std::make_unique<TPersonTreeNode>();
+    Person->FFirstName = std::move(FirstName);
+    Person->FLastName = std::move(LastName);
+    Person->FNumber = std::move(Number);
+    Person->FParent = Group;
+    Person->FBook = this;
+    Person->FSerial = ++FNextSerial;
+    SetPersonText(*Person);
+    TPersonTreeNode* P = Person.get();
+    TNodes& Siblings = Group->FChildren;
+    Siblings.push_back(std::move(Person));
+    P->FIndex = int(Siblings.size()) - 1;
+    ++FPersonCount;
+    // Inserted first and its siblings sorted again: the same place as moving
+    // it in from the end.
+    SiblingsChanged(P);
+    return P;
+}
+
+TPersonTreeNode* TAddressBook::AddPerson(
+    const AnsiString& Group, const AnsiString& FirstName, const AnsiString& LastName, const AnsiString& Number)
+{
+    AnsiString First = Sanitize(FirstName);
+    AnsiString Last = Sanitize(LastName);
+    AnsiString Num = Sanitize(Number);
+    if (First.isEmpty() && Last.isEmpty() && Num.isEmpty())
+        return nullptr;
+    TTreeNode* G = FindOrAddGroup(Sanitize(Group));
+    return AddToGroup(G, std::move(First), std::move(Last), std::move(Num));
+}
+
+void TAddressBook::SetGroupCaption(TTreeNode* Group, const AnsiString& Caption)
+{
+    if (!Group || Group->Level() != 0)
+        return;
+    Group->FCaption = Sanitize(Caption);
+    Group->FSortKey.clear();
+    Group->FSortKeyValid = false;
+    SiblingsChanged(Group);
+}
+
+void TAddressBook::DeleteNode(TTreeNode* Node)
+{
+    if (!Node)
+        return;
+    TNodes& Siblings = Node->FParent ? Node->FParent->FChildren : FGroups;
+    size_t At = size_t(Node->FIndex);
+    if (At >= Siblings.size() || Siblings[At].get() != Node) {
+        const auto It = std::find_if(
+            Siblings.begin(), Siblings.end(), [Node](const std::unique_ptr<TTreeNode>& N) { return N.get() == Node; });
+        if (It == Siblings.end())
+            return;
+        At = size_t(It - Siblings.begin());
+    }
+    if (Node->Level() == 0) {
+        FPersonCount -= Node->ChildCount();
+        InvalidateGroupIndex();
+    } else {
+        --FPersonCount;
+    }
+    Siblings.erase(Siblings.begin() + std::ptrdiff_t(At));
+    for (size_t I = At; I < Siblings.size(); ++I)
+        Siblings[I]->FIndex = int(I);
+}
+
+void TAddressBook::Clear()
+{
+    FGroups.clear();
+    FPersonCount = 0;
+    FTopUnsorted = false;
+    InvalidateGroupIndex();
+}
+
+AnsiString TAddressBook::GetGroupNames() const
+{
+    AnsiString Result;
+    for (const auto& G : FGroups) {
+        if (!Result.isEmpty())
+            Result.append(',');
+        AnsiString Name = G->FCaption;
+        Result.append('"').append(Name.replace("\"", "\"\"")).append('"');
+    }
+    return Result;
+}
+
+// ---- The file ------------------------------------------------------------------
+
+QByteArray TAddressBook::FileText() const
+{
+    const QByteArrayView Header(PersonFileHeader);
+    qsizetype Size = Header.size() + 2;
+    for (const auto& G : FGroups)
+        for (const auto& N : G->FChildren) {
+            const auto* P = static_cast<const TPersonTreeNode*>(N.get());
+            Size += P->FNumber.size() + P->FFirstName.size() + P->FLastName.size() + G->FCaption.size() + 5;
+        }
+    // Written straight into a buffer of the final size: a save writes every
+    // person, and appending piece by piece took most of its time.
+    QByteArray Text(Size, Qt::Uninitialized);
+    char* Out = Text.data();
+    const auto Put = [&Out](QByteArrayView Piece) {
+        if (!Piece.isEmpty())
+            std::memcpy(Out, Piece.data(), size_t(Piece.size()));
+        Out += Piece.size();
+    };
+    Put(Header);
+    Put("\r\n");
+    for (const auto& G : FGroups)
+        for (const auto& N : G->FChildren) {
+            const auto* P = static_cast<const TPersonTreeNode*>(N.get());
+            Put(P->FNumber);
+            *Out++ = ';';
+            Put(P->FFirstName);
+            *Out++ = ';';
+            Put(P->FLastName);
+            *Out++ = ';';
+            Put(G->FCaption);
+            *Out++ = '\r';
+            *Out++ = '\n';
+        }
+    return Text;
+}
+
+void TAddressBook::LoadFileText(const QByteArray& Bytes)
+{
+    BeginUpdate();
+    bool Header = true;
+    // Lines of one group follow each other in a file this program wrote, so
+    // the last line's group is tried before the group lookup.
+    QByteArrayView LastGroupField;
+    TTreeNode* LastGroup = nullptr;
+    ForEachAnsiLine(Bytes, [&](QByteArrayView Line) {
+        if (Header) {
+            Header = false;
+            return;
+        }
+        qsizetype Cut[4];
+        qsizetype From = 0;
+        for (int F = 0; F < 3; ++F) {
+            Cut[F] = Line.indexOf(';', From);
+            if (Cut[F] < 0)
+                return; // fewer than four fields
+            From = Cut[F] + 1;
+        }
+        Cut[3] = Line.indexOf(';', From);
+        if (Cut[3] < 0)
+            Cut[3] = Line.size();
+        const QByteArrayView Number = Line.sliced(0, Cut[0]);
+        const QByteArrayView First = Line.sliced(Cut[0] + 1, Cut[1] - Cut[0] - 1);
+        const QByteArrayView Last = Line.sliced(Cut[1] + 1, Cut[2] - Cut[1] - 1);
+        const QByteArrayView Group = Line.sliced(Cut[2] + 1, Cut[3] - Cut[2] - 1);
+        AnsiString F = Sanitize(First);
+        AnsiString L = Sanitize(Last);
+        AnsiString N = Sanitize(Number);
+        if (F.isEmpty() && L.isEmpty() && N.isEmpty())
+            return;
+        if (!LastGroup || Group != LastGroupField) {
+            LastGroup = FindOrAddGroup(Sanitize(Group));
+            LastGroupField = Group;
+        }
+        AddToGroup(LastGroup, std::move(F), std::move(L), std::move(N));
+    });
+    SortAll();
+    EndUpdate();
+}
+
+// ---- Check states --------------------------------------------------------------
+
+void TAddressBook::ToggleNodeCheck(TTreeNode* Node)
+{
+    if (!Node)
+        return;
+    if (Node->StateIndex == StateUnticked)
+        Node->StateIndex = StateTicked;
+    else if (Node->StateIndex == StateTicked)
+        Node->StateIndex = StateUnticked;
+    if (Node->Level() == 0)
+        for (const auto& P : Node->FChildren)
+            P->StateIndex = Node->StateIndex;
+}
+
+void TAddressBook::SetNodeCheck(TTreeNode* Node, int State)
+{
+    if (!Node)
+        return;
+    Node->StateIndex = State;
+    if (Node->Level() == 0)
+        for (const auto& P : Node->FChildren)
+            P->StateIndex = State;
+}
+
+void TAddressBook::UncheckAll()
+{
+    for (const auto& G : FGroups) {
+        G->StateIndex = StateUnticked;
+        for (const auto& P : G->FChildren)
+            P->StateIndex = StateUnticked;
+    }
+}
+
+int TAddressBook::CountTickedNodes() const
+{
+    int Count = 0;
+    ForEachNode([&Count](const TTreeNode* N) {
+        if (N->StateIndex == StateTicked)
+            ++Count;
+    });
+    return Count;
+}

@@ -1,0 +1,173 @@
+#pragma once
+#include "platform/AnsiText.h"
+#include <QHash>
+#include <QList>
+#include <memory>
+#include <vector>
+
+// Check state of a node, kept as its state image index.
+inline constexpr int StateUnticked = 1;
+inline constexpr int StateTicked = 2;
+
+// The header line of "Personer.txt".
+inline constexpr const char* PersonFileHeader = "Nummer;Fornavn;Efternavn;Gruppe";
+
+class TAddressBook;
+
+// A node of the two-level address book: a group (level 0) or a person
+// (level 1, always a TPersonTreeNode). Code tells them apart by Level().
+class TTreeNode {
+public:
+    virtual ~TTreeNode() = default;
+    int Level() const { return FParent ? 1 : 0; }
+    TTreeNode* Parent() const { return FParent; }
+    const AnsiString& Caption() const { return FCaption; }
+    // Position among its siblings, kept current by every change of order.
+    int Index() const { return FIndex; }
+    int ChildCount() const { return int(FChildren.size()); }
+    TTreeNode* Child(int I) const { return FChildren[size_t(I)].get(); }
+
+    int StateIndex = StateUnticked;
+
+protected:
+    friend class TAddressBook;
+    TTreeNode* FParent = nullptr;
+    AnsiString FCaption;
+    // AnsiSortKey of the caption: sorting by it is sorting by AnsiCompareStr
+    // at the cost of a memcmp. Made when a sort first needs it (the default
+    // locale of that moment), then kept until the caption changes.
+    AnsiString FSortKey;
+    int FIndex = 0;
+    bool FChildrenUnsorted = false;
+    std::vector<std::unique_ptr<TTreeNode>> FChildren;
+    bool FSortKeyValid = false;
+    // Creation order: among equal captions the newer node comes first, as if
+    // it had been inserted first and the siblings sorted, so the order of a
+    // tree depends only on its nodes, never on the way the sorts went.
+    quint64 FSerial = 0;
+    TAddressBook* FBook = nullptr; // the book holding the node, if any
+};
+
+// A person. Its fields never change after creation (an edit replaces the
+// node), so what recipients need of it is worked out once.
+class TPersonTreeNode : public TTreeNode {
+public:
+    AnsiString FNumber;    // trimmed, not cleaned
+    AnsiString FFirstName; // trimmed
+    AnsiString FLastName;  // trimmed
+
+    // FNumber + " > " + FFirstName + " " + FLastName
+    const AnsiString& RecipientEntry() const { return FEntry; }
+    // 0 not a recipient, 1 domestic, 2 foreign (the number rules)
+    int NumberKind() const { return FKind; }
+
+private:
+    friend class TAddressBook;
+    friend void UpdatePersonCaption(TPersonTreeNode& Node);
+    AnsiString FEntry;
+    int FKind = 0;
+};
+
+// Sets the node's caption from its three fields:
+// Trim(FFirstName + " " + FLastName) + " - " + FNumber, and with it the
+// recipient entry and the number kind. Re-sorts the node's siblings when the
+// node is in a tree (and the tree is not in an update).
+void UpdatePersonCaption(TPersonTreeNode& Node);
+
+// The address book tree: groups at the top level, persons below, kept in
+// caption order by the locale-aware, case-sensitive comparison
+// (AnsiCompareStr). Group identity is equality after AnsiUpperCase.
+//
+// Order rules: a caption change re-sorts the node's siblings; SortAll sorts
+// the top level and every group; a group created by AddPerson is appended
+// at the end of the top level until the next SortAll. Between BeginUpdate
+// and EndUpdate the re-sorts of a group's persons are deferred and done once
+// by EndUpdate, which gives the same order as re-sorting after every single
+// change (bulk loads and imports stay O(n log n)); until then the persons of
+// a changed group are in no particular order. The top level (a few groups,
+// and FindGroup depends on its order) is always re-sorted at once.
+class TAddressBook {
+public:
+    TAddressBook();
+    ~TAddressBook();
+    TAddressBook(const TAddressBook&) = delete;
+    TAddressBook& operator=(const TAddressBook&) = delete;
+
+    int GroupCount() const { return int(FGroups.size()); }
+    TTreeNode* Group(int I) const { return FGroups[size_t(I)].get(); }
+    int PersonCount() const { return FPersonCount; }
+    bool IsEmpty() const { return FGroups.empty(); }
+
+    // The first top-level node, in tree order, that is the same group as Name.
+    TTreeNode* FindGroup(const AnsiString& Name) const;
+
+    // Trims the four values (after replacing ';' by ',' and every character
+    // below 32 by a blank, so that what is stored reads back as stored);
+    // when first name, last name and number are all empty adds nothing and
+    // returns null. Otherwise adds an unticked person to the group (created
+    // at the end of the top level, unticked, when missing) and returns it.
+    TPersonTreeNode* AddPerson(const AnsiString& Group, const AnsiString& FirstName, const AnsiString& LastName,
+                               const AnsiString& Number);
+
+    // A group's new caption (';' and characters below 32 replaced and the
+    // result trimmed, as AddPerson does, so that the file reads back the same
+    // group); the top level is re-sorted.
+    void SetGroupCaption(TTreeNode* Group, const AnsiString& Caption);
+    // Removes a person, or a group with all its persons.
+    void DeleteNode(TTreeNode* Node);
+    void Clear();
+
+    void BeginUpdate();
+    void EndUpdate();
+
+    // Sorts the top level, then the persons of every group.
+    void SortAll();
+
+    // Each group name in double quotes (inner quotes doubled), joined by ",".
+    AnsiString GetGroupNames() const;
+
+    // The whole "Personer.txt": header and one line per person in tree order,
+    // every line ended by CR LF.
+    QByteArray FileText() const;
+    // Reads a file's bytes into the (empty) tree: line 1 skipped, lines end at
+    // CR, LF or CR LF, reading stops at a NUL, lines of fewer than four
+    // ";"-fields skipped, extra fields ignored; then SortAll.
+    void LoadFileText(const QByteArray& Bytes);
+
+    // Check states. A group's persons follow the group; a person never
+    // changes its group.
+    void ToggleNodeCheck(TTreeNode* Node);
+    void SetNodeCheck(TTreeNode* Node, int State);
+    void UncheckAll();
+    int CountTickedNodes() const;
+
+    // Visits nodes in tree order (depth-first).
+    template <class F> void ForEachNode(F&& Visit) const
+    {
+        for (const auto& G : FGroups) {
+            Visit(G.get());
+            for (const auto& P : G->FChildren) Visit(P.get());
+        }
+    }
+
+private:
+    friend void UpdatePersonCaption(TPersonTreeNode& Node);
+    using TNodes = std::vector<std::unique_ptr<TTreeNode>>;
+    void SortChildren(std::vector<std::unique_ptr<TTreeNode>>& Nodes);
+    void Reposition(TNodes& Nodes, int Index);
+    void SiblingsChanged(TTreeNode* Node);
+    void InvalidateGroupIndex();
+    TTreeNode* FindOrAddGroup(const AnsiString& Name);
+    TPersonTreeNode* AddToGroup(TTreeNode* Group, AnsiString FirstName, AnsiString LastName, AnsiString Number);
+    static void SetPersonText(TPersonTreeNode& Node);
+
+    std::vector<std::unique_ptr<TTreeNode>> FGroups;
+    bool FTopUnsorted = false; // groups appended since the top level was last sorted
+    int FUpdating = 0;
+    int FPersonCount = 0;
+    quint64 FNextSerial = 0;
+    // Upper-cased name -> first group of that name in tree order; rebuilt
+    // lazily after the top level changes order.
+    mutable QHash<AnsiString, TTreeNode*> FGroupIndex;
+    mutable bool FGroupIndexValid = false;
+};

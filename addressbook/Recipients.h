@@ -1,0 +1,17 @@
+#pragma once
+#include "platform/AnsiText.h"
+#include <QList>
+
+class TAddressBook;
+
+// The recipient list and its counters, rebuilt from scratch on every change.
+struct TRecipients {
+    QList<AnsiString> Entries;
+    int Domestic = 0;
+    int Foreign = 0;
+};
+
+// Valid extra numbers first (as cut from the trimmed text, in typed order),
+// then every ticked person with a valid number in tree order as
+// FNumber + " > " + FFirstName + " " + FLastName.
+TRecipients BuildRecipients(const AnsiString& ExtraNumbers, const TAddressBook& Book);

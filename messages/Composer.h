@@ -1,0 +1,24 @@
+#pragma once
+#include "platform/AnsiText.h"
+#include <QList>
+
+// The figures under the message text, worked out from the character count,
+// the recipient counters and the prices (1/10000 krone).
+struct TMessageFigures {
+    int Parts = 1;            // (CharCount - 1) div 160 + 1, truncating
+    int MessageCount = 0;     // Parts x (Domestic + Foreign)
+    qint64 Cost = 0;          // exact, in 1/10000 krone (saturates, never wraps)
+    AnsiString CharsText;     // "N tegn"
+    AnsiString MessagesText;  // "N besked" / "N beskeder"
+    AnsiString PriceText;     // "kr " + "0.00"
+    bool SendEnabled = false; // text and at least one recipient
+};
+
+TMessageFigures MessageFigures(int CharCount, int Domestic, int Foreign, qint64 DomesticPrice, qint64 ForeignPrice);
+
+// A memo's text as the program keeps it (code page 1252, every line break
+// CR LF) as lines: each typed line is one line; an empty last line after a
+// final line break is not counted. No text gives no lines.
+QList<AnsiString> MemoLines(const AnsiString& MemoText);
+// Lines as a memo holds them once set: every line followed by CR LF.
+AnsiString LinesToMemoText(const QList<AnsiString>& Lines);

@@ -1,0 +1,44 @@
+#pragma once
+#include "platform/AnsiText.h"
+#include <QDate>
+#include <QList>
+#include <QTime>
+
+// The wire form of a scheduled send time: "yyyy-mm-ddThh:nn:ss" from the
+// date of one picker and the time of day (whole seconds) of the other.
+AnsiString SendDateText(const QDate& Date, const QTime& Time);
+
+// One "<string>" element per recipient entry, in list order, nothing
+// between them; each holds EntryNumber of the entry.
+AnsiString SmsToElements(const QList<AnsiString>& Entries);
+
+// The recipient list as the activity log shows it: entries joined by "-",
+// an entry holding a character of code 1 to 32, '"' or '-' enclosed in '"'
+// with inner '"' doubled.
+AnsiString RecipientLogText(const QList<AnsiString>& Entries);
+
+// What one send puts into its request besides the credentials.
+struct TSendInput {
+    bool Scheduled = false;
+    QDate Date;               // SenereDate's date
+    QTime Time;               // SenereTime's time of day
+    AnsiString FromNumber;    // the chosen sender number
+    AnsiString Text;          // the message, code page 1252, CR LF line breaks
+    QList<AnsiString> Entries; // the recipient list
+};
+
+// The SendMessage or ScheduleMessage body with cellphone and password still
+// empty (the window fills them): sendDate, fromNumber (escaped), the text as
+// UTF-8 through XmlEscape, and smsTo.
+AnsiString BuildSendBody(const TSendInput& Input);
+// "<SendMessageResult>" or "<ScheduleMessageResult>".
+AnsiString SendResultTag(bool Scheduled);
+
+// The service's verdict on a send: the integer of ResultCode (0 when missing
+// or not an integer) and ErrorString exactly as the answer holds it.
+struct TSendOutcome {
+    int Code = 0;
+    AnsiString Error;
+    bool Accepted() const { return Code == 0; }
+};
+TSendOutcome ParseSendOutcome(const AnsiString& Result);

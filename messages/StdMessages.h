@@ -1,0 +1,31 @@
+#pragma once
+#include "platform/AnsiText.h"
+#include <QList>
+
+class TIniFile;
+
+// The standard messages in "StdTekster.ini": one section per message, named
+// by its description as typed; key "Tekst" holds its lines as delimited text
+// with delimiter ',' and quote character byte 164.
+inline constexpr char StdTextDelimiter = ',';
+inline constexpr char StdTextQuote = char(0xA4);
+
+class TStdMessages {
+public:
+    explicit TStdMessages(TIniFile& Ini) : FIni(Ini) {}
+
+    // Section names in file order (within the INI reader's name buffer).
+    QList<AnsiString> Names() const;
+    // The stored lines of a message; none when the section or key is missing.
+    QList<AnsiString> Lines(const AnsiString& Name) const;
+    // Stores Lines under Name (untrimmed; an existing section of that name in
+    // any letter case is written into). When Replaced is not empty, that
+    // section is erased in the same change of the file: either the old entry
+    // stays or the new one is stored. A section that does not exist after
+    // the erase is added at the end of the file.
+    void Save(const AnsiString& Replaced, const AnsiString& Name, const QList<AnsiString>& Lines);
+    void Erase(const AnsiString& Name);
+
+private:
+    TIniFile& FIni;
+};

@@ -1,0 +1,155 @@
+#include "platform/AnsiText.h"
+#include <QLocale>
+#include <QRandomGenerator>
+#include <QtTest>
+
+namespace {
+
+int Sign(int X) { return X < 0 ? -1 : (X > 0 ? 1 : 0); }
+
+// Captions as the address book meets them, and the texts collations treat
+// specially: Danish letters and "aa", case pairs, accents, blanks, digits,
+// punctuation (significant, not ignored), control characters and the
+// ignorable soft hyphen, the high range of the code page, the empty text.
+QList<AnsiString> Texts()
+{
+    QList<AnsiString> T = { "\xC6"
+                            "ble",
+        "\xE6"
+        "ble",
+        "aa", "Aa", "AA", "\xE5",
+        "\xC5"
+        "se",
+        "\xE5"
+        "se",
+        "Aase", "zebra", "Zebra", "ZEBRA", "", " ", "  ", "\t", "a b", "ab", "a-b",
+        "a\xAD"
+        "b",
+        "\x01", "a\x01",
+        "\xD8"
+        "ster",
+        "Oster",
+        "\xF6"
+        "ster",
+        "stra\xDF"
+        "e",
+        "strasse",
+        "\xC9"
+        "mile",
+        "Emile", "10", "9", "010", "\x80", "\x8A", "\x9A", "\x9F", "\xFF", "Hans Petersen - 12345678",
+        "Hans  Petersen - 12345678", " - 12345678", "Petersen - 12345678", "Hans Petersen - ", "Ole \"Bror\"", "'s",
+        "?" };
+    QRandomGenerator Random(1252);
+    const QByteArray Alphabet = "aAbBzZ \xE6\xC6\xF8\xD8\xE5\xC5\xE4\xF6\xFC\xDF\xE9-'.,0129\x80\x8A\x9A\x01\t\xA0\xAD";
+    for (int I = 0; I < 300; ++I) {
+        AnsiString S;
+        const int Length = int(Random.bounded(7));
+        for (int J = 0; J < Length; ++J)
+            S.append(Alphabet[Random.bounded(int(Alphabet.size()))]);
+        T.append(S);
+    }
+    return T;
+}
+
+class TLocaleScope {
+public:
+    explicit TLocaleScope(const QString& Name) { QLocale::setDefault(QLocale(Name)); }
+    ~TLocaleScope() { QLocale::setDefault(FOld); }
+
+private:
+    QLocale FOld;
+};
+
+} // namespace
+
+class TAnsiCollationTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void KeysAndCollateFollowCompare_data();
+    void KeysAndCollateFollowCompare();
+    void KeysFollowTheDefaultLocale();
+    void LowerCase_data();
+    void LowerCase();
+    void LowerCaseKeepsLengthOfEveryByte();
+};
+
+void TAnsiCollationTest::KeysAndCollateFollowCompare_data()
+{
+    QTest::addColumn<QString>("Locale");
+    for (const char* L : { "C", "da_DK", "en_US", "de_DE", "sv_SE", "nb_NO", "pl_PL" })
+        QTest::newRow(L) << QString::fromLatin1(L);
+}
+
+void TAnsiCollationTest::KeysAndCollateFollowCompare()
+{
+    QFETCH(QString, Locale);
+    TLocaleScope Scope(Locale);
+    const QList<AnsiString> T = Texts();
+    QList<AnsiString> Keys;
+    for (const AnsiString& S : T)
+        Keys.append(AnsiSortKey(S));
+    for (qsizetype I = 0; I < T.size(); ++I) {
+        for (qsizetype J = 0; J < T.size(); ++J) {
+            const int Expected = Sign(AnsiCompareStr(T[I], T[J]));
+            const int ByKey = Keys[I] < Keys[J] ? -1 : (Keys[J] < Keys[I] ? 1 : 0);
+            if (ByKey != Expected || AnsiCollate(T[I], T[J]) != Expected)
+                QFAIL(qPrintable(QStringLiteral("%1 / %2: compare %3, keys %4, collate %5")
+                                     .arg(QString::fromLatin1(T[I].toHex()), QString::fromLatin1(T[J].toHex()))
+                                     .arg(Expected)
+                                     .arg(ByKey)
+                                     .arg(AnsiCollate(T[I], T[J]))));
+        }
+    }
+}
+
+void TAnsiCollationTest::KeysFollowTheDefaultLocale()
+{
+    // In Danish "aa" is the letter after "z"; elsewhere it is two a's.
+    {
+        TLocaleScope Scope("da_DK");
+        QVERIFY(AnsiSortKey("zebra") < AnsiSortKey("aa"));
+        QCOMPARE(AnsiCollate("zebra", "aa"), -1);
+    }
+    {
+        TLocaleScope Scope("en_US");
+        QVERIFY(AnsiSortKey("aa") < AnsiSortKey("zebra"));
+        QCOMPARE(AnsiCollate("zebra", "aa"), 1);
+    }
+}
+
+void TAnsiCollationTest::LowerCase_data()
+{
+    QTest::addColumn<QByteArray>("Text");
+    QTest::addColumn<QByteArray>("Expected");
+    QTest::newRow("column names") << QByteArray("Fornavn;EfterNavn; NUMMER ")
+                                  << QByteArray("fornavn;efternavn; nummer ");
+    QTest::newRow("Danish") << QByteArray("\xC6\xD8\xC5") << QByteArray("\xE6\xF8\xE5");
+    QTest::newRow("S caron, OE, Z caron, Y diaeresis")
+        << QByteArray("\x8A\x8C\x8E\x9F") << QByteArray("\x9A\x9C\x9E\xFF");
+    QTest::newRow("lower and signs unchanged") << QByteArray("\xDF\xE6"
+                                                             "1;\x80")
+                                               << QByteArray("\xDF\xE6"
+                                                             "1;\x80");
+}
+
+void TAnsiCollationTest::LowerCase()
+{
+    QFETCH(QByteArray, Text);
+    QFETCH(QByteArray, Expected);
+    QCOMPARE(AnsiLowerCase(Text), Expected);
+}
+
+void TAnsiCollationTest::LowerCaseKeepsLengthOfEveryByte()
+{
+    for (int I = 0; I < 256; ++I) {
+        const AnsiString B(1, static_cast<char>(I));
+        const AnsiString L = AnsiLowerCase(B);
+        QCOMPARE(L.size(), 1);
+        if (L != B)
+            QCOMPARE(AnsiToQString(L), AnsiToQString(B).toLower());
+    }
+}
+
+QTEST_GUILESS_MAIN(TAnsiCollationTest)
+#include "tst_AnsiCollation.moc"
