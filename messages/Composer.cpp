@@ -1,1 +1,78 @@
 #include "messages/Composer.h"
+#include "service/AccountRules.h"
+#include <limits>
+
+namespace {
+
+constexpr int PartLength = 160; // every part holds 160 characters, whatever they are
+
+template <typename TWide, typename TNarrow>
+TNarrow Saturated(TWide Value)
+{
+    constexpr TNarrow Max = std::numeric_limits<TNarrow>::max();
+    constexpr TNarrow Min = std::numeric_limits<TNarrow>::min();
+    if (Value > TWide(Max))
+        return Max;
+    if (Value < TWide(Min))
+        return Min;
+    return TNarrow(Value);
+}
+
+} // namespace
+
+TMessageFigures MessageFigures(int CharCount, int Domestic, int Foreign, qint64 DomesticPrice, qint64 ForeignPrice)
+{
+    TMessageFigures F;
+    // Worked in wider integers so that no counter, however large, wraps:
+    // C++ division truncates toward zero, so an empty text is one part.
+    const qint64 Parts = (qint64(CharCount) - 1) / PartLength + 1;
+    const qint64 Recipients = qint64(Domestic) + qint64(Foreign);
+    F.Parts = Saturated<qint64, int>(Parts);
+    F.MessageCount = Saturated<qint64, int>(Parts * Recipients);
+
+    // The exact product of counts, prices and parts can pass 64 bits only
+    // with absurd prices; it then shows the largest amount, never a wrapped one.
+    const __int128 Cost = (__int128(Domestic) * DomesticPrice + __int128(Foreign) * ForeignPrice) * Parts;
+    F.Cost = Saturated<__int128, qint64>(Cost);
+
+    F.CharsText = AnsiString::number(CharCount) + " tegn";
+    F.MessagesText = AnsiString::number(F.MessageCount) + " besked";
+    if (F.MessageCount != 1)
+        F.MessagesText += "er";
+    F.PriceText = "kr " + FormatAmount(F.Cost);
+    F.SendEnabled = CharCount > 0 && Recipients > 0;
+    return F;
+}
+
+QList<AnsiString> MemoLines(const AnsiString& MemoText)
+{
+    QList<AnsiString> Lines;
+    if (MemoText.isEmpty())
+        return Lines;
+    qsizetype Start = 0;
+    for (;;) {
+        const qsizetype Break = MemoText.indexOf("\r\n", Start);
+        if (Break < 0) {
+            // The text after the last line break; nothing when it ended in one.
+            if (Start < MemoText.size())
+                Lines.append(MemoText.mid(Start));
+            return Lines;
+        }
+        Lines.append(MemoText.mid(Start, Break - Start));
+        Start = Break + 2;
+    }
+}
+
+AnsiString LinesToMemoText(const QList<AnsiString>& Lines)
+{
+    qsizetype Size = 0;
+    for (const AnsiString& Line : Lines)
+        Size += Line.size() + 2;
+    AnsiString Text;
+    Text.reserve(Size);
+    for (const AnsiString& Line : Lines) {
+        Text += Line;
+        Text += "\r\n";
+    }
+    return Text;
+}

@@ -6,7 +6,7 @@
 // the recipient counters and the prices (1/10000 krone).
 struct TMessageFigures {
     int Parts = 1;            // (CharCount - 1) div 160 + 1, truncating
-    int MessageCount = 0;     // Parts x (Domestic + Foreign)
+    int MessageCount = 0;     // Parts x (Domestic + Foreign), saturating at the int range
     qint64 Cost = 0;          // exact, in 1/10000 krone (saturates, never wraps)
     AnsiString CharsText;     // "N tegn"
     AnsiString MessagesText;  // "N besked" / "N beskeder"

@@ -17,6 +17,8 @@ public:
     // Section names in file order (within the INI reader's name buffer).
     QList<AnsiString> Names() const;
     // The stored lines of a message; none when the section or key is missing.
+    // A quoted item without its closing quote character (hand-edited, or cut
+    // at the INI reader's 2047 characters) runs to the end of the text.
     QList<AnsiString> Lines(const AnsiString& Name) const;
     // Stores Lines under Name (untrimmed; an existing section of that name in
     // any letter case is written into). When Replaced is not empty, that

@@ -1,44 +1,73 @@
 #include "service/AccountRules.h"
-#include <QLocale>
-#include <cmath>
 #include <limits>
+
+namespace {
+
+bool IsDigit(char C) { return C >= '0' && C <= '9'; }
+
+} // namespace
 
 bool ParseDecimalRounded(const AnsiString& Text, int Decimals, qint64& Units)
 {
-    // Exact decimal arithmetic for the plain forms the service sends, so that
-    // a tie such as 0.125 rounds as written and not as its binary neighbour.
+    // One exact reader for every number the service sends: an optional sign,
+    // digits, and "." followed by digits, nothing else. No thousands
+    // separators, no exponent, no locale and no floating point, so that a
+    // tie such as 0.125 rounds as written and "0,290" is no number rather
+    // than a price a thousand times too high.
+    if (Decimals < 0 || Decimals > 18)
+        return false;
     const AnsiString T = TrimAnsi(Text);
+    const qsizetype Size = T.size();
     qsizetype I = 0;
     bool Negative = false;
-    if (I < T.size() && (T[I] == '+' || T[I] == '-')) Negative = T[I++] == '-';
-    QByteArray IntDigits, FracDigits;
-    while (I < T.size() && T[I] >= '0' && T[I] <= '9') IntDigits += T[I++];
-    if (I < T.size() && T[I] == '.') {
+    if (I < Size && (T[I] == '+' || T[I] == '-'))
+        Negative = T[I++] == '-';
+    const qsizetype IntStart = I;
+    while (I < Size && IsDigit(T[I]))
         ++I;
-        while (I < T.size() && T[I] >= '0' && T[I] <= '9') FracDigits += T[I++];
+    const qsizetype IntEnd = I;
+    qsizetype FracStart = I, FracEnd = I;
+    if (I < Size && T[I] == '.') {
+        FracStart = ++I;
+        while (I < Size && IsDigit(T[I]))
+            ++I;
+        FracEnd = I;
     }
-    if (I == T.size() && !(IntDigits.isEmpty() && FracDigits.isEmpty())) {
-        while (IntDigits.size() > 1 && IntDigits.startsWith('0')) IntDigits.remove(0, 1);
-        if (IntDigits.size() > 14) return false;
-        qint64 Value = IntDigits.isEmpty() ? 0 : IntDigits.toLongLong();
-        for (int D = 0; D < Decimals; ++D)
-            Value = Value * 10 + (D < FracDigits.size() ? FracDigits[D] - '0' : 0);
-        if (FracDigits.size() > Decimals) {
-            const int Next = FracDigits[Decimals] - '0';
-            bool RestNonZero = false;
-            for (qsizetype D = Decimals + 1; D < FracDigits.size(); ++D) RestNonZero |= FracDigits[D] != '0';
-            if (Next > 5 || (Next == 5 && (RestNonZero || (Value % 2) != 0))) ++Value;
-        }
-        Units = Negative ? -Value : Value;
+    if (I != Size || (IntEnd == IntStart && FracEnd == FracStart))
+        return false;
+
+    // The magnitude in units of 10^-Decimals, checked against the 64-bit
+    // range at every step: a text too large to hold is no number, and
+    // whatever is read can be shown and read back alike.
+    constexpr quint64 Limit = quint64(std::numeric_limits<qint64>::max()) + 1; // |INT64_MIN|
+    const quint64 MaxMagnitude = Negative ? Limit : Limit - 1;
+    quint64 Value = 0;
+    auto Push = [&](int Digit) {
+        if (Value > (MaxMagnitude - Digit) / 10)
+            return false;
+        Value = Value * 10 + Digit;
         return true;
+    };
+    for (qsizetype D = IntStart; D < IntEnd; ++D)
+        if (!Push(T[D] - '0'))
+            return false;
+    for (int D = 0; D < Decimals; ++D)
+        if (!Push(FracStart + D < FracEnd ? T[FracStart + D] - '0' : 0))
+            return false;
+    // Digits beyond the kept ones round half to even.
+    if (FracEnd - FracStart > Decimals) {
+        const qsizetype Next = FracStart + Decimals;
+        const int First = T[Next] - '0';
+        bool RestNonZero = false;
+        for (qsizetype D = Next + 1; D < FracEnd && !RestNonZero; ++D)
+            RestNonZero = T[D] != '0';
+        if (First > 5 || (First == 5 && (RestNonZero || (Value % 2) != 0))) {
+            if (Value == MaxMagnitude)
+                return false;
+            ++Value;
+        }
     }
-    // Forms with an exponent go through floating point.
-    bool Ok = false;
-    const double D = QLocale::c().toDouble(QString::fromLatin1(T), &Ok);
-    if (!Ok || !std::isfinite(D)) return false;
-    const double Scaled = std::nearbyint(D * std::pow(10.0, Decimals)); // default rounding: ties to even
-    if (std::fabs(Scaled) > 1e17) return false;
-    Units = static_cast<qint64>(Scaled);
+    Units = Negative ? qint64(quint64(0) - Value) : qint64(Value);
     return true;
 }
 
@@ -70,10 +99,13 @@ qint64 ParsePrice(const AnsiString& Text)
 
 AnsiString FormatAmount(qint64 TenThousandths)
 {
-    const qint64 Sign = TenThousandths < 0 ? -1 : 1;
-    const qint64 Abs = TenThousandths * Sign;
-    const qint64 Cents = (Abs + 50) / 100;
-    return FormatUnits(Sign * Cents, 2);
+    // On the magnitude as an unsigned number, so that every 64-bit amount,
+    // INT64_MIN included, rounds (half away from zero) without overflow.
+    const bool Negative = TenThousandths < 0;
+    const quint64 Abs = Negative ? quint64(0) - quint64(TenThousandths) : quint64(TenThousandths);
+    const quint64 Cents = Abs / 100 + (Abs % 100 >= 50 ? 1 : 0);
+    AnsiString R = AnsiString::number(Cents / 100) + '.' + AnsiString::number(Cents % 100).rightJustified(2, '0');
+    return Negative && Cents != 0 ? "-" + R : R;
 }
 
 int NormalBalanceIntervalMs(int Minutes)

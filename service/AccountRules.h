@@ -6,9 +6,11 @@
 // Money is held in 1/10000 krone.
 inline constexpr qint64 AmountScale = 10000;
 
-// A decimal text with "." as separator, rounded to Decimals places with ties
-// going to the even digit, in units of 10^-Decimals. False when the text is
-// not a number (or too large to hold).
+// A decimal text (blanks around it ignored): an optional sign, digits, and
+// "." followed by digits, at least one digit in all; "." is the only
+// separator (no grouping, no exponent). Rounded exactly to Decimals places
+// (0 to 18) with ties going to the even digit, in units of 10^-Decimals.
+// False when the text is not such a number or the units do not fit 64 bits.
 bool ParseDecimalRounded(const AnsiString& Text, int Decimals, qint64& Units);
 
 // The display form of a balance answer: rounded half to even to two
@@ -16,7 +18,8 @@ bool ParseDecimalRounded(const AnsiString& Text, int Decimals, qint64& Units);
 AnsiString BalanceDisplayForm(const AnsiString& Answer);
 // A price element's text in 1/10000 krone (0 when empty or not a number).
 qint64 ParsePrice(const AnsiString& Text);
-// "0.00" of an amount in 1/10000 krone (ties away from zero).
+// "0.00" of an amount in 1/10000 krone (ties away from zero), for every
+// 64-bit amount; an amount that rounds to zero shows without a sign.
 AnsiString FormatAmount(qint64 TenThousandths);
 
 // The decisions on the balance timer. They act on the timer itself, whose

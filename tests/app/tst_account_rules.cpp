@@ -1,5 +1,6 @@
 #include "service/AccountRules.h"
 #include <QtTest>
+#include <limits>
 
 class TstAccountRules : public QObject {
     Q_OBJECT
@@ -16,7 +17,26 @@ private slots:
         QTest::newRow("integer") << QByteArray("42") << QByteArray("42.00");
         QTest::newRow("negative") << QByteArray("-3.456") << QByteArray("-3.46");
         QTest::newRow("leading point") << QByteArray(".5") << QByteArray("0.50");
-        QTest::newRow("exponent") << QByteArray("1.5E2") << QByteArray("150.00");
+        QTest::newRow("trailing point") << QByteArray("7.") << QByteArray("7.00");
+        QTest::newRow("blanks around") << QByteArray(" \r\n12.3\t") << QByteArray("12.30");
+        QTest::newRow("exponent") << QByteArray("1.5E2") << QByteArray("0.00");
+        QTest::newRow("exponent tie") << QByteArray("1015e-3") << QByteArray("0.00");
+        QTest::newRow("thousands comma") << QByteArray("1,234") << QByteArray("0.00");
+        QTest::newRow("comma and point") << QByteArray("1,000.5") << QByteArray("0.00");
+        QTest::newRow("leading 0x85") << QByteArray("\x85" "300333333333330") << QByteArray("0.00");
+        QTest::newRow("leading no-break space") << QByteArray("\xA0" "5") << QByteArray("0.00");
+        QTest::newRow("inner blank") << QByteArray("1 000") << QByteArray("0.00");
+        QTest::newRow("sign alone") << QByteArray("-") << QByteArray("0.00");
+        QTest::newRow("point alone") << QByteArray(".") << QByteArray("0.00");
+        QTest::newRow("two points") << QByteArray("1.2.3") << QByteArray("0.00");
+        QTest::newRow("infinity") << QByteArray("inf") << QByteArray("0.00");
+        QTest::newRow("negative rounds to zero") << QByteArray("-0.004") << QByteArray("0.00");
+        QTest::newRow("fifteen digits") << QByteArray("300333333333330") << QByteArray("300333333333330.00");
+        QTest::newRow("largest") << QByteArray("92233720368547758.07") << QByteArray("92233720368547758.07");
+        QTest::newRow("smallest") << QByteArray("-92233720368547758.08") << QByteArray("-92233720368547758.08");
+        QTest::newRow("one past largest") << QByteArray("92233720368547758.08") << QByteArray("0.00");
+        QTest::newRow("rounds past largest") << QByteArray("92233720368547758.0751") << QByteArray("0.00");
+        QTest::newRow("long zeros") << QByteArray("0000000000000000000000001.5") << QByteArray("1.50");
         QTest::newRow("not a number") << QByteArray("abc") << QByteArray("0.00");
         QTest::newRow("markup") << QByteArray("<b>1</b>") << QByteArray("0.00");
         QTest::newRow("comma separator") << QByteArray("1,5") << QByteArray("0.00");
@@ -30,18 +50,54 @@ private slots:
         QCOMPARE(::BalanceDisplayForm(Answer), Shown);
     }
 
+    void Prices_data()
+    {
+        QTest::addColumn<QByteArray>("Text");
+        QTest::addColumn<qint64>("Price");
+        QTest::newRow("plain") << QByteArray("0.29") << qint64(2900);
+        QTest::newRow("one decimal") << QByteArray("1.5") << qint64(15000);
+        QTest::newRow("tie to even down") << QByteArray("0.00005") << qint64(0);
+        QTest::newRow("tie to even up") << QByteArray("0.00015") << qint64(2);
+        QTest::newRow("empty") << QByteArray("") << qint64(0);
+        QTest::newRow("word") << QByteArray("gratis") << qint64(0);
+        // A comma is no separator: not 2900000 (a thousand times too high).
+        QTest::newRow("comma") << QByteArray("0,290") << qint64(0);
+        QTest::newRow("exponent") << QByteArray("29e-2") << qint64(0);
+        QTest::newRow("largest") << QByteArray("922337203685477.5807") << std::numeric_limits<qint64>::max();
+        QTest::newRow("smallest") << QByteArray("-922337203685477.5808") << std::numeric_limits<qint64>::min();
+        QTest::newRow("too large") << QByteArray("922337203685477.5808") << qint64(0);
+    }
     void Prices()
     {
-        QCOMPARE(ParsePrice("0.29"), qint64(2900));
-        QCOMPARE(ParsePrice("1.5"), qint64(15000));
-        QCOMPARE(ParsePrice("0.00005"), qint64(0)); // tie to even
-        QCOMPARE(ParsePrice("0.00015"), qint64(2));
-        QCOMPARE(ParsePrice(""), qint64(0));
-        QCOMPARE(ParsePrice("gratis"), qint64(0));
-        QCOMPARE(FormatAmount(2900), QByteArray("0.29"));
-        QCOMPARE(FormatAmount(15000), QByteArray("1.50"));
-        QCOMPARE(FormatAmount(0), QByteArray("0.00"));
-        QCOMPARE(FormatAmount(-12345), QByteArray("-1.23"));
+        QFETCH(QByteArray, Text);
+        QFETCH(qint64, Price);
+        QCOMPARE(ParsePrice(Text), Price);
+    }
+
+    void FormatAmount_data()
+    {
+        QTest::addColumn<qint64>("Amount");
+        QTest::addColumn<QByteArray>("Shown");
+        const qint64 Max = std::numeric_limits<qint64>::max();
+        const qint64 Min = std::numeric_limits<qint64>::min();
+        QTest::newRow("zero") << qint64(0) << QByteArray("0.00");
+        QTest::newRow("price") << qint64(2900) << QByteArray("0.29");
+        QTest::newRow("one decimal") << qint64(15000) << QByteArray("1.50");
+        QTest::newRow("tie up") << qint64(12350) << QByteArray("1.24");
+        QTest::newRow("below tie") << qint64(12349) << QByteArray("1.23");
+        QTest::newRow("negative") << qint64(-12345) << QByteArray("-1.23");
+        QTest::newRow("negative tie") << qint64(-12350) << QByteArray("-1.24");
+        QTest::newRow("negative to zero") << qint64(-49) << QByteArray("0.00");
+        QTest::newRow("smallest tie") << qint64(-50) << QByteArray("-0.01");
+        QTest::newRow("largest") << Max << QByteArray("922337203685477.58");
+        QTest::newRow("smallest") << Min << QByteArray("-922337203685477.58");
+        QTest::newRow("next to smallest") << Min + 1 << QByteArray("-922337203685477.58");
+    }
+    void FormatAmount()
+    {
+        QFETCH(qint64, Amount);
+        QFETCH(QByteArray, Shown);
+        QCOMPARE(::FormatAmount(Amount), Shown);
     }
 
     void Intervals()

@@ -1,0 +1,153 @@
+// The window's share of the address book and the composer, each beside the
+// floor it is measured against: 10,000 persons in 100 groups.
+#include "app/MainUnit.h"
+#include "support/DeadEndpoint.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TestDir.h"
+#include "ui_MainForm.h"
+#include <QApplication>
+#include <QTreeWidget>
+#include <benchmark/benchmark.h>
+
+namespace {
+QByteArray PersonFile(int Persons, int Groups)
+{
+    QByteArray F = "Nummer;Fornavn;Efternavn;Gruppe\r\n";
+    for (int I = 0; I < Persons; ++I)
+        F += QByteArray::number(20000000 + I * 7919 % 10000000) + ";Fornavn" + QByteArray::number(I * 31 % 997)
+            + ";Efternavn" + QByteArray::number(I) + ";Gruppe " + QByteArray::number(I % Groups) + "\r\n";
+    return F;
+}
+
+struct TWindow {
+    TTestDir Dir;
+    TScriptedPrompter P;
+    std::unique_ptr<TMainForm> F;
+    explicit TWindow(const QByteArray& Persons = {}, const QByteArray& StdTexts = {})
+    {
+        if (!Persons.isEmpty()) Dir.Write("Personer.txt", Persons);
+        if (!StdTexts.isEmpty()) Dir.Write("StdTekster.ini", StdTexts);
+        F = std::make_unique<TMainForm>(Dir.Path(), P, DeadEndpoint());
+        F->show();
+        QCoreApplication::processEvents();
+    }
+};
+
+// Floor: a plain QTreeWidget receiving the same 10,100 items unsorted,
+// expanded and painted.
+void BM_TreeWidgetFloor(benchmark::State& State)
+{
+    TWindow W;
+    QStringList Groups, Persons;
+    for (int I = 0; I < 100; ++I) Groups << "Gruppe " + QString::number(I);
+    for (int I = 0; I < 10000; ++I) Persons << "Fornavn Efternavn" + QString::number(I) + " - 2000" + QString::number(I);
+    for (auto _ : State) {
+        QTreeWidget Tree(W.F->ui->TabSheetSMS);
+        Tree.setGeometry(W.F->ui->TreeViewPersoner->geometry());
+        Tree.setHeaderHidden(true);
+        Tree.setUniformRowHeights(true);
+        Tree.show();
+        QList<QTreeWidgetItem*> Top;
+        for (int G = 0; G < 100; ++G) {
+            auto* Group = new QTreeWidgetItem(QStringList{Groups[G]});
+            for (int P = G; P < 10000; P += 100) {
+                auto* Item = new QTreeWidgetItem(QStringList{Persons[P]});
+                Item->setCheckState(0, Qt::Unchecked);
+                Group->addChild(Item);
+            }
+            Group->setCheckState(0, Qt::Unchecked);
+            Top << Group;
+        }
+        Tree.addTopLevelItems(Top);
+        Tree.expandAll();
+        Tree.repaint();
+    }
+}
+BENCHMARK(BM_TreeWidgetFloor)->Unit(benchmark::kMillisecond);
+
+// The loaded model into the shown tree: reset, expand, paint.
+void BM_ModelIntoTree(benchmark::State& State)
+{
+    TWindow W(PersonFile(10000, 100));
+    for (auto _ : State) {
+        W.F->TreeChanged(nullptr);
+        W.F->ui->TreeViewPersoner->repaint();
+    }
+}
+BENCHMARK(BM_ModelIntoTree)->Unit(benchmark::kMillisecond);
+
+// Window creation with the address book, against creation without one.
+void BM_CreateWindow(benchmark::State& State)
+{
+    TTestDir Dir;
+    if (State.range(0)) Dir.Write("Personer.txt", PersonFile(10000, 100));
+    TScriptedPrompter P;
+    for (auto _ : State) {
+        auto F = std::make_unique<TMainForm>(Dir.Path(), P, DeadEndpoint());
+        F->show();
+        QCoreApplication::processEvents();
+        State.PauseTiming();
+        F.reset();
+        State.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CreateWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// RefreshRecipients through the window, every person ticked.
+void BM_RefreshAllTicked(benchmark::State& State)
+{
+    TWindow W(PersonFile(10000, 100));
+    for (int G = 0; G < W.F->FAddressBook.GroupCount(); ++G) W.F->ToggleNodeCheck(W.F->FAddressBook.Group(G));
+    for (auto _ : State) {
+        W.F->RefreshRecipients();
+        W.F->ui->ListBoxTilNummer->repaint();
+    }
+    State.counters["entries"] = double(W.F->RecipientEntries().size());
+}
+BENCHMARK(BM_RefreshAllTicked)->Unit(benchmark::kMicrosecond);
+
+// Ticking (and unticking) a group of 1,000 persons, recipients included.
+void BM_TickGroupOf1000(benchmark::State& State)
+{
+    TWindow W(PersonFile(10000, 10));
+    TTreeNode* Group = W.F->FAddressBook.Group(0);
+    for (auto _ : State) {
+        W.F->ToggleNodeCheck(Group);
+        W.F->ui->TreeViewPersoner->repaint();
+        W.F->ui->ListBoxTilNummer->repaint();
+    }
+}
+BENCHMARK(BM_TickGroupOf1000)->Unit(benchmark::kMillisecond);
+
+// One keystroke in a 10,000-character message with 10,000 recipients.
+void BM_Keystroke(benchmark::State& State)
+{
+    TWindow W(PersonFile(10000, 100));
+    for (int G = 0; G < W.F->FAddressBook.GroupCount(); ++G) W.F->ToggleNodeCheck(W.F->FAddressBook.Group(G));
+    W.F->ui->MemoBeskedTekst->setPlainText(QString(9999, 'x'));
+    for (auto _ : State) W.F->MemoBeskedTekstChange();
+    State.counters["chars"] = W.F->FCharCount;
+}
+BENCHMARK(BM_Keystroke)->Unit(benchmark::kMicrosecond);
+
+// 600 standard messages into both lists.
+void BM_LoadStandardMessages(benchmark::State& State)
+{
+    QByteArray Ini;
+    for (int I = 0; I < 600; ++I)
+        Ini += "[Besked " + QByteArray::number(I) + "]\r\nTekst=\xA4Hej med dig\xA4,nummer," + QByteArray::number(I) + "\r\n";
+    TWindow W({}, Ini);
+    for (auto _ : State) W.F->LoadStandardMessageNames();
+    State.counters["names"] = W.F->ui->ListBoxStdBeskrivelse->count();
+}
+BENCHMARK(BM_LoadStandardMessages)->Unit(benchmark::kMillisecond);
+}
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication App(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,0 +1,8 @@
+# The window's share of the address book and the composer.
+add_executable(pv_bench_window
+  bench_window.cpp
+  ${PV_ROOT}/tests/support/ScriptedPrompter.cpp
+  ${PV_ROOT}/tests/support/TestDir.cpp)
+target_include_directories(pv_bench_window PRIVATE ${PV_ROOT}/tests)
+target_link_libraries(pv_bench_window PRIVATE pvgui Qt6::Test benchmark::benchmark)
+set_target_properties(pv_bench_window PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

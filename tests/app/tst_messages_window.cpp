@@ -1,0 +1,267 @@
+// The composer, the send button's checks and the standard messages in the
+// real window (offscreen), without any service.
+#include "app/MainUnit.h"
+#include "desktop/DesktopIntegration.h"
+#include "platform/Failure.h"
+#include "app/MemoText.h"
+#include "support/DeadEndpoint.h"
+#include "support/FileSizeLimit.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TestDir.h"
+#include "ui_MainForm.h"
+#include <QtTest>
+
+namespace {
+const QDateTime Now(QDate(2026, 12, 15), QTime(10, 0, 0));
+
+struct TFigures {
+    QString Chars, Messages, Price;
+    bool Send;
+};
+
+TFigures Figures(TMainForm& F)
+{
+    return {F.ui->LabelxTegn->text(), F.ui->LabelxBeskeder->text(), F.ui->LabelPris->text(),
+            F.ui->BtnSendSMS->isEnabled()};
+}
+
+QStringList Items(const QListWidget* List)
+{
+    QStringList R;
+    for (int I = 0; I < List->count(); ++I) R << List->item(I)->text();
+    return R;
+}
+}
+
+class TstMessagesWindow : public QObject {
+    Q_OBJECT
+
+    QDateTime FNow = Now;
+
+    std::unique_ptr<TMainForm> Make(const TTestDir& Dir, TScriptedPrompter& P)
+    {
+        auto F = std::make_unique<TMainForm>(Dir.Path(), P, DeadEndpoint(), [this] { return FNow; });
+        F->FDesktop->MakerHost = "127.0.0.1:1"; // the update check never leaves the machine
+        F->show();
+        return F;
+    }
+
+private slots:
+    void FiguresFollowTextAndRecipients_data()
+    {
+        QTest::addColumn<QString>("Text");
+        QTest::addColumn<QString>("Extra");
+        QTest::addColumn<qint64>("Price");
+        QTest::addColumn<QString>("Chars");
+        QTest::addColumn<QString>("Messages");
+        QTest::addColumn<QString>("Cost");
+        QTest::addColumn<bool>("Send");
+        QTest::newRow("empty, two domestic") << "" << "12345678,87654321" << qint64(2900) << "0 tegn" << "2 beskeder"
+                                             << "kr 0.58" << false;
+        QTest::newRow("160 to one") << QString(160, 'a') << "12345678" << qint64(2900) << "160 tegn" << "1 besked"
+                                    << "kr 0.29" << true;
+        QTest::newRow("161 to one") << QString(161, 'a') << "12345678" << qint64(2900) << "161 tegn" << "2 beskeder"
+                                    << "kr 0.58" << true;
+        QTest::newRow("line break counts two") << "ab\ncd" << "12345678" << qint64(0) << "6 tegn" << "1 besked"
+                                               << "kr 0.00" << true;
+        QTest::newRow("no recipients") << "Hej" << "" << qint64(2900) << "3 tegn" << "0 beskeder" << "kr 0.00" << false;
+        QTest::newRow("0.25 kr example") << QString(161, 'x') << "11111111,22222222,33333333" << qint64(2500)
+                                         << "161 tegn" << "6 beskeder" << "kr 1.50" << true;
+        QTest::newRow("outside the code page is one ?") << QString::fromUtf8("€😀") << "12345678" << qint64(0)
+                                                        << "2 tegn" << "1 besked" << "kr 0.00" << true;
+    }
+
+    void FiguresFollowTextAndRecipients()
+    {
+        QFETCH(QString, Text);
+        QFETCH(QString, Extra);
+        QFETCH(qint64, Price);
+        TTestDir Dir;
+        TScriptedPrompter P;
+        auto F = Make(Dir, P);
+        F->DomesticPrice = Price;
+        QCOMPARE(Figures(*F).Chars, QString("0 tegn"));
+        QCOMPARE(Figures(*F).Price, QString("kr 0.00"));
+        F->ui->EditEkstraNumre->setText(Extra);
+        F->ui->MemoBeskedTekst->setPlainText(Text);
+        const TFigures Got = Figures(*F);
+        QTEST(Got.Chars, "Chars");
+        QTEST(Got.Messages, "Messages");
+        QTEST(Got.Price, "Cost");
+        QTEST(Got.Send, "Send");
+    }
+
+    void TypedTextKeepsEveryCharacterOfTheCodePage()
+    {
+        TTestDir Dir;
+        TScriptedPrompter P;
+        auto F = Make(Dir, P);
+        F->ui->MemoBeskedTekst->setFocus();
+        QTest::keyClicks(F->ui->MemoBeskedTekst, QString::fromUtf8("Kl.\u00A010 på\u00A0søndag"));
+        QTest::keyClick(F->ui->MemoBeskedTekst, Qt::Key_Return);
+        QTest::keyClicks(F->ui->MemoBeskedTekst, "Hej");
+        QCOMPARE(MemoAnsiText(F->ui->MemoBeskedTekst), QByteArray("Kl.\xA0" "10 p\xE5\xA0s\xF8ndag\r\nHej"));
+        QCOMPARE(F->FCharCount, 21);
+    }
+
+    void PickersFollowTheCheckBox()
+    {
+        TTestDir Dir;
+        TScriptedPrompter P;
+        auto F = Make(Dir, P);
+        QVERIFY(!F->ui->SenereDate->isEnabled());
+        FNow = QDateTime(QDate(2026, 12, 24), QTime(18, 30, 5));
+        QTest::mouseClick(F->ui->CheckSendSenere, Qt::LeftButton);
+        QVERIFY(F->ui->SenereDate->isEnabled() && F->ui->SenereTime->isEnabled());
+        QCOMPARE(F->ui->SenereDate->date(), FNow.date());
+        QCOMPARE(F->ui->SenereTime->time(), FNow.time());
+        F->ui->SenereDate->setDate(QDate(2027, 1, 1));
+        FNow = QDateTime(QDate(2026, 12, 24), QTime(19, 0, 0));
+        QTest::mouseClick(F->ui->CheckSendSenere, Qt::LeftButton);
+        QVERIFY(!F->ui->SenereDate->isEnabled() && !F->ui->SenereTime->isEnabled());
+        QCOMPARE(F->ui->SenereDate->date(), FNow.date());
+        QCOMPARE(F->ui->SenereTime->time(), FNow.time());
+    }
+
+    void SendIsRefusedOrConfirmedBeforeAnything_data()
+    {
+        QTest::addColumn<int>("LogonState");
+        QTest::addColumn<QByteArray>("Settings");
+        QTest::addColumn<QString>("Box");
+        QTest::newRow("not logged on") << int(lsNone) << QByteArray() << "Error";
+        QTest::newRow("logon outstanding") << int(lsChecking) << QByteArray() << "Error";
+        QTest::newRow("threshold 5 for 6 messages asks")
+            << int(lsLoggedOn) << QByteArray("Bekr\xE6" "ft afsendelse=1\r\nBekr\xE6" "ft afsendelse ved antal=5\r\n")
+            << "Question";
+        QTest::newRow("threshold 0 asks")
+            << int(lsLoggedOn) << QByteArray("Bekr\xE6" "ft afsendelse=1\r\nBekr\xE6" "ft afsendelse ved antal=0\r\n")
+            << "Question";
+    }
+
+    void SendIsRefusedOrConfirmedBeforeAnything()
+    {
+        QFETCH(int, LogonState);
+        QFETCH(QByteArray, Settings);
+        QFETCH(QString, Box);
+        TTestDir Dir;
+        Dir.Write("PelkoVivozav.ini", "[System]\r\n" + Settings);
+        TScriptedPrompter P;
+        auto F = Make(Dir, P);
+        F->FLogonState = TLogonState(LogonState);
+        F->ui->EditEkstraNumre->setText("11111111,22222222,33333333");
+        F->ui->MemoBeskedTekst->setPlainText(QString(161, 'x'));
+        QCOMPARE(F->FMessageCount, 6);
+        P.Answers = {false};
+        F->BtnSendSMSClick();
+        QCOMPARE(P.Shown.size(), 1);
+        QCOMPARE(P.Shown[0].Kind, Box);
+        if (Box == "Error") {
+            QCOMPARE(P.Shown[0].Caption, QString("Fejl"));
+            QCOMPARE(P.Shown[0].Text,
+                     QString::fromUtf8("Mobilnummer og adgangskode skal indtastes under opsætnings fanen."));
+        } else {
+            QCOMPARE(P.Shown[0].Caption, QString::fromUtf8("Bekræft SMS afsendelse"));
+            QCOMPARE(P.Shown[0].Text, QString("Vil du sende SMS"));
+            QVERIFY(P.Shown[0].DefaultNo);
+        }
+        // Nothing logged, sent or cleared.
+        QVERIFY(!Dir.Exists("Log.txt"));
+        QVERIFY(!Dir.Exists("SendteSMS.txt"));
+        QCOMPARE(F->FCharCount, 161);
+    }
+
+    void StandardMessagesPage()
+    {
+        TTestDir Dir;
+        TScriptedPrompter P;
+        auto F = Make(Dir, P);
+        QListWidget* List = F->ui->ListBoxStdBeskrivelse;
+
+        // A blank description saves nothing.
+        F->ui->EditStdBeskrivelse->setText("   ");
+        F->ui->MemoStdBeskrivelse->setPlainText("Tekst");
+        F->BtnGemStdTekstClick();
+        QVERIFY(!Dir.Exists("StdTekster.ini"));
+
+        // A long paragraph is stored as the one line the user typed, however
+        // the memo wraps it.
+        const QString Long = QString("ord ").repeated(60).trimmed();
+        F->ui->EditStdBeskrivelse->setText("Lang");
+        F->ui->MemoStdBeskrivelse->setPlainText(Long + "\nslut");
+        F->BtnGemStdTekstClick();
+        QCOMPARE(Dir.Read("StdTekster.ini"),
+                 "[Lang]\r\nTekst=\xA4" + Long.toLatin1() + "\xA4,slut\r\n");
+        // "Opret ny" ran: nothing selected, fields empty.
+        QVERIFY(F->ui->EditStdBeskrivelse->text().isEmpty());
+        QCOMPARE(Items(List), QStringList{"Lang"});
+
+        F->ui->EditStdBeskrivelse->setText("Hilsen");
+        F->ui->MemoStdBeskrivelse->setPlainText(QString::fromUtf8("Hej, du\nHilsen ¤ mig"));
+        F->BtnGemStdTekstClick();
+        QCOMPARE(Items(List), (QStringList{"Lang", "Hilsen"}));
+        QCOMPARE(F->ui->ComboBoxStandardBeskeder->count(), 2);
+        QCOMPARE(F->ui->ComboBoxStandardBeskeder->currentIndex(), -1);
+
+        // A description differing only in case writes into that entry.
+        F->ui->EditStdBeskrivelse->setText("LANG");
+        F->ui->MemoStdBeskrivelse->setPlainText("kort");
+        F->BtnGemStdTekstClick();
+        QCOMPARE(Items(List), (QStringList{"Lang", "Hilsen"}));
+        QVERIFY(Dir.Read("StdTekster.ini").startsWith("[Lang]\r\nTekst=kort\r\n"));
+
+        // Picking an entry shows it; saving it renames it and moves it last.
+        List->setCurrentRow(0);
+        QCOMPARE(F->ui->EditStdBeskrivelse->text(), QString("Lang"));
+        QCOMPARE(F->ui->MemoStdBeskrivelse->toPlainText(), QString("kort\n"));
+        F->ui->EditStdBeskrivelse->setText("Kort");
+        F->BtnGemStdTekstClick();
+        QCOMPARE(Items(List), (QStringList{"Hilsen", "Kort"}));
+
+        // Deleting keeps the fields, so "< Gem" puts the entry back at the end.
+        List->setCurrentRow(0);
+        F->BtnSletStdTekstClick();
+        QCOMPARE(Items(List), QStringList{"Kort"});
+        QCOMPARE(F->ui->EditStdBeskrivelse->text(), QString("Hilsen"));
+        F->BtnGemStdTekstClick();
+        QCOMPARE(Items(List), (QStringList{"Kort", "Hilsen"}));
+
+        // Picking into the message: twice gives one copy; the line ends stay.
+        F->ui->ComboBoxStandardBeskeder->setCurrentIndex(1);
+        F->ComboBoxStandardBeskederClick();
+        F->ComboBoxStandardBeskederClick();
+        QCOMPARE(MemoAnsiText(F->ui->MemoBeskedTekst), QByteArray("Hej, du\r\nHilsen \xA4 mig\r\n"));
+        QCOMPARE(F->ui->LabelxTegn->text(), QString("23 tegn"));
+
+        // A failed save leaves the file and the entry as they were.
+        const QByteArray Before = Dir.Read("StdTekster.ini");
+        List->setCurrentRow(1);
+        F->ui->MemoStdBeskrivelse->setPlainText(QString(500, 'y'));
+        {
+            TFileSizeLimit Limit(Before.size() + 10);
+            QVERIFY(Limit.Active());
+            QVERIFY(!RunHandler(P, [&] { F->BtnGemStdTekstClick(); }));
+        }
+        QCOMPARE(Dir.Read("StdTekster.ini"), Before);
+        QVERIFY(P.Texts("Error").last().startsWith("Unable to write to " + Dir.File("StdTekster.ini")));
+        QCOMPARE(Items(List), (QStringList{"Kort", "Hilsen"}));
+    }
+
+    void PickingAnEmptyStandardMessageEmptiesTheText()
+    {
+        TTestDir Dir;
+        Dir.Write("StdTekster.ini", "[Tom]\r\nTekst=\r\n");
+        TScriptedPrompter P;
+        auto F = Make(Dir, P);
+        F->ui->EditEkstraNumre->setText("12345678");
+        F->ui->MemoBeskedTekst->setPlainText("noget");
+        QVERIFY(F->ui->BtnSendSMS->isEnabled());
+        F->ui->ComboBoxStandardBeskeder->setCurrentIndex(0);
+        F->ComboBoxStandardBeskederClick();
+        QCOMPARE(F->ui->MemoBeskedTekst->toPlainText(), QString());
+        QCOMPARE(F->ui->LabelxTegn->text(), QString("0 tegn"));
+        QVERIFY(!F->ui->BtnSendSMS->isEnabled());
+    }
+};
+
+QTEST_MAIN(TstMessagesWindow)
+#include "tst_messages_window.moc"

@@ -1,0 +1,207 @@
+// Sending from the real window (offscreen) to the local operator stand-in
+// over TLS: the bytes on the wire, the logs, the outcome and the quick poll.
+#include "app/MainUnit.h"
+#include "desktop/DesktopIntegration.h"
+#include "platform/Failure.h"
+#include "service/SOAPThread.h"
+#include "service/SoapTransport.h"
+#include "settings/Settings.h"
+#include "support/FakeOperator.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TestDir.h"
+#include "ui_MainForm.h"
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+namespace {
+const QDateTime Now(QDate(2026, 12, 15), QTime(10, 0, 0));
+
+QByteArray Body(const QByteArray& Request)
+{
+    const qsizetype At = Request.indexOf("\r\n\r\n");
+    return At < 0 ? QByteArray() : Request.mid(At + 4);
+}
+
+// Bodies of the recorded requests for one operation.
+QList<QByteArray> Bodies(const TFakeOperator& Op, const QByteArray& Operation)
+{
+    QList<QByteArray> R;
+    for (const QByteArray& Q : Op.Requests())
+        if (Body(Q).contains("<" + Operation + " ")) R << Body(Q);
+    return R;
+}
+
+QStringList LogTexts(const TTestDir& Dir)
+{
+    QStringList Texts;
+    for (const QByteArray& Line : Dir.Read("Log.txt").split('\n'))
+        if (Line.size() > 21) Texts << QString::fromLatin1(Line.mid(21).chopped(1));
+    return Texts;
+}
+
+const QByteArray Ns = "http://sms.pelko.example/";
+}
+
+class TstSend : public QObject {
+    Q_OBJECT
+
+    // A logged-on window with the group "Familie" ticked and two typed
+    // numbers, and the message typed in.
+    std::unique_ptr<TMainForm> Ready(const TTestDir& Dir, TScriptedPrompter& P, TFakeOperator& Op)
+    {
+        Dir.Write("PelkoVivozav.ini", "[System]\r\nKlient version=0.30\r\nMobilnummer=" + QByteArray(TFakeOperator::Mobile)
+                                          + "\r\nAdgangskode=" + TFakeOperator::PasswordMd5() + "\r\n");
+        Dir.Write("Personer.txt", "Nummer;Fornavn;Efternavn;Gruppe\r\n"
+                                  "87654321;Poul;Andersen;Familie\r\n"
+                                  "+45 11 22 33 44;Hans;Petersen;Familie\r\n");
+        auto F = std::make_unique<TMainForm>(Dir.Path(), P, Op.Endpoint(), [] { return Now; });
+        F->FDesktop->MakerHost = "127.0.0.1:1"; // the update check never leaves the machine
+        F->show();
+        F->ApplicationEventsActivate();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(F->FLogonState == lsLoggedOn && F->DomesticPrice > 0, 20000); }();
+        F->ToggleNodeCheck(F->FindGroup("Familie"));
+        F->ui->EditEkstraNumre->setFocus();
+        QTest::keyClicks(F->ui->EditEkstraNumre, "12 34-56 78, \"+46 70 123 45 67\"");
+        F->ui->MemoBeskedTekst->setFocus();
+        QTest::keyClicks(F->ui->MemoBeskedTekst, QString::fromUtf8("Hej æøå"));
+        QTest::keyClick(F->ui->MemoBeskedTekst, Qt::Key_Return);
+        QTest::keyClicks(F->ui->MemoBeskedTekst, "<&> i morgen");
+        return F;
+    }
+
+    const QByteArray SmsTo = "<smsTo><string>12345678</string><string>+46701234567</string>"
+                             "<string>+4511223344</string><string>87654321</string></smsTo>";
+    const QByteArray Contents = "<smscontents>Hej \xC3\xA6\xC3\xB8\xC3\xA5\r\n&lt;&amp;&gt; i morgen</smscontents>";
+
+private slots:
+    void SendAtOnce()
+    {
+        TFakeOperator Op;
+        QVERIFY2(Op.Started(), qPrintable(Op.Error()));
+        TTestDir Dir;
+        TScriptedPrompter P;
+        auto F = Ready(Dir, P, Op);
+        QVERIFY(F->ui->BtnSendSMS->isEnabled());
+        QCOMPARE(F->ui->LabelxBeskeder->text(), QString("4 beskeder"));
+        Op.Control(R"({"clear_requests": true})");
+
+        QTest::mouseClick(F->ui->BtnSendSMS, Qt::LeftButton);
+        // Before any answer: logged, recorded, cleared.
+        QCOMPARE(F->StatusText(), QString("Klar - Sender SMS"));
+        QCOMPARE(F->ui->MemoBeskedTekst->toPlainText(), QString());
+        QCOMPARE(F->ui->LabelxTegn->text(), QString("0 tegn"));
+        QVERIFY(!F->ui->BtnSendSMS->isEnabled());
+        QCOMPARE(F->RecipientEntries().size(), 4); // recipients stay for the next message
+        QCOMPARE(Dir.Read("SendteSMS.txt"),
+                 QByteArray("15-12-2026 10:00:00 \r\nFra nummer: 20202020\r\n"
+                            "Sendt til: \"12 34-56 78\"-\" \"\"+46 70 123 45 67\"\"\"-"
+                            "\"+45 11 22 33 44 > Hans Petersen\"-\"87654321 > Poul Andersen\"\r\n"
+                            "Hej \xE6\xF8\xE5\r\n<&> i morgen\r\n----------\r\n"));
+
+        QTRY_VERIFY_WITH_TIMEOUT(LogTexts(Dir).contains("SMS afsendt"), 20000);
+        const QList<QByteArray> Sent = Bodies(Op, "SendMessage");
+        QCOMPARE(Sent.size(), 1);
+        QCOMPARE(Sent.first(),
+                 SoapEnvelope("<SendMessage xmlns=\"" + Ns + "\"><cellphone>20202020</cellphone><password>"
+                              + TFakeOperator::PasswordMd5() + "</password>" + SmsTo + Contents
+                              + "<fromNumber>20202020</fromNumber></SendMessage>"));
+        QVERIFY(LogTexts(Dir).contains("Sender SMS til \"12 34-56 78\"-\" \"\"+46 70 123 45 67\"\"\"-"
+                                       "\"+45 11 22 33 44 > Hans Petersen\"-\"87654321 > Poul Andersen\""));
+        QCOMPARE(F->StatusText(), QString("Klar - SMS afsendt"));
+        QVERIFY(P.Shown.isEmpty());
+
+        // The quick poll: ten seconds, then a balance request.
+        QCOMPARE(F->TimerCheckSaldo->Tag, 1);
+        QCOMPARE(F->TimerCheckSaldo->Interval(), 10000);
+        QVERIFY(F->TimerCheckSaldo->Pending());
+        F->TimerCheckSaldoTimer();
+        QTRY_COMPARE_WITH_TIMEOUT(Bodies(Op, "GetBalance").size(), 1, 20000);
+    }
+
+    void ScheduleForLater()
+    {
+        TFakeOperator Op;
+        QVERIFY2(Op.Started(), qPrintable(Op.Error()));
+        TTestDir Dir;
+        TScriptedPrompter P;
+        auto F = Ready(Dir, P, Op);
+        QTest::mouseClick(F->ui->CheckSendSenere, Qt::LeftButton);
+        // The date of one picker and the time of day of the other.
+        F->ui->SenereDate->setDateTime(QDateTime(QDate(2027, 1, 2), QTime(23, 59, 59)));
+        F->ui->SenereTime->setDateTime(QDateTime(QDate(2026, 5, 5), QTime(7, 5, 9)));
+        F->BtnSendSMSClick();
+        QTRY_VERIFY_WITH_TIMEOUT(LogTexts(Dir).contains("SMS afsendt"), 20000);
+        const QList<QByteArray> Sent = Bodies(Op, "ScheduleMessage");
+        QCOMPARE(Sent.size(), 1);
+        QCOMPARE(Sent.first(),
+                 SoapEnvelope("<ScheduleMessage xmlns=\"" + Ns + "\"><cellphone>20202020</cellphone><password>"
+                              + TFakeOperator::PasswordMd5() + "</password>" + SmsTo + Contents
+                              + "<fromNumber>20202020</fromNumber><sendDate>2027-01-02T07:05:09</sendDate>"
+                                "</ScheduleMessage>"));
+        QVERIFY(F->ui->CheckSendSenere->isChecked()); // stays for the next message
+    }
+
+    void RefusalShowsTheServiceTextUndecoded()
+    {
+        TFakeOperator Op;
+        QVERIFY2(Op.Started(), qPrintable(Op.Error()));
+        Op.Control(R"({"refuse_send": {"code": 4, "error": "For lav saldo: 5 øre & <b>mere</b>", "count": 1}})");
+        TTestDir Dir;
+        TScriptedPrompter P;
+        auto F = Ready(Dir, P, Op);
+        F->BtnSendSMSClick();
+        QTRY_COMPARE_WITH_TIMEOUT(P.Texts("Error").size(), 1, 20000);
+        QCOMPARE(P.Shown.last().Caption, QString("Fejl"));
+        QCOMPARE(P.Texts("Error").first(),
+                 QString::fromUtf8("SMS´en blev ikke sendt. Fejl: For lav saldo: 5 Ã¸re &amp; &lt;b&gt;mere&lt;/b&gt;"));
+        QCOMPARE(F->StatusText(), QString("Klar - SMS afsendelse fejlede"));
+        QVERIFY(LogTexts(Dir).contains("SMS afsendelse fejlede"));
+        QVERIFY(!F->TimerCheckSaldo->Tag); // no quick poll
+        // The record of the failed send stays.
+        QVERIFY(Dir.Read("SendteSMS.txt").contains("<&> i morgen"));
+    }
+
+    void SendsInFlightAnsweredInAnotherOrder()
+    {
+        TFakeOperator Op;
+        QVERIFY2(Op.Started(), qPrintable(Op.Error()));
+        TTestDir Dir;
+        TScriptedPrompter P;
+        auto F = Ready(Dir, P, Op);
+        // The first send is refused, late; the second is accepted at once.
+        Op.Control(R"({"next": {"delay": 1.5}, "refuse_send": {"code": 9, "error": "Nej", "count": 1}})");
+        F->BtnSendSMSClick();
+        F->ui->MemoBeskedTekst->setPlainText("Nummer to");
+        F->BtnSendSMSClick();
+        QTRY_COMPARE_WITH_TIMEOUT(P.Texts("Error").size(), 1, 20000);
+        const QStringList Log = LogTexts(Dir);
+        QVERIFY(Log.indexOf("SMS afsendt") >= 0);
+        QVERIFY(Log.indexOf("SMS afsendt") < Log.indexOf("SMS afsendelse fejlede"));
+        QCOMPARE(P.Texts("Error").first(), QString::fromUtf8("SMS´en blev ikke sendt. Fejl: Nej"));
+        const QJsonArray Sent = QJsonDocument::fromJson(Op.State()).object().value("sent").toArray();
+        QCOMPARE(Sent.size(), 1);
+        QCOMPARE(Sent.at(0).toObject().value("text").toString(), QString("Nummer to"));
+        QCOMPARE(TSOAPThread::LiveCount(), 0);
+    }
+
+    void UnwritableSentLogKeepsTheText()
+    {
+        TFakeOperator Op;
+        QVERIFY2(Op.Started(), qPrintable(Op.Error()));
+        TTestDir Dir;
+        QDir(Dir.Path()).mkdir("SendteSMS.txt");
+        TScriptedPrompter P;
+        auto F = Ready(Dir, P, Op);
+        QVERIFY(!RunHandler(P, [&] { F->BtnSendSMSClick(); }));
+        QVERIFY(P.Texts("Error").first().contains(Dir.File("SendteSMS.txt")));
+        QVERIFY(F->ui->MemoBeskedTekst->toPlainText().contains("i morgen"));
+        // The request had gone all the same.
+        QTRY_VERIFY_WITH_TIMEOUT(LogTexts(Dir).contains("SMS afsendt"), 20000);
+        QCOMPARE(Bodies(Op, "SendMessage").size(), 1);
+    }
+};
+
+QTEST_MAIN(TstSend)
+#include "tst_send.moc"

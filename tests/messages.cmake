@@ -1,0 +1,2 @@
+# Messages: composer figures, send requests, standard messages.
+pv_add_test(NAME tst_messages LIBS pvcore SOURCES ${CMAKE_CURRENT_LIST_DIR}/messages/tst_messages.cpp)
