@@ -1,5 +1,6 @@
 #include "service/SOAPThread.h"
 #include "service/XmlText.h"
+#include <QDeadlineTimer>
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
@@ -17,6 +18,14 @@ QList<TSOAPThread*>& Registry()
 {
     static QList<TSOAPThread*> L;
     return L;
+}
+// Workers ShutdownAll gave up waiting for. Never freed: their threads may run
+// until the process ends, so neither the list nor the workers may go away
+// with the static objects at exit.
+QList<TSOAPThread*>& Abandoned()
+{
+    static auto* L = new QList<TSOAPThread*>;
+    return *L;
 }
 } // namespace
 
@@ -52,12 +61,31 @@ void TSOAPThread::ShutdownAll()
         Live = Registry();
     }
     for (TSOAPThread* T : Live) T->FAbort = true;
-    for (TSOAPThread* T : Live) T->wait();
+    // A worker sees the flag within a fraction of a second wherever it is in
+    // a request; the grace covers that, and no more, so that closing the
+    // window never waits for a worker that cannot stop.
+    const QDeadlineTimer Grace(ShutdownGraceMs);
+    for (TSOAPThread* T : Live) T->wait(Grace);
+    for (TSOAPThread* T : Live) {
+        if (!T->isRunning()) {
+            delete T;
+            continue;
+        }
+        // Abandoned: no signal of it reaches anyone from now on (Qt makes
+        // disconnecting safe against an emission on the worker's thread),
+        // and it leaves the registry but stays allocated, listed where it
+        // remains reachable, for as long as the process lives.
+        QObject::disconnect(T, nullptr, nullptr, nullptr);
+        {
+            QMutexLocker Lock(&RegistryLock());
+            Registry().removeAll(T);
+            Abandoned().append(T);
+        }
+    }
     // A finished-handler already queued for one of these workers belongs to
-    // its receiver (the main window); the caller destroys that receiver
-    // before the event loop runs again, and Qt drops its posted events with
-    // it, so no handler ever sees a deleted worker.
-    for (TSOAPThread* T : Live) delete T;
+    // its receiver (the main window); the caller destroys that receiver or
+    // drops its posted events before the event loop runs again, so no
+    // handler ever sees a deleted worker.
 }
 
 int TSOAPThread::LiveCount()

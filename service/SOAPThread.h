@@ -20,10 +20,18 @@ public:
     QByteArray FResponse;
     quint8 FKind;
 
-    // Program end: asks every live worker to stop, waits for them (they stop
-    // within about a second, not after their time-outs) and deletes them, so
-    // that none reaches a window that is gone.
+    // Program end: asks every live worker to stop and returns within about a
+    // second, whatever the workers are doing. A worker that has stopped by
+    // then is deleted. One that has not (stuck in a call nothing can
+    // interrupt) is abandoned: its signals are cut off, so it reaches no
+    // receiver, and it is never deleted, so its thread ends on memory that
+    // stays valid. Completions a worker queued before this call belong to
+    // their receiver: the caller drops them (or destroys the receiver)
+    // before its event loop runs again.
     static void ShutdownAll();
+    // How long ShutdownAll waits for the workers, all together.
+    static constexpr int ShutdownGraceMs = 1000;
+    // Workers created and not yet deleted or abandoned.
     static int LiveCount();
 
 protected:

@@ -2,9 +2,19 @@
 #include "PvConfig.h"
 #include "service/XmlText.h"
 #include <curl/curl.h>
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <mutex>
 #include <new>
+#include <string_view>
+#if defined(__linux__)
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#define PV_COUNT_RECEIVED_BYTES 1
+#endif
 
 // The request on the wire and the classification of the answer, on libcurl
 // with OpenSSL. The header order rests on how libcurl treats a custom Host
@@ -69,15 +79,26 @@ void GlobalInitOnce()
 
 using TClock = std::chrono::steady_clock;
 
+// How often the worker looks at the abort flag and the wait limit while the
+// request runs, whatever libcurl is doing (a name lookup included).
+constexpr int PollMs = 100;
+
 struct TTransfer {
     CURL* Handle = nullptr;
     QByteArray Body;
     qint64 Cap = DefaultMaxAnswerBytes;
     qint64 WaitMs = 30000;
-    const std::atomic<bool>* Abort = nullptr;
     TClock::time_point LastActivity = TClock::now();
-    curl_off_t LastUp = 0;
-    bool Failed = false;   // cap exceeded, non-2xx status, out of memory
+    curl_off_t LastUp = -1;
+    qint64 LastReceived = -1;
+    // The sockets of this transfer that are open now (a connection attempt
+    // may try more than one address at once).
+    std::array<curl_socket_t, 8> Sockets;
+    int Status = 0;          // status of the answer whose head is being read
+    bool HeadEnded = false;  // the empty line after a final status has arrived
+    bool Failed = false;     // cap exceeded, unwanted status, out of memory
+
+    TTransfer() { Sockets.fill(CURL_SOCKET_BAD); }
 };
 
 bool Is2xx(CURL* H)
@@ -102,6 +123,13 @@ size_t WriteBody(char* Data, size_t Size, size_t Count, void* User)
         return CURL_WRITEFUNC_ERROR;
     }
     try {
+        if (T->Body.isEmpty()) {
+            // One buffer of the declared size (the cap bounds it) instead of
+            // copies made while it grows.
+            curl_off_t Declared = -1;
+            curl_easy_getinfo(T->Handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &Declared);
+            if (Declared > 0 && Declared <= T->Cap) T->Body.reserve(qsizetype(Declared));
+        }
         T->Body.append(Data, qsizetype(N));
     } catch (...) { // std::bad_alloc and anything else must not cross C code
         T->Failed = true;
@@ -110,27 +138,112 @@ size_t WriteBody(char* Data, size_t Size, size_t Count, void* User)
     return N;
 }
 
-size_t WriteHeader(char*, size_t Size, size_t Count, void* User)
+// The status code of a status line ("HTTP/1.1 200 OK"), 0 when there is none.
+int StatusOf(std::string_view Line)
 {
-    static_cast<TTransfer*>(User)->LastActivity = TClock::now();
-    return Size * Count;
+    const size_t Space = Line.find(' ');
+    if (Space == std::string_view::npos || Line.size() < Space + 4) return 0;
+    int Code = 0;
+    for (size_t I = Space + 1; I < Space + 4; ++I) {
+        if (Line[I] < '0' || Line[I] > '9') return 0;
+        Code = Code * 10 + (Line[I] - '0');
+    }
+    return Code;
 }
 
-int Progress(void* User, curl_off_t, curl_off_t, curl_off_t, curl_off_t UpNow)
+// Sees every line of every head libcurl reads, interim answers included.
+size_t WriteHeader(char* Data, size_t Size, size_t Count, void* User)
 {
     auto* T = static_cast<TTransfer*>(User);
-    if (T->Abort && T->Abort->load(std::memory_order_relaxed)) return 1;
+    const size_t N = Size * Count;
+    T->LastActivity = TClock::now();
+    const std::string_view Line(Data, N);
+    if (Line.starts_with("HTTP/")) {
+        T->Status = StatusOf(Line);
+        T->HeadEnded = false;
+        // "100 Continue" is skipped; any other interim answer (102, 103, a
+        // protocol switch) is not one this client can take, and libcurl
+        // would skip it silently, so it ends the request here.
+        if (T->Status >= 100 && T->Status <= 199 && T->Status != 100) {
+            T->Failed = true;
+            return 0;
+        }
+    } else if (Line == "\r\n" || Line == "\n") {
+        // Only the empty line tells that the head of the final answer came
+        // whole; a connection lost before it leaves no answer at all.
+        if (T->Status >= 200) T->HeadEnded = true;
+    }
+    return N;
+}
+
+#ifdef PV_COUNT_RECEIVED_BYTES
+// libcurl's sockets made here, so that the transfer knows which connection
+// is its own and can ask the kernel how many bytes arrived on it.
+curl_socket_t OpenSocket(void* User, curlsocktype Purpose, curl_sockaddr* Address)
+{
+    auto* T = static_cast<TTransfer*>(User);
+    if (Purpose != CURLSOCKTYPE_IPCXN) return CURL_SOCKET_BAD;
+    const curl_socket_t S = socket(Address->family, Address->socktype | SOCK_CLOEXEC, Address->protocol);
+    if (S == CURL_SOCKET_BAD) return S;
+    for (curl_socket_t& Slot : T->Sockets) {
+        if (Slot == CURL_SOCKET_BAD) {
+            Slot = S;
+            break;
+        }
+    }
+    return S;
+}
+
+int CloseSocket(void* User, curl_socket_t S)
+{
+    auto* T = static_cast<TTransfer*>(User);
+    for (curl_socket_t& Slot : T->Sockets)
+        if (Slot == S) Slot = CURL_SOCKET_BAD;
+    return close(S);
+}
+
+// Bytes received on the transfer's connections, counted by the kernel before
+// TLS or HTTP make anything of them; -1 when the kernel cannot tell.
+qint64 BytesReceived(const TTransfer& T)
+{
+    qint64 Sum = 0;
+    bool Known = false;
+    for (curl_socket_t S : T.Sockets) {
+        if (S == CURL_SOCKET_BAD) continue;
+        tcp_info Info{};
+        socklen_t Length = sizeof Info;
+        if (getsockopt(S, IPPROTO_TCP, TCP_INFO, &Info, &Length) != 0) continue;
+        if (Length < offsetof(tcp_info, tcpi_bytes_received) + sizeof Info.tcpi_bytes_received) continue;
+        Sum += qint64(Info.tcpi_bytes_received);
+        Known = true;
+    }
+    return Known ? Sum : -1;
+}
+#else
+qint64 BytesReceived(const TTransfer&) { return -1; }
+#endif
+
+// The limit for each wait for data: any byte that arrives on the connection,
+// even one that completes no TLS record or header line yet, starts the wait
+// anew, and so does request data still going out. Where the kernel does not
+// count received bytes, what libcurl hands over (header lines, body data)
+// counts instead.
+bool WaitExpired(TTransfer& T)
+{
     const auto Now = TClock::now();
     // Until the TLS connection stands, the connect time-out governs.
     curl_off_t AppConnect = 0;
-    curl_easy_getinfo(T->Handle, CURLINFO_APPCONNECT_TIME_T, &AppConnect);
-    if (AppConnect == 0 || UpNow != T->LastUp) {
-        T->LastUp = UpNow;
-        T->LastActivity = Now;
-        return 0;
+    curl_easy_getinfo(T.Handle, CURLINFO_APPCONNECT_TIME_T, &AppConnect);
+    curl_off_t Up = 0;
+    curl_easy_getinfo(T.Handle, CURLINFO_SIZE_UPLOAD_T, &Up);
+    const qint64 Received = BytesReceived(T);
+    if (AppConnect == 0 || Up != T.LastUp || Received != T.LastReceived) {
+        T.LastUp = Up;
+        T.LastReceived = Received;
+        T.LastActivity = Now;
+        return false;
     }
-    const auto Idle = std::chrono::duration_cast<std::chrono::milliseconds>(Now - T->LastActivity).count();
-    return Idle >= T->WaitMs ? 1 : 0;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Now - T.LastActivity).count() >= T.WaitMs;
 }
 
 struct TSlist {
@@ -150,6 +263,18 @@ struct THandle {
     ~THandle() { if (H) curl_easy_cleanup(H); }
 };
 
+// The easy handle runs inside a multi handle of its own, so that the worker
+// keeps control between steps instead of waiting inside libcurl.
+struct TMulti {
+    CURLM* M = curl_multi_init();
+    CURL* Added = nullptr;
+    ~TMulti()
+    {
+        if (Added) curl_multi_remove_handle(M, Added);
+        if (M) curl_multi_cleanup(M);
+    }
+};
+
 } // namespace
 
 TTransportResult PostSoap(const TEndpoint& Endpoint, const QByteArray& Envelope, const std::atomic<bool>* Abort)
@@ -158,20 +283,21 @@ TTransportResult PostSoap(const TEndpoint& Endpoint, const QByteArray& Envelope,
     try {
         if (Abort && Abort->load()) return R;
         GlobalInitOnce();
+        // Declared before the handles: libcurl calls back into them (closing
+        // a socket) until the handles are gone.
+        TTransfer T;
+        TSlist Headers;
         THandle Easy; // a fresh handle per request: no connection or cookie survives
         if (!Easy.H) return R;
         CURL* H = Easy.H;
 
-        TTransfer T;
         T.Handle = H;
         T.Cap = Endpoint.MaxAnswerBytes;
         T.WaitMs = Endpoint.WaitTimeoutMs;
-        T.Abort = Abort;
 
         // An empty "Host:" first keeps libcurl from writing its own Host line
         // right after the request line, so the later entry stands in its
         // place; an empty "Expect:" keeps "Expect: 100-continue" away.
-        TSlist Headers;
         bool Ok = Headers.Add("Host:");
         for (const QByteArray& Line : SoapHeaderLines(Endpoint, Envelope.size())) Ok = Ok && Headers.Add(Line);
         Ok = Ok && Headers.Add("Expect:");
@@ -196,6 +322,8 @@ TTransportResult PostSoap(const TEndpoint& Endpoint, const QByteArray& Envelope,
         S(curl_easy_setopt(H, CURLOPT_SSL_VERIFYPEER, 1L));
         S(curl_easy_setopt(H, CURLOPT_SSL_VERIFYHOST, 2L));
         if (!CaBundle.isEmpty()) S(curl_easy_setopt(H, CURLOPT_CAINFO, CaBundle.constData()));
+        // The connect time-out covers the name lookup, the TCP connection
+        // and the TLS handshake.
         S(curl_easy_setopt(H, CURLOPT_CONNECTTIMEOUT_MS, long(Endpoint.ConnectTimeoutMs)));
         if (Endpoint.MaxAnswerBytes >= 0)
             S(curl_easy_setopt(H, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(Endpoint.MaxAnswerBytes)));
@@ -203,13 +331,39 @@ TTransportResult PostSoap(const TEndpoint& Endpoint, const QByteArray& Envelope,
         S(curl_easy_setopt(H, CURLOPT_WRITEDATA, &T));
         S(curl_easy_setopt(H, CURLOPT_HEADERFUNCTION, WriteHeader));
         S(curl_easy_setopt(H, CURLOPT_HEADERDATA, &T));
-        S(curl_easy_setopt(H, CURLOPT_NOPROGRESS, 0L));
-        S(curl_easy_setopt(H, CURLOPT_XFERINFOFUNCTION, Progress));
-        S(curl_easy_setopt(H, CURLOPT_XFERINFODATA, &T));
+#ifdef PV_COUNT_RECEIVED_BYTES
+        S(curl_easy_setopt(H, CURLOPT_OPENSOCKETFUNCTION, OpenSocket));
+        S(curl_easy_setopt(H, CURLOPT_OPENSOCKETDATA, &T));
+        S(curl_easy_setopt(H, CURLOPT_CLOSESOCKETFUNCTION, CloseSocket));
+        S(curl_easy_setopt(H, CURLOPT_CLOSESOCKETDATA, &T));
+#endif
+#if LIBCURL_VERSION_NUM >= 0x075700
+        // The lookup runs on a thread of libcurl's that nothing can stop
+        // while the system resolver hangs; by default the handle's cleanup
+        // waits for it, for as long as the resolver takes. With this the
+        // thread is left to end on its own and free its own data, and a
+        // time-out or an abort returns at once. (An older libcurl lacks the
+        // option; requests work the same, only that wait stays.)
+        curl_easy_setopt(H, CURLOPT_QUICK_EXIT, 1L);
+#endif
         if (!Set) return R;
 
-        const CURLcode Rc = curl_easy_perform(H);
-        if (Rc != CURLE_OK || T.Failed || !Is2xx(H)) return R;
+        TMulti Multi;
+        if (!Multi.M || curl_multi_add_handle(Multi.M, H) != CURLM_OK) return R;
+        Multi.Added = H;
+        for (;;) {
+            int Running = 0;
+            if (curl_multi_perform(Multi.M, &Running) != CURLM_OK) return R;
+            if (Running == 0) break;
+            if (Abort && Abort->load(std::memory_order_relaxed)) return R;
+            if (WaitExpired(T)) return R;
+            if (curl_multi_poll(Multi.M, nullptr, 0, PollMs, nullptr) != CURLM_OK) return R;
+        }
+        CURLcode Rc = CURLE_FAILED_INIT;
+        int Left = 0;
+        while (CURLMsg* Msg = curl_multi_info_read(Multi.M, &Left))
+            if (Msg->msg == CURLMSG_DONE && Msg->easy_handle == H) Rc = Msg->data.result;
+        if (Rc != CURLE_OK || T.Failed || !T.HeadEnded || !Is2xx(H)) return R;
         R.Ok = true;
         R.Body = std::move(T.Body);
     } catch (...) {

@@ -4,8 +4,15 @@
 #include <QString>
 #include <atomic>
 
-// The cap on an answer body of the product's endpoint: 32 MiB.
-inline constexpr qint64 DefaultMaxAnswerBytes = 32 * 1024 * 1024;
+// The cap on an answer body of the product's endpoint: 4 MiB. The largest
+// answer the service sends is the customer's contact list, about 100 bytes a
+// contact with its tags, so a list of 10,000 contacts comes to about 1 MB;
+// 4 MiB leaves room for four times that (or names full of escaped
+// characters). Everything of an answer is kept in memory and shown in the
+// debug log, so a larger answer is taken as a broken one, not as a bigger
+// address book: a worker holds at most a few copies of 4 MiB, and whatever
+// shows the answer knows how much it can ever be given.
+inline constexpr qint64 DefaultMaxAnswerBytes = 4 * 1024 * 1024;
 
 // Where and how the service is reached. The product builds it from the
 // build-time configuration; tests point it at a local server and a test CA.
@@ -14,8 +21,8 @@ struct TEndpoint {
     int Port = 443;
     QByteArray Path = "/SmsSender.asmx";
     QString CaBundle;                     // empty: the system trust store
-    int ConnectTimeoutMs = 30000;
-    int WaitTimeoutMs = 30000;            // each single wait for data
+    int ConnectTimeoutMs = 30000;         // name lookup, TCP connection and TLS handshake together
+    int WaitTimeoutMs = 30000;            // each single wait for data: any byte received starts it anew
     qint64 MaxAnswerBytes = DefaultMaxAnswerBytes; // a larger answer body is a failure
 };
 
@@ -38,8 +45,11 @@ struct TTransportResult {
 };
 
 // One POST of Envelope over HTTPS with exactly the program's six header
-// lines. Every failure (connect, TLS, time-out, non-2xx status, oversized
-// answer, Abort set) gives Ok == false. Abort may be null.
+// lines. Every failure (name lookup, connect, TLS, time-out, an interim
+// status other than 100, a connection lost before the answer is whole,
+// non-2xx status, oversized answer, Abort set) gives Ok == false. Abort may
+// be null; once it is set the call returns within a fraction of a second,
+// whatever the request is doing, a hanging name lookup included.
 TTransportResult PostSoap(const TEndpoint& Endpoint, const QByteArray& Envelope,
                           const std::atomic<bool>* Abort = nullptr);
 

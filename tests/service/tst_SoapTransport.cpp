@@ -7,11 +7,16 @@
 #include "service/Templates.h"
 #include "service/XmlText.h"
 #include "support/FakeOperator.h"
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTimer>
 #include <QtTest>
+#include <dlfcn.h>
 #include <memory>
 #include <thread>
 
@@ -63,6 +68,96 @@ QByteArray ExpectedWire(const TEndpoint& E, const QByteArray& Envelope)
     return W + "\r\n" + Envelope;
 }
 
+// ---- A name lookup that hangs ----
+// tests/support/stall_resolver.c, preloaded, makes every lookup of this name
+// hang for a minute, as behind a dead name server.
+constexpr const char* StalledHost = "lookup-hangs.invalid";
+
+// How many lookups have begun to hang; null unless this process runs with
+// the shim preloaded.
+using TStalledLookups = int (*)();
+TStalledLookups StalledLookups()
+{
+    return reinterpret_cast<TStalledLookups>(dlsym(RTLD_DEFAULT, "pv_stalled_lookups"));
+}
+
+// Runs the current test function (and data row) again in a child process of
+// this test program with the shim preloaded; Output gets what it printed.
+bool PassesUnderStalledResolver(QByteArray& Output)
+{
+    QString Function = QString::fromLatin1(QTest::currentTestFunction());
+    if (QTest::currentDataTag() && *QTest::currentDataTag())
+        Function += ':' + QString::fromUtf8(QTest::currentDataTag());
+    // An AddressSanitizer runtime has to stay the first library of the
+    // process, ahead of anything preloaded.
+    QStringList Preload;
+    QFile Maps(QStringLiteral("/proc/self/maps"));
+    if (Maps.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& Line : Maps.readAll().split('\n')) {
+            const qsizetype Slash = Line.indexOf('/');
+            if (Slash < 0) continue;
+            const QString Path = QString::fromLocal8Bit(Line.mid(Slash).trimmed());
+            if (Path.section('/', -1).startsWith(QLatin1String("libasan.so")) && !Preload.contains(Path))
+                Preload << Path;
+        }
+    }
+    Preload << QStringLiteral(PV_STALL_RESOLVER);
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert(QStringLiteral("LD_PRELOAD"), Preload.join(':'));
+    Env.insert(QStringLiteral("PV_STALL_HOST"), QString::fromLatin1(StalledHost));
+    Env.insert(QStringLiteral("PV_STALL_SECONDS"), QStringLiteral("60"));
+    QProcess Child;
+    Child.setProcessEnvironment(Env);
+    Child.setProcessChannelMode(QProcess::MergedChannels);
+    Child.start(QCoreApplication::applicationFilePath(), {Function});
+    const bool Ended = Child.waitForFinished(120000);
+    if (!Ended) {
+        Child.kill();
+        Child.waitForFinished(10000);
+    }
+    Output = Child.readAll();
+    return Ended && Child.exitStatus() == QProcess::NormalExit && Child.exitCode() == 0;
+}
+
+// Runs the rest of the calling test in a child under the shim, unless this is
+// that child.
+#define PV_UNDER_STALLED_RESOLVER()                                                  \
+    do {                                                                             \
+        if (!StalledLookups()) {                                                     \
+            QByteArray ChildOutput;                                                  \
+            const bool ChildPassed = PassesUnderStalledResolver(ChildOutput);        \
+            QVERIFY2(ChildPassed, ChildOutput.constData());                          \
+            return;                                                                  \
+        }                                                                            \
+    } while (false)
+
+// Waits (on a thread of its own) until a lookup of the stalled name has begun.
+bool WaitForStalledLookup(int Before, int LimitMs = 20000)
+{
+    QElapsedTimer Clock;
+    Clock.start();
+    while (StalledLookups()() <= Before) {
+        if (Clock.elapsed() > LimitMs) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// A worker deaf to the abort flag until released, as one stuck in a call
+// that nothing interrupts.
+class TStuckWorker : public TSOAPThread {
+public:
+    using TSOAPThread::TSOAPThread;
+    static inline std::atomic<bool> Release{false};
+
+protected:
+    void run() override
+    {
+        while (!Release) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        FResult = "ran on"; // written after ShutdownAll has given up on it
+    }
+};
+
 } // namespace
 
 class TSoapTransportTest : public QObject {
@@ -81,6 +176,9 @@ private slots:
     void answers_data();
     void answers();
     void oversizeAnswer();
+    void productCap_data();
+    void productCap();
+    void productCapHoldsALargeAddressBook();
     void badCertificates_data();
     void badCertificates();
     void refusedConnection();
@@ -88,6 +186,10 @@ private slots:
     void abortFlag();
     void shutdownAllStalled();
     void shutdownAllWithQueuedCompletion();
+    void shutdownAllAbandonsAStuckWorker();
+    void stalledNameLookup_data();
+    void stalledNameLookup();
+    void shutdownAllInStalledNameLookup();
 
 private:
     TEndpoint Short() const
@@ -106,11 +208,17 @@ void TSoapTransportTest::initTestCase()
     qputenv("https_proxy", "http://127.0.0.1:9");
     qputenv("HTTPS_PROXY", "http://127.0.0.1:9");
     qputenv("all_proxy", "http://127.0.0.1:9");
+    // A child run under the resolver shim never gets past the lookup: it
+    // needs no stand-in.
+    if (StalledLookups()) return;
     FOp = std::make_unique<TFakeOperator>();
     QVERIFY2(FOp->Started(), qPrintable(FOp->Error()));
 }
 
-void TSoapTransportTest::init() { QVERIFY(!FOp->Control(R"({"reset": true})").isEmpty()); }
+void TSoapTransportTest::init()
+{
+    if (FOp) QVERIFY(!FOp->Control(R"({"reset": true})").isEmpty());
+}
 
 void TSoapTransportTest::cleanup() { QCOMPARE(TSOAPThread::LiveCount(), 0); }
 
@@ -243,6 +351,29 @@ void TSoapTransportTest::answers_data()
     QTest::newRow("no length, ends with the connection") << QByteArray(R"({"no_length": true})")
                                                          << QByteArray("100.00") << true;
     QTest::newRow("interim 100 skipped") << QByteArray(R"({"interim": true})") << QByteArray("100.00") << true;
+    QTest::newRow("two interim 100 skipped") << QByteArray(R"({"interim": [100, 100]})") << QByteArray("100.00") << true;
+    QTest::newRow("interim 102 is a failure") << QByteArray(R"({"interim": 102})") << QByteArray("ERR") << false;
+    QTest::newRow("interim 103 is a failure") << QByteArray(R"({"interim": 103})") << QByteArray("ERR") << false;
+    QTest::newRow("100, then 103") << QByteArray(R"({"interim": [100, 103]})") << QByteArray("ERR") << false;
+    // A connection lost before the head of the answer has ended is no answer,
+    // whatever status it began with.
+    QTest::newRow("lost inside the head after 200") << QByteArray(R"({"raw": "HTTP/1.1 200 OK\r\nContent-Ty"})")
+                                                   << QByteArray("ERR") << false;
+    QTest::newRow("lost after the status line") << QByteArray(R"({"raw": "HTTP/1.1 200 OK\r\n"})")
+                                               << QByteArray("ERR") << false;
+    QTest::newRow("lost inside the status line") << QByteArray(R"({"raw": "HTTP/1.1 200 O"})")
+                                                << QByteArray("ERR") << false;
+    QTest::newRow("lost after 204 and a header") << QByteArray(R"({"raw": "HTTP/1.1 204 No Content\r\nServer: x\r\n"})")
+                                                << QByteArray("ERR") << false;
+    QTest::newRow("whole head, body ends with the connection")
+        << QByteArray(R"({"raw": "HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml\r\n\r\n<GetBalanceResult>7.50</GetBalanceResult>"})")
+        << QByteArray("7.50") << true;
+    // The status line alone takes longer than the limit, but no byte is
+    // further from the one before than the limit.
+    QTest::newRow("status line dripped, each byte within the limit") << QByteArray(R"({"drip": 0.15, "drip_bytes": 24})")
+                                                                     << QByteArray("100.00") << true;
+    QTest::newRow("head dripped, a byte later than the limit") << QByteArray(R"({"drip": 2.5, "drip_bytes": 3})")
+                                                              << QByteArray("ERR") << false;
     QTest::newRow("each wait below the limit, total above") << QByteArray(R"({"pieces": 3, "gap": 0.9})")
                                                             << QByteArray("100.00") << true;
     QTest::newRow("delay below the limit") << QByteArray(R"({"delay": 0.7})") << QByteArray("100.00") << true;
@@ -275,7 +406,6 @@ void TSoapTransportTest::answers()
 
 void TSoapTransportTest::oversizeAnswer()
 {
-    QCOMPARE(DefaultMaxAnswerBytes, qint64(32) * 1024 * 1024);
     QCOMPARE(ServiceEndpoint().MaxAnswerBytes, DefaultMaxAnswerBytes);
     TEndpoint E = Short();
     E.MaxAnswerBytes = 1024 * 1024;
@@ -291,10 +421,61 @@ void TSoapTransportTest::oversizeAnswer()
     FOp->Control(R"({"next": {"pad": 1000000, "chunked": true}})");
     TOutcome O = RunWorker(E, WithCredentials(GetBalanceTemplate()), "<GetBalanceResult>", rkBalance);
     QCOMPARE(O.Result, QByteArray("100.00") + QByteArray(1000000, 'x'));
-    // The product's cap: an answer above 32 MiB fails.
-    FOp->Control(R"({"next": {"pad": 33554432, "chunked": true}})");
+    // The product's cap: an answer far above it fails.
+    FOp->Control(R"({"next": {"pad": )" + QByteArray::number(8 * DefaultMaxAnswerBytes) + R"(, "chunked": true}})");
     O = RunWorker(FOp->Endpoint(), WithCredentials(GetBalanceTemplate()), "<GetBalanceResult>", rkBalance);
     QCOMPARE(O.Result, QByteArray("ERR"));
+}
+
+void TSoapTransportTest::productCap_data()
+{
+    QTest::addColumn<qint64>("Size");
+    QTest::addColumn<bool>("Chunked");
+    QTest::addColumn<bool>("Whole");
+    const qint64 Cap = DefaultMaxAnswerBytes;
+    QTest::newRow("at the cap, declared length") << Cap << false << true;
+    QTest::newRow("at the cap, chunked") << Cap << true << true;
+    QTest::newRow("one byte over, declared length") << Cap + 1 << false << false;
+    QTest::newRow("one byte over, chunked") << Cap + 1 << true << false;
+}
+
+void TSoapTransportTest::productCap()
+{
+    // The worker takes an answer of the product's cap whole, and one byte
+    // more is a failure however the length is told.
+    QFETCH(qint64, Size);
+    QFETCH(bool, Chunked);
+    QFETCH(bool, Whole);
+    QJsonObject Next{{"pad_to", double(Size)}, {"chunked", Chunked}};
+    FOp->Control(QJsonDocument(QJsonObject{{"next", Next}}).toJson(QJsonDocument::Compact));
+    const TOutcome O = RunWorker(FOp->Endpoint(), WithCredentials(GetBalanceTemplate()), "<GetBalanceResult>", rkBalance);
+    QVERIFY(O.Finished);
+    if (Whole) {
+        QCOMPARE(O.Response.size(), Size);
+        QVERIFY(O.Result.startsWith("100.00xxxx"));
+        QCOMPARE(O.Result.size(), qsizetype(6) + O.Result.count('x'));
+    } else {
+        QCOMPARE(O.Result, QByteArray("ERR"));
+        QCOMPARE(O.Response, QByteArray());
+    }
+}
+
+void TSoapTransportTest::productCapHoldsALargeAddressBook()
+{
+    // The cap stays near what the service sends, but above the largest list
+    // of contacts a customer plausibly keeps: 10,000 with long names full of
+    // characters that travel escaped.
+    QJsonArray Contacts;
+    for (int I = 0; I < 10000; ++I)
+        Contacts.append(QJsonObject{{"first", QStringLiteral("Anne-Marie Søgaard <%1>").arg(I)},
+                                    {"last", QStringLiteral("Kjærgaard-Østergård & Sønner")},
+                                    {"number", QStringLiteral("+45%1").arg(20000000 + I)}});
+    QVERIFY(!FOp->Control(QJsonDocument(QJsonObject{{"contacts", Contacts}}).toJson(QJsonDocument::Compact)).isEmpty());
+    const TOutcome O = RunWorker(FOp->Endpoint(), WithCredentials(GetRemoteContactsTemplate()),
+                                 "<GetRemoteContactsResult>", rkRemoteContacts);
+    QVERIFY(O.Finished);
+    QCOMPARE(O.Result.count("<Contact>"), 10000);
+    QVERIFY(O.Response.size() < DefaultMaxAnswerBytes / 2);
 }
 
 void TSoapTransportTest::badCertificates_data()
@@ -436,6 +617,113 @@ void TSoapTransportTest::shutdownAllWithQueuedCompletion()
     QVERIFY(T->wait(30000));
     QCOMPARE(TSOAPThread::LiveCount(), 1);
     TSOAPThread::ShutdownAll();
+    QCOMPARE(TSOAPThread::LiveCount(), 0);
+    Receiver.reset();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(Completions, 0);
+}
+
+void TSoapTransportTest::shutdownAllAbandonsAStuckWorker()
+{
+    // A worker that does not stop when asked: ShutdownAll returns all the
+    // same, the worker runs on in memory that stays its own, and its
+    // completion reaches nobody, though the receiver here lives on.
+    TStuckWorker::Release = false;
+    // Should ShutdownAll wait for it after all, the worker is let go after a
+    // while, so that the test fails on the time instead of hanging.
+    std::thread Backstop([] {
+        for (int I = 0; I < 1000 && !TStuckWorker::Release; ++I)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        TStuckWorker::Release = true;
+    });
+    QObject Receiver;
+    int Completions = 0;
+    auto* T = new TStuckWorker(FOp->Endpoint(), WithCredentials(LoginTemplate()), "<LoginResult>", rkLogin);
+    connect(T, &QThread::finished, &Receiver, [&Completions, T] {
+        ++Completions;
+        T->deleteLater();
+    });
+    T->start();
+    QElapsedTimer Clock;
+    Clock.start();
+    TSOAPThread::ShutdownAll();
+    const qint64 Took = Clock.elapsed();
+    TStuckWorker::Release = true;
+    Backstop.join();
+    QVERIFY2(Took < 5000, qPrintable(QString::number(Took) + " ms"));
+    QCOMPARE(TSOAPThread::LiveCount(), 0);
+    QVERIFY(T->wait(20000));
+    QCOMPARE(T->FResult, QByteArray("ran on"));
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(Completions, 0);
+}
+
+void TSoapTransportTest::stalledNameLookup_data()
+{
+    QTest::addColumn<int>("ConnectTimeoutMs");
+    QTest::addColumn<bool>("Abort");
+    QTest::newRow("connect limit") << 1000 << false;
+    QTest::newRow("abort flag") << 30000 << true;
+}
+
+void TSoapTransportTest::stalledNameLookup()
+{
+    // The lookup of the service's name hangs for a minute. The connect limit
+    // covers the lookup, and the abort flag ends the request during it.
+    PV_UNDER_STALLED_RESOLVER();
+    QFETCH(int, ConnectTimeoutMs);
+    QFETCH(bool, Abort);
+    TEndpoint E; // the product's time-outs
+    E.Host = StalledHost;
+    E.ConnectTimeoutMs = ConnectTimeoutMs;
+    const int Before = StalledLookups()();
+    std::atomic<bool> Stop{false};
+    std::atomic<bool> Stalled{false};
+    std::thread Watcher([&] {
+        Stalled = WaitForStalledLookup(Before);
+        if (Abort) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            Stop = true;
+        }
+    });
+    QElapsedTimer Clock;
+    Clock.start();
+    const TTransportResult R = PostSoap(E, SoapEnvelope(WithCredentials(GetBalanceTemplate())), &Stop);
+    const qint64 Took = Clock.elapsed();
+    Watcher.join();
+    QVERIFY(Stalled); // the request did hang in the lookup
+    QVERIFY(!R.Ok);
+    QVERIFY(R.Body.isEmpty());
+    // Within seconds, not after the lookup's minute.
+    QVERIFY2(Took < 10000, qPrintable(QString::number(Took) + " ms"));
+}
+
+void TSoapTransportTest::shutdownAllInStalledNameLookup()
+{
+    // Closing the window while a logon hangs in the lookup of the service's
+    // name, with the product's time-outs: ShutdownAll returns at once, and no
+    // completion follows.
+    PV_UNDER_STALLED_RESOLVER();
+    TEndpoint E; // the product's time-outs
+    E.Host = StalledHost;
+    QCOMPARE(E.ConnectTimeoutMs, 30000);
+    const int Before = StalledLookups()();
+    auto Receiver = std::make_unique<QObject>();
+    int Completions = 0;
+    auto* T = new TSOAPThread(E, WithCredentials(LoginTemplate()), "<LoginResult>", rkLogin);
+    connect(T, &QThread::finished, Receiver.get(), [&Completions, T] {
+        ++Completions;
+        T->deleteLater();
+    });
+    T->start();
+    QVERIFY(WaitForStalledLookup(Before));
+    QElapsedTimer Clock;
+    Clock.start();
+    TSOAPThread::ShutdownAll();
+    const qint64 Took = Clock.elapsed();
+    QVERIFY2(Took < 5000, qPrintable(QString::number(Took) + " ms"));
     QCOMPARE(TSOAPThread::LiveCount(), 0);
     Receiver.reset();
     QCoreApplication::processEvents();

@@ -22,7 +22,9 @@ Control (plain HTTP on 127.0.0.1, CONTROL port):
         "chunked": true          chunked transfer coding
         "no_length": true        no Content-Length; the connection ends the body
         "delay": seconds         wait before answering
-        "interim": true          an interim "100 Continue" answer first
+        "interim": true|int|[int,..]  interim answers first: true is one
+                                 "100 Continue", otherwise the given statuses
+                                 in order (103 carries a Link header)
         "stall": seconds         send half the body, wait, send the rest
         "pieces": n, "gap": s    send the body in n pieces with s seconds between
         "close_mid": true        declare the full length, send half, close
@@ -33,6 +35,17 @@ Control (plain HTTP on 127.0.0.1, CONTROL port):
         "result_attrs": true     result element with attributes in its tag
         "result_text": str       the text of the result element
         "pad": n                 result text padded with n bytes of "x"
+        "pad_to": n              the same, padded so that the whole body is
+                                 exactly n bytes
+        "raw": str, "raw_b64": str  the whole answer, status line and head
+                                 included, exactly these bytes (UTF-8 for
+                                 "raw"); then the connection is closed
+        "drip": s                the answer's bytes, head included, go out one
+                                 at a time (each its own TLS record), s seconds
+                                 apart; for answers sent whole (not with
+                                 "endless", "close_mid", "stall", "pieces")
+        "drip_bytes": n          only the first n bytes are dripped, the rest
+                                 follows s seconds later in one write
     "balance": "123.45", "domestic": "0.29", "foreign": "1.5",
     "mobile": str, "password": str (plain), "login_self_closing": bool,
     "contacts": [{"first":..,"last":..,"number":..}, ..],
@@ -46,6 +59,7 @@ Stop it with SIGTERM.
 import argparse
 import base64
 import hashlib
+import http
 import http.server
 import json
 import re
@@ -197,6 +211,12 @@ def render(state, ans, beh):
         return (ENV_HEAD + '<soap:Fault><soap:Code><soap:Value>soap:Receiver</soap:Value></soap:Code>'
                 '<soap:Reason><soap:Text xml:lang="en">%s</soap:Text></soap:Reason><soap:Detail /></soap:Fault>'
                 % xml_escape(ans.fault) + ENV_TAIL).encode('utf-8')
+    if 'pad_to' in beh:
+        plain = dict(beh)
+        del plain['pad_to']
+        plain['pad'] = 0
+        beh = dict(beh)
+        beh['pad'] = max(0, int(beh['pad_to']) - len(render(state, ans, plain)))
     op = ans.op or 'Login'
     text = beh.get('result_text', ans.result if ans.result is not None else '')
     pad = int(beh.get('pad', 0))
@@ -212,6 +232,23 @@ def render(state, ans, beh):
         return out + ('</%s></%sResponse>' % (tag, op) + ENV_TAIL).encode('utf-8')
     return (ENV_HEAD + '<%sResponse xmlns="%s">' % (op, state.namespace) + res
             + '</%sResponse>' % op + ENV_TAIL).encode('utf-8')
+
+
+class _Collector:
+    """Stands in for the connection while an answer to be dripped is made."""
+
+    def __init__(self):
+        self.data = bytearray()
+
+    def write(self, b):
+        self.data += b
+        return len(b)
+
+    def flush(self):
+        pass
+
+    def getvalue(self):
+        return bytes(self.data)
 
 
 class RecordingReader:
@@ -288,6 +325,27 @@ class ServiceHandler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
         self.wfile.flush()
 
+    def _close_now(self):
+        self.close_connection = True
+        try:
+            self.request.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+
+    def _drip(self, data, beh):
+        """Writes data a byte at a time, "drip" seconds apart."""
+        gap = float(beh['drip'])
+        n = min(len(data), int(beh.get('drip_bytes', len(data))))
+        for i in range(n):
+            if i:
+                time.sleep(gap)
+            self.wfile.write(data[i:i + 1])
+            self.wfile.flush()
+        if n < len(data):
+            time.sleep(gap)
+            self.wfile.write(data[n:])
+            self.wfile.flush()
+
     def do_POST(self):
         body = self._read_body()
         self._record()
@@ -299,9 +357,40 @@ class ServiceHandler(http.server.BaseHTTPRequestHandler):
         ans = service_answer(st, body)
         if 'delay' in beh:
             time.sleep(float(beh['delay']))
+        if 'raw' in beh or 'raw_b64' in beh:
+            raw = base64.b64decode(beh['raw_b64']) if 'raw_b64' in beh else beh['raw'].encode('utf-8')
+            if 'drip' in beh:
+                self._drip(raw, beh)
+            else:
+                self.wfile.write(raw)
+                self.wfile.flush()
+            self._close_now()
+            return
+        if 'drip' not in beh:
+            self._answer(st, ans, beh)
+            return
+        # Dripped: the answer is made whole first, then goes out byte by byte.
+        wire, self.wfile = self.wfile, _Collector()
+        try:
+            self._answer(st, ans, beh)
+        finally:
+            data, self.wfile = self.wfile.getvalue(), wire
+        self._drip(data, beh)
+
+    def _answer(self, st, ans, beh):
         status = int(beh.get('status', ans.status))
-        if beh.get('interim'):
-            self.wfile.write(b'HTTP/1.1 100 Continue\r\n\r\n')
+        interim = beh.get('interim')
+        if interim:
+            codes = [100] if interim is True else (interim if isinstance(interim, list) else [interim])
+            for code in codes:
+                try:
+                    phrase = http.HTTPStatus(int(code)).phrase
+                except ValueError:
+                    phrase = 'Interim'
+                head = b'HTTP/1.1 %d %s\r\n' % (int(code), phrase.encode('ascii'))
+                if int(code) == 103:
+                    head += b'Link: </SmsSender.css>; rel=preload; as=style\r\n'
+                self.wfile.write(head + b'\r\n')
             self.wfile.flush()
         if 'body_b64' in beh:
             out = base64.b64decode(beh['body_b64'])
@@ -356,11 +445,7 @@ class ServiceHandler(http.server.BaseHTTPRequestHandler):
             return
         if beh.get('close_mid'):
             emit(out[:half])
-            self.close_connection = True
-            try:
-                self.request.shutdown(socket.SHUT_RDWR)
-            except OSError:
-                pass
+            self._close_now()
             return
         if 'stall' in beh:
             emit(out[:half])
