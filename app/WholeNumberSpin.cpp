@@ -1,14 +1,14 @@
 #include "app/WholeNumberSpin.h"
+#include "settings/Settings.h"
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
-#include <QLocale>
-#include <algorithm>
 
 QValidator::State TWholeNumberSpin::validate(QString& Text, int& /*Pos*/) const
 {
-    const QChar Separator(QLatin1Char('.'));
+    // Reached by pasted text; typed characters are sorted out by keyPressEvent.
     for (const QChar C : Text) {
-        if (!C.isDigit() && C != QLatin1Char('+') && C != QLatin1Char('-') && C != Separator) {
+        if (!WholeNumberFieldAccepts(C)) {
             QApplication::beep();
             return QValidator::Invalid;
         }
@@ -18,14 +18,34 @@ QValidator::State TWholeNumberSpin::validate(QString& Text, int& /*Pos*/) const
     return Ok && V >= minimum() && V <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
 }
 
-void TWholeNumberSpin::fixup(QString& Text) const { Text = QString::number(valueFromText(Text)); }
+void TWholeNumberSpin::fixup(QString& Text) const { Text = textFromValue(valueFromText(Text)); }
 
 int TWholeNumberSpin::valueFromText(const QString& Text) const
 {
-    bool Ok = false;
-    const qlonglong V = Text.trimmed().toLongLong(&Ok);
-    if (!Ok) return minimum();
-    return int(std::clamp<qlonglong>(V, minimum(), maximum()));
+    return WholeNumberFieldValue(Text, minimum(), maximum());
+}
+
+// The locale's own digits ("٣٠" under Arabic) could not be read back, and an
+// untouched save would store the minimum.
+QString TWholeNumberSpin::textFromValue(int Value) const { return QString::number(Value); }
+
+void TWholeNumberSpin::keyPressEvent(QKeyEvent* Event)
+{
+    // Enter is refused like any other character that is no part of a number:
+    // the value is brought into range when the field is left or saved, not
+    // while the user is still typing.
+    bool Refused = Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter;
+    if (!(Event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        for (const QChar C : Event->text())
+            if (C.isPrint() && !WholeNumberFieldAccepts(C)) Refused = true;
+    }
+    if (!Refused) {
+        QSpinBox::keyPressEvent(Event);
+        return;
+    }
+    Event->accept();
+    QApplication::beep();
+    emit KeyRefused();
 }
 
 int TWholeNumberSpin::CommittedValue()
@@ -33,7 +53,7 @@ int TWholeNumberSpin::CommittedValue()
     const int V = valueFromText(text());
     setValue(V);
     // setValue leaves a differing text alone when the value is unchanged.
-    if (text() != QString::number(V)) lineEdit()->setText(QString::number(V));
+    if (text() != textFromValue(V)) lineEdit()->setText(textFromValue(V));
     return V;
 }
 

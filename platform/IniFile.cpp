@@ -59,15 +59,16 @@ bool SameName(QByteArrayView A, QByteArrayView B)
 enum class TLineKind { Header, Key, Other };
 
 struct TLine {
-    qsizetype Start = 0; // raw line, without its LF and a CR before it
+    qsizetype Start = 0; // raw line, without its line end
     qsizetype End = 0;
     TLineKind Kind = TLineKind::Other;
     QByteArrayView Name; // section name or key name, trimmed
     QByteArrayView Value; // key value, trimmed
 };
 
-// Walks the lines of a file's bytes one at a time. A line ends at LF; a CR
-// before the LF belongs to the line end, so CR LF and LF-only files read alike.
+// Walks the lines of a file's bytes one at a time. CR LF, LF alone and CR
+// alone each end a line, so files saved by any editor read alike (a CR-only
+// file would otherwise be one long line holding no section at all).
 class TLineScanner {
 public:
     explicit TLineScanner(const QByteArray& Data)
@@ -80,12 +81,16 @@ public:
         if (FPos >= FData.size())
             return false;
         const char* Begin = FData.constData();
+        const qsizetype Size = FData.size();
         const qsizetype Start = FPos;
-        const void* Lf = std::memchr(Begin + Start, '\n', static_cast<size_t>(FData.size() - Start));
-        qsizetype End = Lf ? static_cast<const char*>(Lf) - Begin : FData.size();
-        FPos = Lf ? End + 1 : FData.size();
-        if (End > Start && Begin[End - 1] == '\r')
-            --End;
+        qsizetype End = Start;
+        while (End < Size && Begin[End] != '\n' && Begin[End] != '\r')
+            ++End;
+        FPos = End;
+        if (FPos < Size && Begin[FPos] == '\r')
+            ++FPos;
+        if (FPos < Size && Begin[FPos] == '\n')
+            ++FPos;
         Line = TLine {};
         Line.Start = Start;
         Line.End = End;
@@ -300,19 +305,19 @@ bool TIniFile::ReadBool(const AnsiString& Section, const AnsiString& Key, bool D
     return ParseInteger(ReadString(Section, Key, AnsiString()), Value) ? Value != 0 : Default;
 }
 
-void TIniFile::WriteString(const AnsiString& Section, const AnsiString& Key, const AnsiString& Value)
-{
-    const QByteArrayView SectionName = Trimmed(Section);
-    const QByteArrayView KeyName = Trimmed(Key);
-    // Names that the file cannot hold on one line, or that would read back as
-    // a header, a comment or another key, are refused: nothing is written.
-    if (HasLineBreakOrNul(SectionName) || HasLineBreakOrNul(KeyName) || KeyName.contains('=') || KeyName.startsWith('[')
-        || KeyName.startsWith(';'))
-        RaiseWriteError();
+namespace {
 
-    QByteArray Data;
-    if (!ReadExisting(Data))
-        RaiseWriteError();
+// Names that the file cannot hold on one line, or that would read back as a
+// header, a comment or another key.
+bool StorableNames(QByteArrayView SectionName, QByteArrayView KeyName)
+{
+    return !(HasLineBreakOrNul(SectionName) || HasLineBreakOrNul(KeyName) || KeyName.contains('=')
+        || KeyName.startsWith('[') || KeyName.startsWith(';'));
+}
+
+// The bytes of the file once Key=Value is written into Section (trimmed names).
+QByteArray WithValue(const QByteArray& Data, QByteArrayView SectionName, QByteArrayView KeyName, const AnsiString& Value)
+{
     const QList<TLine> Lines = AllLines(Data);
     const TSectionSpan Span = FindSection(Lines, SectionName);
 
@@ -354,7 +359,39 @@ void TIniFile::WriteString(const AnsiString& Section, const AnsiString& Key, con
             AppendRawLines(Out, Data, Lines, LastFilled + 1, Lines.size());
         }
     }
-    Save(Out);
+    return Out;
+}
+
+// The bytes of the file without Section (a trimmed name); false, and Data
+// untouched, when the file has no such section.
+bool WithoutSection(QByteArray& Data, QByteArrayView SectionName)
+{
+    const QList<TLine> Lines = AllLines(Data);
+    const TSectionSpan Span = FindSection(Lines, SectionName);
+    if (Span.Header < 0)
+        return false;
+    QByteArray Out;
+    Out.reserve(Data.size());
+    AppendRawLines(Out, Data, Lines, 0, Span.Header);
+    AppendRawLines(Out, Data, Lines, Span.End, Lines.size());
+    Data = Out;
+    return true;
+}
+
+} // namespace
+
+void TIniFile::WriteString(const AnsiString& Section, const AnsiString& Key, const AnsiString& Value)
+{
+    const QByteArrayView SectionName = Trimmed(Section);
+    const QByteArrayView KeyName = Trimmed(Key);
+    // Names that cannot be stored are refused: nothing is written.
+    if (!StorableNames(SectionName, KeyName))
+        RaiseWriteError();
+
+    QByteArray Data;
+    if (!ReadExisting(Data))
+        RaiseWriteError();
+    Save(WithValue(Data, SectionName, KeyName, Value));
 }
 
 void TIniFile::WriteInteger(const AnsiString& Section, const AnsiString& Key, int Value)
@@ -390,15 +427,26 @@ void TIniFile::EraseSection(const AnsiString& Section)
     QByteArray Data;
     if (!ReadExisting(Data))
         RaiseWriteError();
-    const QList<TLine> Lines = AllLines(Data);
-    const TSectionSpan Span = FindSection(Lines, Trimmed(Section));
-    if (Span.Header < 0)
+    if (!WithoutSection(Data, Trimmed(Section)))
         return; // nothing to erase, the file stays as it is
-    QByteArray Out;
-    Out.reserve(Data.size());
-    AppendRawLines(Out, Data, Lines, 0, Span.Header);
-    AppendRawLines(Out, Data, Lines, Span.End, Lines.size());
-    Save(Out);
+    Save(Data);
+}
+
+void TIniFile::ReplaceSection(const AnsiString& Erased, const AnsiString& Section, const AnsiString& Key,
+    const AnsiString& Value)
+{
+    const QByteArrayView SectionName = Trimmed(Section);
+    const QByteArrayView KeyName = Trimmed(Key);
+    if (!StorableNames(SectionName, KeyName))
+        RaiseWriteError();
+
+    // Both changes are worked out on the bytes and reach the file in one
+    // replacement: a failed write leaves the erased section where it was.
+    QByteArray Data;
+    if (!ReadExisting(Data))
+        RaiseWriteError();
+    WithoutSection(Data, Trimmed(Erased));
+    Save(WithValue(Data, SectionName, KeyName, Value));
 }
 
 bool TIniFile::ReadExisting(QByteArray& Data) const

@@ -6,8 +6,11 @@
 // An INI file with the behaviour of the classic profile functions: the object
 // only names its file, every read goes to the file at that moment and every
 // write reaches it at once (replaced atomically, so a failed write leaves the
-// old file whole). Section and key names match without regard to letter case.
-// Files are code page 1252 with CR LF line ends. Writes raise EIniFileError
+// old file whole; in a folder the user may not write, a file he may write is
+// written in place). A new file is created owner-only, an existing one keeps
+// its mode (see WriteFileAtomic). Section and key names match without regard to letter case.
+// Files are code page 1252; CR LF, LF and CR all end a line when reading, and
+// every line is written back with CR LF. Writes raise EIniFileError
 // "Unable to write to <path>".
 class TIniFile {
 public:
@@ -30,6 +33,12 @@ public:
     // (each name with one terminating byte).
     QList<AnsiString> ReadSections() const;
     void EraseSection(const AnsiString& Section);
+    // EraseSection(Erased) then WriteString(Section, Key, Value) as one
+    // atomic replacement of the file: either both take effect or neither.
+    // Section is looked up after the erase, so when it names the erased
+    // section (in any letter case) it goes to the end of the file.
+    void ReplaceSection(const AnsiString& Erased, const AnsiString& Section, const AnsiString& Key,
+        const AnsiString& Value);
 
 private:
     // The current bytes of the file; false when it exists but cannot be read.

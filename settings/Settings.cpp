@@ -87,3 +87,33 @@ void SaveSetupValues(TIniFile& Ini, const TSetupValues& V, bool PasswordEdited)
     WriteSetting(Ini, StartMedWindows, V.StartMedWindows);
     WriteSetting(Ini, SendTilTray, V.SendTilTray);
 }
+
+int WholeNumberFieldValue(QStringView Text, int Minimum, int Maximum)
+{
+    Text = Text.trimmed();
+    qsizetype I = 0;
+    bool Negative = false;
+    if (I < Text.size() && (Text[I] == u'+' || Text[I] == u'-')) {
+        Negative = Text[I] == u'-';
+        ++I;
+    }
+    if (I >= Text.size())
+        return Minimum;
+    // Saturates instead of overflowing: every whole number beyond the int
+    // range lies outside the field's range as well.
+    constexpr qint64 Cap = qint64(1) << 40;
+    qint64 Magnitude = 0;
+    for (; I < Text.size(); ++I) {
+        const char16_t C = Text[I].unicode();
+        if (C < u'0' || C > u'9')
+            return Minimum;
+        Magnitude = std::min(Cap, Magnitude * 10 + (C - u'0'));
+    }
+    const qint64 Value = Negative ? -Magnitude : Magnitude;
+    return int(std::clamp<qint64>(Value, Minimum, Maximum));
+}
+
+bool WholeNumberFieldAccepts(QChar C)
+{
+    return (C >= u'0' && C <= u'9') || C == u'+' || C == u'-' || C == u'.';
+}

@@ -3,7 +3,9 @@
 #include "platform/IniFile.h"
 
 // Every key of section "System", declared once with its type and default.
-// The key names are also the (never shown) hints of the setup controls.
+// The setup controls carry no hints: each key is named once here, and
+// LoadSetupValues and SaveSetupValues tie it to its field of TSetupValues,
+// which the setup page's load and save fill from and into the controls.
 struct TStringKey { const char* Name; const char* Default; };
 struct TBoolKey { const char* Name; bool Default; };
 struct TIntKey { const char* Name; int Default; };
@@ -60,6 +62,17 @@ struct TSetupValues {
 // Ranges of the setup page's whole-number fields.
 inline constexpr int BekraeftAfsendelseMin = 0, BekraeftAfsendelseMax = 999;
 inline constexpr int HentSaldoMin = 10, HentSaldoMax = 60;
+
+// The setup page's whole-number fields hold the ASCII digits the settings
+// file holds, whatever digits the user's locale writes. A field's value for
+// its text: an optional sign and digits, brought into Minimum..Maximum (a
+// whole number of any length outside the range gives the nearer end); text
+// that is no whole number (empty, a sign alone, a decimal point, any other
+// character) gives Minimum.
+int WholeNumberFieldValue(QStringView Text, int Minimum, int Maximum);
+// The characters that may be typed into such a field: the sign characters,
+// the ASCII digits and the decimal separator ".". Any other is refused.
+bool WholeNumberFieldAccepts(QChar C);
 
 // Reads the page's values, brought into the fields' ranges.
 TSetupValues LoadSetupValues(const TIniFile& Ini);

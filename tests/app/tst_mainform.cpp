@@ -1,12 +1,18 @@
 #include "app/MainUnit.h"
+#include "app/QtDanish.h"
+#include "app/WholeNumberSpin.h"
 #include "platform/Errors.h"
+#include "platform/QuitOnSignal.h"
 #include "settings/Settings.h"
 #include "support/DeadEndpoint.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDir.h"
 #include "ui_MainForm.h"
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QtTest>
+#include <csignal>
 
 namespace {
 const QDateTime Now(QDate(2026, 12, 15), QTime(10, 0, 0));
@@ -47,7 +53,7 @@ private slots:
             QCOMPARE(P.Shown.first().Caption, QString("Information"));
             QVERIFY(Dir.Read("PelkoVivozav.ini").contains("[System]\r\nKlient version=0.30\r\n"));
             QCOMPARE(Dir.Read("Log.txt"), QByteArray("15-12-2026 10:00:00: Program start\r\n"));
-            QCOMPARE(F->ui->MemoLog->toPlainText(), QString("15-12-2026 10:00:00: Program start"));
+            QCOMPARE(F->ui->MemoLog->PlainText(), QString("15-12-2026 10:00:00: Program start"));
             // A later activation runs nothing again.
             F->ApplicationEventsActivate();
             QCOMPARE(P.Shown.size(), 1);
@@ -59,7 +65,7 @@ private slots:
         auto F = Make(Dir, P2);
         F->ApplicationEventsActivate();
         QVERIFY(P2.Shown.isEmpty());
-        QCOMPARE(F->ui->MemoLog->toPlainText().split('\n').size(), 3);
+        QCOMPARE(F->ui->MemoLog->PlainText().split('\n').size(), 3);
     }
 
     void OtherVersionBringsTheNoticeBack()
@@ -71,6 +77,42 @@ private slots:
         F->ApplicationEventsActivate();
         QCOMPARE(P.Texts("Information").size(), 1);
         QCOMPARE(ReadSetting(*F->FSettings, SettingsKeys::KlientVersion), QByteArray("0.30"));
+    }
+
+    void QuitDuringTheVersionNoticeStopsTheActivation()
+    {
+        // The desktop session ends (SIGTERM) while the first-run notice is
+        // open: the notice closes without the user having read it, so the
+        // version must not be recorded and the notice shows at the next start.
+        TTestDir Dir;
+        TScriptedPrompter P;
+        auto F = Make(Dir, P);
+        QuitOnTerminationSignals();
+        P.WhileOpen = [&] {
+            if (P.Shown.last().Kind != "Information") return;
+            // The box's own event loop, ended by the quit as a real one is.
+            QEventLoop BoxLoop;
+            QTimer Safety;
+            Safety.setSingleShot(true);
+            QObject::connect(&Safety, &QTimer::timeout, &BoxLoop, &QEventLoop::quit);
+            Safety.start(30000);
+            QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+            BoxLoop.exec();
+            QVERIFY(Safety.isActive()); // ended by the quit, not by the safety net
+        };
+        QTimer::singleShot(0, F.get(), [&] { F->ApplicationEventsActivate(); });
+        QCoreApplication::exec(); // the program's event loop, which the signal ends
+        QCOMPARE(P.Texts("Information").size(), 1);
+        QCOMPARE(ReadSetting(*F->FSettings, SettingsKeys::KlientVersion), QByteArray());
+        QCOMPARE(Dir.Read("Log.txt"), QByteArray("15-12-2026 10:00:00: Program start\r\n"));
+        F.reset();
+
+        // The next start shows the notice again; closed by the user, it is recorded.
+        TScriptedPrompter P2;
+        auto F2 = Make(Dir, P2);
+        F2->ApplicationEventsActivate();
+        QCOMPARE(P2.Texts("Information"), QStringList{QString::fromUtf8(VersionNotice)});
+        QCOMPARE(ReadSetting(*F2->FSettings, SettingsKeys::KlientVersion), QByteArray("0.30"));
     }
 
     void UnwritableLogStopsTheFirstActivation()
@@ -88,7 +130,7 @@ private slots:
         // The steps after "Program start" never ran: no notice, no version written.
         QVERIFY(P.Texts("Information").isEmpty());
         QVERIFY(!Dir.Exists("PelkoVivozav.ini"));
-        QVERIFY(F->ui->MemoLog->toPlainText().isEmpty());
+        QVERIFY(F->ui->MemoLog->PlainText().isEmpty());
 
         // A logged status whose line cannot be written is not shown either.
         QVERIFY_THROWS_EXCEPTION(EInOutError, F->ShowStatus("Saldo modtaget", 2, 5, true));
@@ -149,13 +191,13 @@ private slots:
         QCOMPARE(P.Shown[0].Text, QString("Vil du slette hele loggen?"));
         QVERIFY(P.Shown[0].DefaultNo);
         QCOMPARE(Dir.Read("Log.txt"), LogBefore);
-        QVERIFY(!F->ui->MemoLog->toPlainText().isEmpty());
+        QVERIFY(!F->ui->MemoLog->PlainText().isEmpty());
 
         P.Answers = {true};
         F->MemoLogDblClick();
         QVERIFY(Dir.Exists("Log.txt"));
         QCOMPARE(Dir.Read("Log.txt").size(), 0);
-        QVERIFY(F->ui->MemoLog->toPlainText().isEmpty());
+        QVERIFY(F->ui->MemoLog->PlainText().isEmpty());
         F->ShowStatus("Saldo modtaget", 2, 5, true);
         QCOMPARE(Dir.Read("Log.txt"), QByteArray("15-12-2026 10:00:00: Saldo modtaget\r\n"));
 
@@ -163,7 +205,7 @@ private slots:
         F->MemoSendteBeskederDblClick();
         QCOMPARE(P.Shown.last().Text, QString("Vil du slette hele loggen med afsendte beskeder?"));
         QCOMPARE(Dir.Read("SendteSMS.txt").size(), 0);
-        QVERIFY(F->ui->MemoSendteBeskeder->toPlainText().isEmpty());
+        QVERIFY(F->ui->MemoSendteBeskeder->PlainText().isEmpty());
     }
 
     void DoubleClickInTheViewAsksTheQuestion()
@@ -179,18 +221,20 @@ private slots:
     void LogSentMessageAppendsARecord()
     {
         TTestDir Dir;
+        Dir.Write("Personer.txt", "Nummer;Fornavn;Efternavn;Gruppe\r\n87654321;Poul;Andersen;Familie\r\n");
         TScriptedPrompter P;
         auto F = Make(Dir, P);
         F->ui->ComboBoxFraNummer->addItem("12345678");
-        F->ui->ListBoxTilNummer->addItems({"87654321 > Poul Andersen", "12345678"});
+        F->ToggleNodeCheck(F->FAddressBook.Group(0));
+        F->ui->EditEkstraNumre->setText("12345678");
         F->ui->MemoBeskedTekst->setPlainText(QString::fromUtf8("Hej\nVi ses i morgen på søndag"));
         F->LogSentMessage();
         F->LogSentMessage();
         const QByteArray Record = "15-12-2026 10:00:00 \r\nFra nummer: 12345678\r\n"
-                                  "Sendt til: \"87654321 > Poul Andersen\"-12345678\r\n"
+                                  "Sendt til: 12345678-\"87654321 > Poul Andersen\"\r\n"
                                   "Hej\r\nVi ses i morgen p\xE5 s\xF8ndag\r\n----------\r\n";
         QCOMPARE(Dir.Read("SendteSMS.txt"), Record + Record);
-        QCOMPARE(F->ui->MemoSendteBeskeder->toPlainText().count('\n'), 11);
+        QCOMPARE(F->ui->MemoSendteBeskeder->PlainText().count('\n'), 11);
     }
 
     void SetupPageLoadsAndSaves()
@@ -222,18 +266,18 @@ private slots:
         // A typed password is stored as its digest and shows as 32 stars.
         QTest::keyClicks(F->ui->EditAdgangskode, QString::fromUtf8("kodeå"));
         F->BtnGemSetupClick();
-        const QByteArray Digest = Md5Hex("kode\xE5");
+        const QByteArray Digest = "e417b7d8f9489702cf06d773236f69e2"; // MD5 of "kode\xE5"
         QCOMPARE(ReadSetting(*F->FSettings, SettingsKeys::Adgangskode), Digest);
         F->BtnAnnullerSetupClick();
         QCOMPARE(F->ui->EditAdgangskode->text().size(), 32);
-        QCOMPARE(F->ui->EditAdgangskode->displayText(), QString(32, QChar(F->ui->EditAdgangskode->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter))));
+        QCOMPARE(F->ui->EditAdgangskode->displayText(), QString(32, QLatin1Char('*')));
         F->BtnGemSetupClick(); // untouched: the digest stays
         QCOMPARE(ReadSetting(*F->FSettings, SettingsKeys::Adgangskode), Digest);
 
         // Editing the field that shows the digest hashes the edited text.
         QTest::keyClicks(F->ui->EditAdgangskode, "x");
         F->BtnGemSetupClick();
-        QCOMPARE(ReadSetting(*F->FSettings, SettingsKeys::Adgangskode), Md5Hex(Digest + "x"));
+        QCOMPARE(ReadSetting(*F->FSettings, SettingsKeys::Adgangskode), QByteArray("12fb1433cbc4eee4ae1624c83ef8d8fc"));
 
         // A character that code page 1252 cannot hold shows, is stored and is hashed as '?'.
         F->ui->EditMobilnummer->clear();
@@ -302,6 +346,71 @@ private slots:
         QCOMPARE(Spin->value(), Saved);
     }
 
+    void EnterIsRefusedInWholeNumberFields()
+    {
+        TTestDir Dir;
+        TScriptedPrompter P;
+        auto F = Make(Dir, P);
+        F->show();
+        QApplication::setActiveWindow(F.get());
+        QVERIFY(QTest::qWaitForWindowActive(F.get()));
+        F->ui->PageControl1->setCurrentWidget(F->ui->TabSheetSetup);
+        TWholeNumberSpin* Spin = F->ui->SpinHentSaldo;
+        QSignalSpy Refused(Spin, &TWholeNumberSpin::KeyRefused);
+        Spin->setFocus();
+        Spin->selectAll();
+        QTest::keyClick(Spin, Qt::Key_Delete);
+        QTest::keyClicks(Spin, "5");
+        QCOMPARE(Refused.size(), 0);
+        for (const Qt::Key Key : {Qt::Key_Return, Qt::Key_Enter})
+            QTest::keyClick(F->focusWidget(), Key);
+        QCOMPARE(Refused.size(), 2); // each with a beep
+        // The typed text stays as it was until the field is left.
+        QCOMPARE(Spin->text(), QString("5"));
+        QVERIFY(Spin->hasFocus());
+        QTest::keyClicks(F->focusWidget(), "x");
+        QCOMPARE(Refused.size(), 3);
+        QCOMPARE(Spin->text(), QString("5"));
+        F->ui->EditMobilnummer->setFocus();
+        QCOMPARE(Spin->text(), QString("10"));
+    }
+
+    void WholeNumberFieldsUnderOtherDigits_data()
+    {
+        QTest::addColumn<QString>("Locale");
+        QTest::newRow("Arabic, Egypt") << "ar_EG";
+        QTest::newRow("Persian, Iran") << "fa_IR";
+    }
+    void WholeNumberFieldsUnderOtherDigits()
+    {
+        // The fields show the digits the settings file holds whatever the
+        // locale writes, so an untouched save writes back what was there.
+        QFETCH(QString, Locale);
+        const QLocale Before;
+        QLocale::setDefault(QLocale(Locale));
+        const auto Restore = qScopeGuard([&] { QLocale::setDefault(Before); });
+        QVERIFY(QLocale().zeroDigit() != QLatin1String("0")); // the locale really writes other digits
+        TTestDir Dir;
+        const QByteArray Ini = "[System]\r\nHent saldo antal minutter=30\r\nBekr\xE6" "ft afsendelse ved antal=50\r\n";
+        Dir.Write("PelkoVivozav.ini", Ini);
+        TScriptedPrompter P;
+        auto F = Make(Dir, P);
+        F->ui->PageControl1->setCurrentWidget(F->ui->TabSheetSetup);
+        QCOMPARE(F->ui->SpinHentSaldo->text(), QString("30"));
+        QCOMPARE(F->ui->SpinBekraeftAfsendelse->text(), QString("50"));
+        F->ui->BtnGemSetup->click();
+        QCOMPARE(P.Texts("Error"), QStringList());
+        QCOMPARE(ReadSetting(*F->FSettings, SettingsKeys::HentSaldoMinutter), 30);
+        QCOMPARE(ReadSetting(*F->FSettings, SettingsKeys::BekraeftAfsendelseAntal), 50);
+        // Typed ASCII digits read as such.
+        F->ui->SpinHentSaldo->setFocus();
+        F->ui->SpinHentSaldo->selectAll();
+        QTest::keyClick(F->ui->SpinHentSaldo, Qt::Key_Delete);
+        QTest::keyClicks(F->ui->SpinHentSaldo, "45");
+        F->ui->BtnGemSetup->click();
+        QCOMPARE(ReadSetting(*F->FSettings, SettingsKeys::HentSaldoMinutter), 45);
+    }
+
     void FailedSettingsWriteStopsTheSave()
     {
         TTestDir Dir;
@@ -314,6 +423,22 @@ private slots:
         QCOMPARE(P.Texts("Error"), QStringList{"Unable to write to " + Dir.File("PelkoVivozav.ini") + "."});
         QVERIFY(P.Texts("Information").isEmpty());
         QCOMPARE(F->StatusText(), QString("- - -")); // the logon step never ran
+    }
+
+    void QtTextsAreDanish()
+    {
+        // Message boxes read "Ja" and "Nej" like the rest of the program.
+        QTranslator* Danish = InstallDanishQtTranslation(*qApp);
+        QVERIFY2(Danish, "Qt's Danish translation (qtbase_da.qm) is not installed");
+        const auto Remove = qScopeGuard([Danish] {
+            QCoreApplication::removeTranslator(Danish);
+            delete Danish;
+        });
+        QMessageBox Box(QMessageBox::Question, QString::fromUtf8("Spørgsmål"), "?",
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        QCOMPARE(Box.button(QMessageBox::Yes)->text(), QString("&Ja"));
+        QCOMPARE(Box.button(QMessageBox::No)->text(), QString("&Nej"));
+        QCOMPARE(Box.button(QMessageBox::Cancel)->text(), QString("Annuller"));
     }
 
     void WindowFrame()

@@ -3,6 +3,7 @@
 #include "support/TestDir.h"
 #include <QDir>
 #include "support/FileSizeLimit.h"
+#include "FileRights.h"
 #include <QtTest>
 
 // The INI file behaves like the profile functions: no cache, every write
@@ -35,6 +36,10 @@ private slots:
     void FailedWriteLeavesOldFile_data();
     void FailedWriteLeavesOldFile();
     void WriteToMissingFolderOrDirectoryFails();
+    void LineEnds_data();
+    void LineEnds();
+    void FolderWithoutWriteRights();
+    void FileModes();
 };
 
 namespace {
@@ -462,17 +467,86 @@ void TIniFileTest::WriteToMissingFolderOrDirectoryFails()
     } catch (const EIniFileError& E) {
         QCOMPARE(E.Message(), UnableToWrite(QDir::current().absoluteFilePath("no such folder here/b.ini")));
     }
+}
 
-    // Where permissions count, a read-only folder refuses the write too.
-    if (!RunningAsRoot()) {
-        QVERIFY(QDir(Dir.Path()).mkdir("ro"));
-        Dir.Write("ro/a.ini", "[S]\r\nK=1\r\n");
-        QVERIFY(QFile::setPermissions(Dir.File("ro"), QFile::ReadOwner | QFile::ExeOwner));
-        TIniFile ReadOnly(Dir.File("ro/a.ini"));
-        QVERIFY_THROWS_EXCEPTION(EIniFileError, ReadOnly.WriteString("S", "K", "2"));
-        QFile::setPermissions(Dir.File("ro"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QCOMPARE(Dir.Read("ro/a.ini"), QByteArray("[S]\r\nK=1\r\n"));
+void TIniFileTest::LineEnds_data()
+{
+    // Some editors save with CR alone; the profile functions read CR, LF and
+    // CR LF alike.
+    QTest::addColumn<QByteArray>("Content");
+    QTest::newRow("CR LF") << QByteArray("[section1]\r\nname1=val1\r\nname2=val2\r\n[section2]\r\nname3=val3\r\n");
+    QTest::newRow("LF") << QByteArray("[section1]\nname1=val1\nname2=val2\n[section2]\nname3=val3\n");
+    QTest::newRow("CR") << QByteArray("[section1]\rname1=val1\rname2=val2\r[section2]\rname3=val3\r");
+    QTest::newRow("CR, no final line end") << QByteArray("[section1]\rname1=val1\rname2=val2\r[section2]\rname3=val3");
+    QTest::newRow("mixed") << QByteArray("[section1]\rname1=val1\nname2=val2\r\n[section2]\rname3=val3\n");
+}
+
+void TIniFileTest::LineEnds()
+{
+    QFETCH(QByteArray, Content);
+    TTestDir Dir;
+    Dir.Write("a.ini", Content);
+    TIniFile Ini(Dir.File("a.ini"));
+    QCOMPARE(Ini.ReadSections(), (QList<AnsiString> { "section1", "section2" }));
+    QCOMPARE(Ini.ReadString("section1", "name1", ""), AnsiString("val1"));
+    QCOMPARE(Ini.ReadString("section1", "name2", ""), AnsiString("val2"));
+    QCOMPARE(Ini.ReadString("section2", "name3", ""), AnsiString("val3"));
+    QCOMPARE(Ini.ReadString("section1", "name3", "none"), AnsiString("none"));
+    // A write lands in the section it names, and the file is written with CR LF.
+    Ini.WriteString("section1", "name4", "val4");
+    QCOMPARE(Dir.Read("a.ini"),
+        QByteArray("[section1]\r\nname1=val1\r\nname2=val2\r\nname4=val4\r\n[section2]\r\nname3=val3\r\n"));
+}
+
+void TIniFileTest::FolderWithoutWriteRights()
+{
+    // A folder the user may not write holding a settings file he may: the
+    // write goes into the file in place; a file he may not write is refused
+    // and left alone.
+    TTestDir Dir;
+    Dir.Write("PelkoVivozav.ini", "[System]\r\nMobilnummer=1\r\n");
+    Dir.Write("StdTekster.ini", "[S]\r\nK=1\r\n");
+    QVERIFY(SetMode(Dir.File("PelkoVivozav.ini"), 0666));
+    QVERIFY(SetMode(Dir.File("StdTekster.ini"), 0444));
+    QVERIFY(SetMode(Dir.Path(), 0555));
+    const auto Restore = qScopeGuard([&] { SetMode(Dir.Path(), 0700); });
+    {
+        TOrdinaryUser User;
+        if (!User.Active())
+            QSKIP("no ordinary user to run as");
+        TIniFile Settings(Dir.File("PelkoVivozav.ini"));
+        try {
+            Settings.WriteString("System", "Mobilnummer", "12345678");
+            Settings.WriteBool("System", "Send til tray", true);
+        } catch (const EIniFileError& E) {
+            QFAIL(qPrintable(E.Message()));
+        }
+        TIniFile Locked(Dir.File("StdTekster.ini"));
+        try {
+            Locked.WriteString("S", "K", "2");
+            QFAIL("no error");
+        } catch (const EIniFileError& E) {
+            QCOMPARE(E.Message(), UnableToWrite(Dir.File("StdTekster.ini")));
+        }
     }
+    QCOMPARE(Dir.Read("PelkoVivozav.ini"), QByteArray("[System]\r\nMobilnummer=12345678\r\nSend til tray=1\r\n"));
+    QCOMPARE(Dir.Read("StdTekster.ini"), QByteArray("[S]\r\nK=1\r\n"));
+    QCOMPARE(QDir(Dir.Path()).entryList(QDir::Files | QDir::Hidden), (QStringList { "PelkoVivozav.ini", "StdTekster.ini" }));
+}
+
+void TIniFileTest::FileModes()
+{
+    // The settings hold the password digest: a new file is the owner's
+    // alone, whatever the umask; a mode the user gave the file stays.
+    TUmask Umask(022);
+    TTestDir Dir;
+    TIniFile Ini(Dir.File("PelkoVivozav.ini"));
+    Ini.WriteString("System", "Adgangskode", "e417b7d8f9489702cf06d773236f69e2");
+    QCOMPARE(ModeOf(Dir.File("PelkoVivozav.ini")), QString("600"));
+    QVERIFY(SetMode(Dir.File("PelkoVivozav.ini"), 0640));
+    Ini.WriteString("System", "Mobilnummer", "12345678");
+    Ini.EraseSection("System");
+    QCOMPARE(ModeOf(Dir.File("PelkoVivozav.ini")), QString("640"));
 }
 
 QTEST_GUILESS_MAIN(TIniFileTest)

@@ -20,7 +20,9 @@ private slots:
         QTest::newRow("digits") << QByteArray("12345678901234567890123456789012345678901234567890123456789012345678901234567890")
                                 << QByteArray("57edf4a22be3c955ac49da2e2107b67a");
         // The password is hashed as code page 1252 bytes: "æ" is the one byte 0xE6.
-        QTest::newRow("cp1252 byte") << QByteArray("\xE6") << QByteArray(QCryptographicHash::hash("\xE6", QCryptographicHash::Md5).toHex());
+        QTest::newRow("cp1252 byte") << QByteArray("\xE6") << QByteArray("31551a3ae59f0596d967b3f757662894");
+        QTest::newRow("password with cp1252 letter") << QByteArray("kode\xE5") << QByteArray("e417b7d8f9489702cf06d773236f69e2");
+        QTest::newRow("password") << QByteArray("hemmelig") << QByteArray("fb1d58de99be0ab633626f4e68f7129d");
     }
     void Md5Hex()
     {
@@ -112,7 +114,7 @@ private slots:
 
         const TSetupValues R = LoadSetupValues(File);
         QCOMPARE(R.Mobilnummer, QByteArray("12 34")); // the profile functions trim values on reading
-        QCOMPARE(R.Adgangskode, ::Md5Hex("hemmelig"));
+        QCOMPARE(R.Adgangskode, QByteArray("fb1d58de99be0ab633626f4e68f7129d"));
         QVERIFY(QRegularExpression("^[0-9a-f]{32}$").match(QString::fromLatin1(R.Adgangskode)).hasMatch());
         QCOMPARE(R.CheckMobilOgKode, false);
         QCOMPARE(R.BekraeftAfsendelse, true);
@@ -128,6 +130,58 @@ private slots:
         // Saving the loaded page again without editing the password keeps the digest.
         SaveSetupValues(File, R, false);
         QCOMPARE(LoadSetupValues(File).Adgangskode, ::Md5Hex("hemmelig"));
+    }
+
+    void WholeNumberFieldValue_data()
+    {
+        QTest::addColumn<QString>("Text");
+        QTest::addColumn<int>("Minimum");
+        QTest::addColumn<int>("Maximum");
+        QTest::addColumn<int>("Expected");
+        QTest::newRow("inside") << "30" << 10 << 60 << 30;
+        QTest::newRow("at the minimum") << "10" << 10 << 60 << 10;
+        QTest::newRow("at the maximum") << "60" << 10 << 60 << 60;
+        QTest::newRow("below") << "5" << 10 << 60 << 10;
+        QTest::newRow("above") << "1500" << 0 << 999 << 999;
+        QTest::newRow("plus sign") << "+42" << 10 << 60 << 42;
+        QTest::newRow("negative") << "-5" << 0 << 999 << 0;
+        QTest::newRow("leading zeros") << "0050" << 0 << 999 << 50;
+        QTest::newRow("blanks around") << " 42 " << 10 << 60 << 42;
+        QTest::newRow("beyond int, above") << "99999999999999999999999" << 0 << 999 << 999;
+        QTest::newRow("beyond int, below") << "-99999999999999999999999" << 10 << 60 << 10;
+        QTest::newRow("empty") << "" << 10 << 60 << 10;
+        QTest::newRow("sign alone") << "-" << 0 << 999 << 0;
+        QTest::newRow("decimal point") << "1.5" << 10 << 60 << 10;
+        QTest::newRow("inner blank") << "4 2" << 10 << 60 << 10;
+        QTest::newRow("two signs") << "+-3" << 0 << 999 << 0;
+        QTest::newRow("hexadecimal") << "0x1F" << 10 << 60 << 10;
+        // The file holds ASCII digits; the field shows and reads those alone.
+        QTest::newRow("Arabic-Indic digits") << QString::fromUtf8("٣٠") << 10 << 60 << 10;
+        QTest::newRow("full-width digits") << QString::fromUtf8("３０") << 10 << 60 << 10;
+    }
+    void WholeNumberFieldValue()
+    {
+        QFETCH(QString, Text);
+        QFETCH(int, Minimum);
+        QFETCH(int, Maximum);
+        QFETCH(int, Expected);
+        QCOMPARE(::WholeNumberFieldValue(Text, Minimum, Maximum), Expected);
+    }
+
+    void WholeNumberFieldAccepts_data()
+    {
+        QTest::addColumn<QString>("Characters");
+        QTest::addColumn<bool>("Accepted");
+        QTest::newRow("digits, signs, decimal separator") << "0123456789+-." << true;
+        QTest::newRow("letters, blank, comma, line ends") << "aZ ,\r\n\t" << false;
+        QTest::newRow("other digits") << QString::fromUtf8("٣۳३３") << false;
+    }
+    void WholeNumberFieldAccepts()
+    {
+        QFETCH(QString, Characters);
+        QFETCH(bool, Accepted);
+        for (const QChar C : Characters)
+            QVERIFY2(::WholeNumberFieldAccepts(C) == Accepted, qPrintable(QString(C)));
     }
 };
 

@@ -124,9 +124,9 @@ void TTestUi::controls_data()
     Row("PageControl1", "QTabWidget");
     Row("StatusBar", "QStatusBar");
 
-    Row("TreeViewPersoner", "QTreeWidget");
+    Row("TreeViewPersoner", "QTreeView");
     Row("ComboBoxFraNummer", "QComboBox");
-    Row("ListBoxTilNummer", "QListWidget");
+    Row("ListBoxTilNummer", "QListView");
     Row("EditEkstraNumre", "QLineEdit", "");
     Row("CheckSendSenere", "QCheckBox", "Send besked senere");
     Row("SenereDate", "QDateEdit");
@@ -145,8 +145,8 @@ void TTestUi::controls_data()
     Row("BtnOpretNyStdTekst", "QPushButton", "&Opret ny");
     Row("BtnSletStdTekst", "QPushButton", "Slet valgte");
 
-    Row("MemoSendteBeskeder", "QPlainTextEdit", "");
-    Row("MemoLog", "QPlainTextEdit", "");
+    Row("MemoSendteBeskeder", "TLogView", "");
+    Row("MemoLog", "TLogView", "");
 
     Row("EditMobilnummer", "QLineEdit", "");
     Row("EditAdgangskode", "QLineEdit", "");
@@ -164,7 +164,7 @@ void TTestUi::controls_data()
     Row("LabelEmail", "QLabel", "");
     Row("BtnVisVersionsLog", "QPushButton", "Se versions log");
 
-    Row("MemoDebugLog", "QPlainTextEdit", "");
+    Row("MemoDebugLog", "TLogView", "");
 }
 
 void TTestUi::controls()
@@ -269,12 +269,13 @@ void TTestUi::readOnlyViews()
 {
     QFETCH(QString, Name);
 
-    // Log lines are long; they scroll sideways instead of wrapping.
-    const QPlainTextEdit* View = Find<QPlainTextEdit>(Name);
-    QVERIFY(View->isReadOnly());
-    QCOMPARE(View->lineWrapMode(), QPlainTextEdit::NoWrap);
-    QCOMPARE(View->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
-    QCOMPARE(View->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    // Log lines are long; they scroll sideways instead of wrapping, and both
+    // scroll bars stand there from the start, even over an empty log. A log
+    // view offers no editing and never wraps (tst_logview shows it scroll
+    // sideways).
+    const TLogView* View = Find<TLogView>(Name);
+    QCOMPARE(View->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(View->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 }
 
 void TTestUi::editBehaviour()
@@ -300,9 +301,8 @@ void TTestUi::editBehaviour()
     QVERIFY(FUi.SenereDate->calendarPopup());
     QCOMPARE(FUi.SenereTime->displayFormat(), QString("HH:mm:ss"));
 
-    QTreeWidget* Tree = FUi.TreeViewPersoner;
+    QTreeView* Tree = FUi.TreeViewPersoner;
     QVERIFY(Tree->isHeaderHidden());
-    QCOMPARE(Tree->columnCount(), 1);
     QCOMPARE(Tree->indentation(), 19);
     QCOMPARE(Tree->editTriggers(), QAbstractItemView::NoEditTriggers);
     QVERIFY(Tree->dragEnabled());
