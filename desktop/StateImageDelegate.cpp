@@ -1,0 +1,54 @@
+#include "desktop/StateImageDelegate.h"
+#include <QApplication>
+#include <QPainter>
+
+TStateImageDelegate::TStateImageDelegate(QObject* Parent)
+    : QStyledItemDelegate(Parent)
+    , FUnticked(QStringLiteral(":/icons/state_unchecked.svg"))
+    , FTicked(QStringLiteral(":/icons/state_checked.svg"))
+{
+}
+
+QIcon TStateImageDelegate::StatePicture(const QModelIndex& Index) const
+{
+    const QVariant State = Index.data(Qt::CheckStateRole);
+    if (!State.isValid()) return {};
+    return State.value<Qt::CheckState>() == Qt::Checked ? FTicked : FUnticked;
+}
+
+QRect TStateImageDelegate::StateRect(const QStyleOptionViewItem& Option, const QModelIndex& Index) const
+{
+    QStyleOptionViewItem Opt = Option;
+    initStyleOption(&Opt, Index);
+    const QWidget* W = Opt.widget;
+    const QStyle* Style = W ? W->style() : QApplication::style();
+    const QRect Check = Style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &Opt, W);
+    QRect R(0, 0, PictureSize, PictureSize);
+    R.moveCenter(Check.center());
+    return R;
+}
+
+void TStateImageDelegate::paint(QPainter* Painter, const QStyleOptionViewItem& Option, const QModelIndex& Index) const
+{
+    QStyleOptionViewItem Opt = Option;
+    initStyleOption(&Opt, Index);
+    if (!(Opt.features & QStyleOptionViewItem::HasCheckIndicator)) {
+        QStyledItemDelegate::paint(Painter, Option, Index);
+        return;
+    }
+    const QWidget* W = Opt.widget;
+    const QStyle* Style = W ? W->style() : QApplication::style();
+    const QRect Check = Style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &Opt, W);
+    // The caption keeps the place the style gave it; the indicator's place
+    // is left to the picture.
+    const QRect Text = Style->subElementRect(QStyle::SE_ItemViewItemText, &Opt, W);
+    QStyleOptionViewItem Rest = Opt;
+    Rest.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+    if (Opt.direction == Qt::RightToLeft)
+        Rest.rect.setRight(qMin(Rest.rect.right(), Check.left() - 1));
+    else
+        Rest.rect.setLeft(qMax(Rest.rect.left(), Text.left() - Style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, W) - 1));
+    Style->drawControl(QStyle::CE_ItemViewItem, &Rest, Painter, W);
+    StatePicture(Index).paint(Painter, StateRect(Option, Index), Qt::AlignCenter,
+                              (Opt.state & QStyle::State_Enabled) ? QIcon::Normal : QIcon::Disabled);
+}

@@ -1,0 +1,440 @@
+#include "app/MainUnit.h"
+#include "desktop/Autostart.h"
+#include "desktop/DataFolder.h"
+#include "desktop/DesktopIntegration.h"
+#include "desktop/QvUpdateCheck.h"
+#include "desktop/StateImageDelegate.h"
+#include "platform/SwitchTimer.h"
+#include "settings/Settings.h"
+#include "support/DeadEndpoint.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TestDir.h"
+#include "support/UpdateSite.h"
+#include "PvConfig.h"
+#include "ui_MainForm.h"
+#include <QMenu>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QSystemTrayIcon>
+#include <QTreeView>
+#include <QtTest>
+
+namespace {
+// Records what the window hands to the desktop's "open".
+class TRecordingShell : public TShell {
+public:
+    void Open(const QUrl& Target) override { Opened.append(Target.toString()); }
+    QStringList Opened;
+};
+
+const QByteArray Known = "[System]\r\nKlient version=0.30\r\n";
+
+struct TWindow {
+    TTestDir Dir;
+    TScriptedPrompter P;
+    TRecordingShell Shell;
+    std::unique_ptr<TMainForm> F;
+    explicit TWindow(const QByteArray& Ini = Known, bool Tray = true)
+    {
+        Dir.Write(QStringLiteral("PelkoVivozav.ini"), Ini);
+        F = std::make_unique<TMainForm>(Dir.Path(), P, DeadEndpoint());
+        F->FDesktop->TrayAvailable = [Tray] { return Tray; };
+        F->FDesktop->ShowIcon();
+        F->FDesktop->Shell = &Shell;
+        // Nothing in these tests may ask a host outside this machine.
+        F->FDesktop->MakerHost = "127.0.0.1:1";
+    }
+};
+
+bool IsGrey(const QImage& Image)
+{
+    for (int Y = 0; Y < Image.height(); ++Y)
+        for (int X = 0; X < Image.width(); ++X) {
+            const QColor C = Image.pixelColor(X, Y);
+            if (C.alpha() > 0 && (qAbs(C.red() - C.green()) > 12 || qAbs(C.green() - C.blue()) > 12)) return false;
+        }
+    return true;
+}
+
+int OpaquePixels(const QImage& Image)
+{
+    int N = 0;
+    for (int Y = 0; Y < Image.height(); ++Y)
+        for (int X = 0; X < Image.width(); ++X) N += Image.pixelColor(X, Y).alpha() > 128;
+    return N;
+}
+}
+
+class TstDesktopWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { Q_INIT_RESOURCE(pv); }
+
+    // ---- Tray ------------------------------------------------------------------
+
+    void MinimiseHidesIntoTheTray_data()
+    {
+        QTest::addColumn<QString>("Way");
+        QTest::newRow("click") << "click";
+        QTest::newRow("double click") << "double click";
+        QTest::newRow("Vis Pelko Vivozav") << "menu";
+    }
+    void MinimiseHidesIntoTheTray()
+    {
+        QFETCH(QString, Way);
+        TWindow W;
+        TMainForm& F = *W.F;
+        F.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&F));
+        QVERIFY(F.CoolTrayIcon->isVisible());
+        QCOMPARE(F.CoolTrayIcon->toolTip(), QStringLiteral("Pelko Vivozav"));
+
+        F.showMinimized();
+        QTRY_VERIFY(!F.isVisible());
+        QVERIFY(F.CoolTrayIcon->isVisible());
+
+        // A right click opens the menu and brings nothing back.
+        emit F.CoolTrayIcon->activated(QSystemTrayIcon::Context);
+        QCoreApplication::processEvents();
+        QVERIFY(!F.isVisible());
+
+        if (Way == "click") emit F.CoolTrayIcon->activated(QSystemTrayIcon::Trigger);
+        if (Way == "double click") emit F.CoolTrayIcon->activated(QSystemTrayIcon::DoubleClick);
+        if (Way == "menu") F.PopupMenuTray->findChild<QAction*>(QStringLiteral("VisPelkoVivozav1"))->trigger();
+        QTRY_VERIFY(F.isVisible());
+        QVERIFY(!F.isMinimized());
+        QVERIFY(W.P.Shown.isEmpty());
+    }
+
+    // Without a notification area there would be no way back from a hidden
+    // window: it stays a minimised window.
+    void WithoutANotificationAreaMinimisingIsPlain()
+    {
+        TWindow W(Known, false);
+        TMainForm& F = *W.F;
+        F.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&F));
+        QVERIFY(!F.CoolTrayIcon->isVisible());
+        F.showMinimized();
+        QTRY_VERIFY(F.isMinimized());
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(F.isVisible());
+    }
+
+    void SendTilTrayAtStart()
+    {
+        TWindow W(Known + "Send til tray=1\r\n");
+        W.F->show();
+        QTRY_VERIFY(W.F->FActivated);
+        QTRY_VERIFY(!W.F->isVisible());
+        QVERIFY(W.F->CoolTrayIcon->isVisible());
+        W.F->CoolTrayIconClick();
+        QTRY_VERIFY(W.F->isVisible());
+    }
+
+    // "Afslut" ends the program from the tray, also while the window is
+    // hidden there: the window closes and the application's last window is gone.
+    void AfslutEndsTheProgram_data()
+    {
+        QTest::addColumn<bool>("Hidden");
+        QTest::newRow("window shown") << false;
+        QTest::newRow("window in the tray") << true;
+    }
+    void AfslutEndsTheProgram()
+    {
+        QFETCH(bool, Hidden);
+        TWindow W;
+        W.F->show();
+        QVERIFY(QTest::qWaitForWindowExposed(W.F.get()));
+        if (Hidden) {
+            W.F->showMinimized();
+            QTRY_VERIFY(!W.F->isVisible());
+        }
+        // The event loop runs as in the program; it ends when the program
+        // ends, or, failing that, after a generous time with another code.
+        QAction* Afslut = W.F->PopupMenuTray->findChild<QAction*>(QStringLiteral("Afslut1"));
+        QTimer::singleShot(0, Afslut, &QAction::trigger);
+        QTimer::singleShot(30000, qApp, [] { QCoreApplication::exit(2); });
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(!W.F->isVisible());
+    }
+
+    // ---- Autostart through the setup page ------------------------------------------
+
+    void AutostartFollowsTheSetting()
+    {
+        TWindow W;
+        TMainForm& F = *W.F;
+        F.FDesktop->AutostartFolder = W.Dir.File(QStringLiteral("autostart"));
+        F.FDesktop->ExecutablePath = QStringLiteral("/opt/Pelko Vivozav/PelkoVivozav");
+        const QString Entry = AutostartEntryFile(F.FDesktop->AutostartFolder, QStringLiteral("Pelko Vivozav"));
+        F.TabSheetSetupShow();
+
+        F.ui->CheckStartMedWindows->setChecked(true);
+        F.ui->BtnGemSetup->click();
+        QVERIFY(QFile::exists(Entry));
+        QFile File(Entry);
+        QVERIFY(File.open(QIODevice::ReadOnly));
+        QVERIFY(File.readAll().contains("\nExec=\"/opt/Pelko Vivozav/PelkoVivozav\"\n"));
+        QCOMPARE(W.P.Texts("Information"), QStringList{QString::fromUtf8("Opsætning er gemt.")});
+
+        F.ui->CheckStartMedWindows->setChecked(false);
+        F.ui->BtnGemSetup->click();
+        QVERIFY(!QFile::exists(Entry));
+        QCOMPARE(W.P.Texts("Information").size(), 2);
+        QVERIFY(W.P.Texts("Error").isEmpty());
+    }
+
+    void AutostartWithoutRights()
+    {
+        TWindow W;
+        TMainForm& F = *W.F;
+        W.Dir.Write(QStringLiteral("locked"), "x"); // no folder can be made below a file
+        F.FDesktop->AutostartFolder = W.Dir.File(QStringLiteral("locked/autostart"));
+        F.TabSheetSetupShow();
+        F.ui->CheckStartMedWindows->setChecked(true);
+        F.ui->BtnGemSetup->click();
+        QCOMPARE(W.P.Texts("Error"), QStringList{QStringLiteral("Failed to set data for 'Pelko Vivozav'")});
+        QCOMPARE(W.P.Shown.last().Caption, QStringLiteral("Pelko Vivozav"));
+        QVERIFY(W.P.Texts("Information").isEmpty());
+        // The settings were written before: the choice is kept.
+        QVERIFY(ReadSetting(*F.FSettings, SettingsKeys::StartMedWindows));
+    }
+
+    // ---- About page -------------------------------------------------------------------
+
+    void AboutPage()
+    {
+        TWindow W;
+        TMainForm& F = *W.F;
+        QCOMPARE(F.ui->LabelVersion->text(), QStringLiteral("- - -"));
+        for (int Shown = 0; Shown < 2; ++Shown) {
+            F.ui->PageControl1->setCurrentWidget(F.ui->TabSheetSMS);
+            F.ui->PageControl1->setCurrentWidget(F.ui->TabSheetOm);
+            QCOMPARE(F.ui->LabelVersion->text(), QStringLiteral("Pelko Vivozav version 0.30 beta - 13. december 2011"));
+        }
+        F.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&F));
+        QTest::mouseClick(F.ui->LabelHjemmeside, Qt::LeftButton);
+        QTest::mouseClick(F.ui->LabelEmail, Qt::LeftButton);
+        QTest::mouseClick(F.ui->BtnVisVersionsLog, Qt::LeftButton);
+        const QString VersionLog = BuiltDataPlace() == TDataPlace::BesideExecutable
+                                       ? W.Dir.File(QStringLiteral("Versionslog.txt"))
+                                       : VersionLogFile(TDataFiles(W.Dir.Path()));
+        QCOMPARE(W.Shell.Opened, (QStringList{QStringLiteral("http://" PV_MAKER_WEB_HOST),
+                                              QStringLiteral("mailto:" PV_MAKER_MAIL),
+                                              QUrl::fromLocalFile(VersionLog).toString()}));
+        // A missing version history is no error of the program's.
+        QVERIFY(W.P.Shown.isEmpty());
+    }
+
+    // ---- Update offer --------------------------------------------------------------------
+
+    void OfferUpdate_data()
+    {
+        QTest::addColumn<bool>("Yes");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+    void OfferUpdate()
+    {
+        QFETCH(bool, Yes);
+        TWindow W;
+        W.F->FDesktop->MakerHost = "www.maker.example";
+        W.P.Answers = {Yes};
+        W.F->OfferUpdate("0.31");
+        QCOMPARE(W.P.Shown.first().Kind, QStringLiteral("Question"));
+        QCOMPARE(W.P.Shown.first().Caption, QString::fromUtf8("Spørgsmål"));
+        QCOMPARE(W.P.Shown.first().Text, QStringLiteral("Der findes en nyere version af Pelko Vivozav, vil du hente den nu?"));
+        QVERIFY(!W.P.Shown.first().DefaultNo);
+        QCOMPARE(W.P.Shown.first().Icon, TPrompter::QuestionMark);
+        if (!Yes) {
+            QCOMPARE(W.P.Shown.size(), 1);
+            QVERIFY(W.Shell.Opened.isEmpty());
+            return;
+        }
+        QCOMPARE(W.Shell.Opened, QStringList{QStringLiteral("https://www.maker.example/DazazErududoZizedoz.exe")});
+        QCOMPARE(W.P.Texts("Information"),
+                 QStringList{QString::fromUtf8("Du skal selv installerer opdateringen når den er hentet.\r"
+                                               "Din opsætning og adressebog vil der ikke blive ændret på.\r\r"
+                                               "HUSK at lukke Pelko Vivozav programmet inden du starter installationen.")});
+    }
+
+    // The first activation starts the checker on the maker's host from the
+    // build configuration, first check ten seconds later.
+    void CheckerOfTheFirstActivation()
+    {
+        TTestDir Dir;
+        Dir.Write(QStringLiteral("PelkoVivozav.ini"), Known);
+        TScriptedPrompter P;
+        auto F = std::make_unique<TMainForm>(Dir.Path(), P, DeadEndpoint());
+        QVERIFY(!F->UpdateChecker);
+        F->ApplicationEventsActivate();
+        QVERIFY(F->UpdateChecker);
+        QCOMPARE(F->UpdateChecker->Url(), QByteArray("http://" PV_MAKER_WEB_HOST "/zaridude.php?OldVer=0.30"));
+        QCOMPARE(F->UpdateChecker->CurrentVersion(), QByteArray("0.30"));
+        QVERIFY(F->UpdateChecker->Active());
+        QVERIFY(F->UpdateChecker->Timer()->Enabled());
+        QCOMPARE(F->UpdateChecker->Timer()->Interval(), 10000);
+        // Freed at shutdown, after "Program stop".
+        QPointer<TQvUpdateCheck> Checker = F->UpdateChecker;
+        F.reset();
+        QVERIFY(Checker.isNull());
+    }
+
+    // A whole check from the window against the local site: a newer version
+    // is offered and downloaded over HTTPS, the same one is not.
+    void CheckFromTheWindow_data()
+    {
+        QTest::addColumn<QByteArray>("Body");
+        QTest::addColumn<bool>("Offered");
+        QTest::newRow("newer") << QByteArray("0.31") << true;
+        QTest::newRow("same") << QByteArray("0.30") << false;
+        QTest::newRow("older") << QByteArray("0.29") << false;
+    }
+    void CheckFromTheWindow()
+    {
+        QFETCH(QByteArray, Body);
+        QFETCH(bool, Offered);
+        TUpdateSite Site;
+        QVERIFY2(Site.Started(), qPrintable(Site.Error()));
+        QVERIFY(Site.Control("{\"body\": \"" + Body + "\"}"));
+        TWindow W;
+        W.F->FDesktop->MakerHost = Site.Host();
+        W.F->ApplicationEventsActivate();
+        QVERIFY(W.F->UpdateChecker);
+        W.F->UpdateChecker->TimerTick();
+        QTRY_VERIFY_WITH_TIMEOUT(W.F->UpdateChecker->Timer()->Enabled(), 20000);
+        QCOMPARE(W.F->UpdateChecker->Timer()->Interval(), UpdateNextDayMs);
+        QCOMPARE(W.P.Texts("Question").size(), Offered ? 1 : 0);
+        QCOMPARE(W.Shell.Opened, Offered ? QStringList{"https://" + Site.Host() + "/DazazErududoZizedoz.exe"} : QStringList());
+        QCOMPARE(Site.Requests().size(), 1);
+        QVERIFY(Site.Requests().first().startsWith("GET /zaridude.php?OldVer=0.30 "));
+    }
+
+    void ClosingWithACheckInFlight()
+    {
+        TUpdateSite Site;
+        QVERIFY2(Site.Started(), qPrintable(Site.Error()));
+        QVERIFY(Site.Control(R"({"hang": true})"));
+        const int Abandoned = TUpdateCheckThread::AbandonedCount();
+        TWindow W;
+        W.F->FDesktop->MakerHost = Site.Host();
+        W.F->ApplicationEventsActivate();
+        W.F->UpdateChecker->TimerTick();
+        QVERIFY(QTest::qWaitFor([&] { return Site.Requests().size() == 1; }, 10000));
+        W.F.reset();
+        QCOMPARE(TUpdateCheckThread::AbandonedCount(), Abandoned);
+        QCoreApplication::processEvents();
+        QVERIFY(W.P.Texts("Question").isEmpty());
+    }
+
+    // ---- Pictures ---------------------------------------------------------------------------
+
+    // Every button picture at 1x and 2x: drawn, at full resolution (not a 1x
+    // picture blown up), with a grey form for the disabled button.
+    void ButtonPictures_data()
+    {
+        QTest::addColumn<QString>("Button");
+        QTest::addColumn<qreal>("Scale");
+        for (const char* Name : {"BtnSendSMS", "BtnGemStdTekst", "BtnOpretNyStdTekst", "BtnSletStdTekst", "BtnGemSetup",
+                                 "BtnAnnullerSetup", "BtnVisVersionsLog"})
+            for (qreal Scale : {1.0, 2.0})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2x").arg(Name).arg(Scale))) << QString(Name) << Scale;
+    }
+    void ButtonPictures()
+    {
+        QFETCH(QString, Button);
+        QFETCH(qreal, Scale);
+        TWindow W;
+        const QIcon Icon = W.F->findChild<QPushButton*>(Button)->icon();
+        const QImage Normal = Icon.pixmap(QSize(16, 16), Scale, QIcon::Normal).toImage();
+        const QImage Disabled = Icon.pixmap(QSize(16, 16), Scale, QIcon::Disabled).toImage();
+        QCOMPARE(Normal.size(), QSize(16, 16) * Scale);
+        QVERIFY(OpaquePixels(Normal) > 16 * Scale * Scale);
+        QVERIFY(!IsGrey(Normal));
+        QCOMPARE(Disabled.size(), Normal.size());
+        QVERIFY(IsGrey(Disabled));
+        QCOMPARE(OpaquePixels(Disabled), OpaquePixels(Normal));
+        if (Scale == 2) {
+            const QImage One = Icon.pixmap(QSize(16, 16), 1.0).toImage();
+            QVERIFY(Normal.convertToFormat(QImage::Format_ARGB32)
+                    != One.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::FastTransformation).convertToFormat(QImage::Format_ARGB32));
+        }
+    }
+
+    void ProgramPicture_data()
+    {
+        QTest::addColumn<int>("Size");
+        for (int S : {16, 22, 32, 48, 64})
+            QTest::newRow(qPrintable(QString::number(S))) << S;
+    }
+    void ProgramPicture()
+    {
+        QFETCH(int, Size);
+        TWindow W;
+        for (const QIcon& Icon : {W.F->windowIcon(), W.F->CoolTrayIcon->icon()}) {
+            const QImage Image = Icon.pixmap(QSize(Size, Size), 2.0).toImage();
+            QCOMPARE(Image.size(), QSize(2 * Size, 2 * Size));
+            QVERIFY(OpaquePixels(Image) > Size * Size * 2);
+        }
+    }
+
+    // The tree's tick boxes show the program's two state pictures where the
+    // style would put its check box, and a click there still reaches the model.
+    void TickBoxPictures()
+    {
+        QStandardItemModel Model;
+        auto* Ticked = new QStandardItem(QStringLiteral("Ticked"));
+        Ticked->setCheckable(true);
+        Ticked->setCheckState(Qt::Checked);
+        auto* Unticked = new QStandardItem(QStringLiteral("Unticked"));
+        Unticked->setCheckable(true);
+        auto* Plain = new QStandardItem(QStringLiteral("Plain"));
+        Model.appendRow(Ticked);
+        Model.appendRow(Unticked);
+        Model.appendRow(Plain);
+        QTreeView View;
+        View.setHeaderHidden(true);
+        auto* Delegate = new TStateImageDelegate(&View);
+        View.setItemDelegate(Delegate);
+        View.setModel(&Model);
+        View.resize(200, 120);
+        View.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&View));
+
+        const QImage Shot = View.viewport()->grab().toImage();
+        const qreal Dpr = Shot.devicePixelRatio();
+        auto Picture = [&](const QString& File) {
+            return QIcon(File).pixmap(QSize(16, 16), Dpr).toImage().convertToFormat(QImage::Format_ARGB32);
+        };
+        const QImage TickedPicture = Picture(QStringLiteral(":/icons/state_checked.svg"));
+        const QImage UntickedPicture = Picture(QStringLiteral(":/icons/state_unchecked.svg"));
+        QVERIFY(TickedPicture != UntickedPicture);
+        QStyleOptionViewItem Option;
+        Option.initFrom(View.viewport());
+        auto Cut = [&](const QModelIndex& Index) {
+            Option.rect = View.visualRect(Index);
+            const QRect R = Delegate->StateRect(Option, Index);
+            return Shot.copy(QRect(R.topLeft() * Dpr, R.size() * Dpr)).convertToFormat(QImage::Format_ARGB32);
+        };
+        // Opaque pictures over the row: what shows is the picture itself.
+        auto Same = [](const QImage& Shown, const QImage& Picture) {
+            for (int Y = 0; Y < Picture.height(); ++Y)
+                for (int X = 0; X < Picture.width(); ++X)
+                    if (qAlpha(Picture.pixel(X, Y)) == 255 && Shown.pixel(X, Y) != Picture.pixel(X, Y)) return false;
+            return true;
+        };
+        QVERIFY(Same(Cut(Ticked->index()), TickedPicture));
+        QVERIFY(Same(Cut(Unticked->index()), UntickedPicture));
+        QVERIFY(Delegate->StatePicture(Plain->index()).isNull());
+
+        Option.rect = View.visualRect(Unticked->index());
+        QTest::mouseClick(View.viewport(), Qt::LeftButton, {}, Delegate->StateRect(Option, Unticked->index()).center());
+        QCOMPARE(Unticked->checkState(), Qt::Checked);
+    }
+};
+
+QTEST_MAIN(TstDesktopWindow)
+#include "tst_DesktopWindow.moc"
