@@ -1,6 +1,7 @@
 #include "app/Logs.h"
+#include "logs/LogFile.h"
+#include "logs/LogLines.h"
 #include "platform/DelimitedText.h"
-#include "platform/TextFile.h"
 #include <QLocale>
 
 TClock SystemClock()
@@ -67,14 +68,13 @@ AnsiString StatusLabelText(const AnsiString& Text, TLogonState LogonState)
 
 QStringList LoadLogLines(const QString& FileName)
 {
-    QByteArray Bytes;
-    if (!ReadWholeFile(FileName, Bytes)) return {};
-    QString Text = AnsiToQString(Bytes);
-    Text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    Text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (Text.endsWith(QLatin1Char('\n'))) Text.chop(1);
-    if (Text.isEmpty()) return {};
-    return Text.split(QLatin1Char('\n'));
+    TLogFile File(FileName);
+    TLogLines Lines(File);
+    Lines.Sync();
+    QStringList Result;
+    for (qint64 Line = Lines.IsEmpty() ? -1 : Lines.Begin(); Line >= 0; Line = Lines.NextLine(Line))
+        Result << AnsiToQString(Lines.Bytes(Line, Lines.TextEnd(Line)));
+    return Result;
 }
 
 TDataFiles::TDataFiles(const QString& Folder)

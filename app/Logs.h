@@ -27,7 +27,8 @@ AnsiString SentRecord(const AnsiString& Stamp, const AnsiString& FromNumber, con
 // itself while logged on.
 AnsiString StatusLabelText(const AnsiString& Text, TLogonState LogonState);
 
-// Lines of a log file for its view; empty when the file cannot be read.
+// Every line of a log file, read whole (the views read only what they show);
+// empty when the file cannot be read.
 QStringList LoadLogLines(const QString& FileName);
 
 // The data files beside the executable.

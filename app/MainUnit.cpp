@@ -1,5 +1,13 @@
 #include "app/MainUnit.h"
+#include "addressbook/PersonTreeModel.h"
+#include "addressbook/RecipientListModel.h"
+#include "desktop/DesktopIntegration.h"
+#include "desktop/StateImageDelegate.h"
 #include "app/AnsiValidator.h"
+#include "app/MemoText.h"
+#include "logs/DebugLogStore.h"
+#include "logs/LogFile.h"
+#include "logs/LogView.h"
 #include "platform/Failure.h"
 #include "platform/TextFile.h"
 #include "service/DebugLog.h"
@@ -10,25 +18,18 @@
 #include "PvConfig.h"
 #include "ui_MainForm.h"
 #include <QApplication>
+#include <QDialog>
+#include <QDragMoveEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProxyStyle>
 #include <QScreen>
-#include <QScrollBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
 namespace {
 QString Q(const AnsiString& Ansi) { return AnsiToQString(Ansi); }
-
-// The memo's text with CR LF after every line, as the program keeps memo text.
-AnsiString MemoText(const QString& Plain)
-{
-    if (Plain.isEmpty()) return {};
-    QString T = Plain;
-    T.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return QStringToAnsi(T) + "\r\n";
-}
 
 const QColor Red(255, 0, 0);
 const QColor Lime(0, 255, 0);
@@ -45,18 +46,6 @@ void FitCaption(QLabel* Label, int MaxPointSize)
     Label->setFont(F);
 }
 
-// Appending scrolls a view without line wrap sideways to the end of the new
-// line; the reader wants the start of the lines, where the time stamps are.
-void AppendToView(QPlainTextEdit* View, const QString& Text)
-{
-    View->appendPlainText(Text);
-    QTextCursor C = View->textCursor();
-    C.movePosition(QTextCursor::End);
-    C.movePosition(QTextCursor::StartOfBlock);
-    View->setTextCursor(C);
-    View->horizontalScrollBar()->setValue(0);
-}
-
 void SetPanelColour(QWidget* Panel, const QColor& Colour)
 {
     QPalette P = Panel->palette();
@@ -64,6 +53,42 @@ void SetPanelColour(QWidget* Panel, const QColor& Colour)
     Panel->setPalette(P);
     Panel->setAutoFillBackground(true);
 }
+
+// The password field shows every character as "*", whatever mask character
+// the desktop style would use.
+class TStarMaskStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint Hint, const QStyleOption* Option, const QWidget* Widget,
+                  QStyleHintReturn* Return) const override
+    {
+        if (Hint == SH_LineEdit_PasswordCharacter) return '*';
+        return QProxyStyle::styleHint(Hint, Option, Widget, Return);
+    }
+};
+
+// Notes that the application was asked to quit in an orderly way (the
+// termination signals and the end of the desktop session go through
+// QCoreApplication::quit). A modal box then returns as though the user had
+// closed it, and the code after it must be able to tell the difference.
+class TQuitWatch : public QObject {
+public:
+    TQuitWatch(QObject* Parent, bool& Requested)
+        : QObject(Parent)
+        , FRequested(Requested)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Watched == QCoreApplication::instance() && Event->type() == QEvent::Quit) FRequested = true;
+        return false;
+    }
+
+private:
+    bool& FRequested;
+};
 }
 
 template <class F> bool TMainForm::Handle(F&& Handler) { return RunHandler(FPrompter, std::forward<F>(Handler)); }
@@ -84,10 +109,25 @@ TMainForm::TMainForm(const QString& DataFolder, TPrompter& Prompter, const TEndp
     , FClock(std::move(Clock))
 {
     ui->setupUi(this);
+    ui->MemoLog->SetSource(std::make_unique<TLogFile>(FFiles.LogFileName));
+    ui->MemoSendteBeskeder->SetSource(std::make_unique<TLogFile>(FFiles.SentFileName));
+    auto DebugLogStore = std::make_unique<TDebugLogStore>();
+    FDebugLog = DebugLogStore.get();
+    ui->MemoDebugLog->SetSource(std::move(DebugLogStore));
+    FTreeModel = new TPersonTreeModel(FAddressBook, this);
+    ui->TreeViewPersoner->setModel(FTreeModel);
+    ui->TreeViewPersoner->setItemDelegate(new TStateImageDelegate(ui->TreeViewPersoner));
+    FRecipientModel = new TRecipientListModel(this);
+    ui->ListBoxTilNummer->setModel(FRecipientModel);
+    FExecDialog = [](QDialog& Dialog) { return Dialog.exec(); };
     FPanelSaldoPointSize = ui->PanelSaldo->font().pointSize();
     auto* Ansi = new TAnsiValidator(this);
     for (QLineEdit* Edit : {ui->EditMobilnummer, ui->EditAdgangskode, ui->EditEkstraNumre, ui->EditStdBeskrivelse})
         Edit->setValidator(Ansi);
+    auto* StarMask = new TStarMaskStyle;
+    StarMask->setParent(this); // outlives the edit, which is deleted with the central widget
+    ui->EditAdgangskode->setStyle(StarMask);
+    new TQuitWatch(this, FQuitRequested);
     setWindowTitle(QString::fromUtf8(ApplicationTitle));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -97,12 +137,15 @@ TMainForm::TMainForm(const QString& DataFolder, TPrompter& Prompter, const TEndp
     ui->LabelHjemmeside->adjustSize();
     ui->LabelEmail->setText(QStringLiteral(PV_MAKER_MAIL));
     ui->LabelEmail->adjustSize();
-    CoolTrayIcon = new QSystemTrayIcon(QApplication::windowIcon(), this);
+    FDesktop = new TDesktopIntegration(
+        *this, [this] { Handle([this] { CoolTrayIconClick(); }); }, [this] { Handle([this] { Afslut1Click(); }); });
+    CoolTrayIcon = FDesktop->Tray;
+    PopupMenuTray = FDesktop->Menu;
     BuildMenus();
     BindEvents();
     Handle([this] { FormCreate(); });
     // Where the desktop has no notification area the icon simply stays unseen.
-    if (QSystemTrayIcon::isSystemTrayAvailable() && !CoolTrayIcon->icon().isNull()) CoolTrayIcon->show();
+    FDesktop->ShowIcon();
 }
 
 TMainForm::~TMainForm()
@@ -123,7 +166,9 @@ void TMainForm::FormCreate()
     const QDateTime Now = FClock();
     ui->SenereDate->setDate(Now.date());
     ui->SenereTime->setTime(Now.time());
-    LoadAddressBook();
+    // An unreadable address book is reported and start-up goes on with an
+    // empty one.
+    Handle([this] { LoadAddressBook(); });
     ui->TreeViewPersoner->expandAll();
     FLogonState = lsNone;
     LoadStandardMessageNames();
@@ -158,8 +203,10 @@ void TMainForm::ApplicationEventsActivate()
         ShowStatus("Indtast mobilnummer og adgangskode", 1, 0, false);
         QCoreApplication::processEvents();
         StartBalanceTimer();
-        ui->MemoLog->setPlainText(LoadLogLines(FFiles.LogFileName).join(QLatin1Char('\n')));
-        ui->MemoSendteBeskeder->setPlainText(LoadLogLines(FFiles.SentFileName).join(QLatin1Char('\n')));
+        // The views read their files where they are shown; loading them is
+        // looking at the files again and opening at the newest line.
+        ui->MemoLog->ShowNewest();
+        ui->MemoSendteBeskeder->ShowNewest();
         WriteLog("Program start");
         if (ReadSetting(*FSettings, SettingsKeys::CheckMobilOgKode)) {
             Logon();
@@ -173,6 +220,9 @@ void TMainForm::ApplicationEventsActivate()
             FPrompter.Information(QStringLiteral("Information"),
                 QStringLiteral("Du har installeret en ny version af Pelko Vivozav\r\r")
                     + QString::fromUtf8("Du kan se ændringer i versions loggen ved at trykke på knappen på \"Om\" fanen."));
+            // A quit while the notice was open closed it, not the user: the
+            // notice is due again at the next start, and nothing more starts now.
+            if (FQuitRequested) return;
             WriteSetting(*FSettings, SettingsKeys::KlientVersion, ClientVersion);
         }
         CreateUpdateChecker();
@@ -182,6 +232,7 @@ void TMainForm::ApplicationEventsActivate()
 void TMainForm::FormDestroy()
 {
     WriteLog("Program stop");
+    FreeUpdateChecker();
 }
 
 // ---- Status line and logs -------------------------------------------------
@@ -211,27 +262,25 @@ void TMainForm::WriteLog(const AnsiString& Text)
 {
     const AnsiString Line = LogStamp(FClock()) + Text;
     AppendToFile(FFiles.LogFileName, Line + "\r\n");
-    AppendToView(ui->MemoLog, Q(Line));
+    ui->MemoLog->Refresh();
 }
 
 void TMainForm::LogSentMessage()
 {
-    QList<AnsiString> Recipients;
-    for (int I = 0; I < ui->ListBoxTilNummer->count(); ++I)
-        Recipients << QStringToAnsi(ui->ListBoxTilNummer->item(I)->text());
     const AnsiString Record = SentRecord(SentStamp(FClock()), QStringToAnsi(ui->ComboBoxFraNummer->currentText()),
-                                         Recipients, MemoText(ui->MemoBeskedTekst->toPlainText()));
+                                         RecipientEntries(), MemoAnsiText(ui->MemoBeskedTekst));
     AppendToFile(FFiles.SentFileName, Record + "\r\n");
-    QString Shown = Q(Record);
-    Shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    AppendToView(ui->MemoSendteBeskeder, Shown);
+    ui->MemoSendteBeskeder->Refresh();
 }
 
-void TMainForm::ClearLog(QPlainTextEdit* Memo, const QString& Question, const QString& FileName)
+void TMainForm::ClearLog(TLogView* Memo, const QString& Question, const QString& FileName)
 {
     if (!FPrompter.Question(QString::fromUtf8("Spørgsmål"), Question, true)) return;
-    Memo->clear();
+    // Emptied first: when the file cannot be written, the view stays empty
+    // and the file keeps what it held.
+    Memo->Clear();
     WriteFileAtomic(FileName, QByteArray());
+    Memo->Refresh();
 }
 
 void TMainForm::MemoLogDblClick()
@@ -303,7 +352,8 @@ void TMainForm::StartRequest(const AnsiString& Request, const AnsiString& Result
 
 void TMainForm::DebugLog(const AnsiString& Text, bool Outgoing)
 {
-    AppendToView(ui->MemoDebugLog, Q(DebugLogEntry(LogStamp(FClock()), Text, Outgoing)));
+    FDebugLog->Add(DebugLogEntry(LogStamp(FClock()), Text, Outgoing));
+    ui->MemoDebugLog->Refresh();
 }
 
 void TMainForm::FillCredentials()
@@ -351,10 +401,6 @@ void TMainForm::RequestDone(TSOAPThread* Sender)
 
 void TMainForm::RequestDone(const AnsiString& R, const AnsiString& Response, quint8 Kind)
 {
-    bool CodeOk = false;
-    int Code = GetElementText(R, "<ResultCode>").toInt(&CodeOk);
-    if (!CodeOk) Code = 0;
-    const AnsiString Err = GetElementText(R, "<ErrorString>");
     DebugLog(Response, false);
     if (R == "ERR" || R == "ERR2") {
         ShowStatus("FEJL: " + R, 1, 0, true);
@@ -397,7 +443,7 @@ void TMainForm::RequestDone(const AnsiString& R, const AnsiString& Response, qui
         break;
     case rkSendMessage:
     case rkScheduleMessage:
-        HandleSendOutcome(TRequestKind(Kind), Code, Err);
+        HandleSendOutcome(R);
         break;
     default:
         break;
@@ -457,11 +503,6 @@ void TMainForm::BuildMenus()
         {"ImportfraCSVfil1", "Import fra CSV fil", &TMainForm::ImportfraCSVfil1Click},
         {"EksportfraPelko1", "Eksport til Pelko", &TMainForm::EksportfraPelko1Click},
     };
-    const TItem TrayItems[] = {
-        {"VisPelkoVivozav1", "Vis Pelko Vivozav", &TMainForm::CoolTrayIconClick},
-        {"N3", "-", nullptr},
-        {"Afslut1", "Afslut", &TMainForm::Afslut1Click},
-    };
     auto Fill = [this](QMenu* Menu, const auto& Items) {
         for (const TItem& I : Items) {
             QAction* Action = I.Handler ? Menu->addAction(QString::fromUtf8(I.Caption)) : Menu->addSeparator();
@@ -473,15 +514,6 @@ void TMainForm::BuildMenus()
         }
     };
     Fill(PopupMenuPersoner, PersonItems);
-    PopupMenuTray = new QMenu(this);
-    PopupMenuTray->setObjectName(QStringLiteral("PopupMenuTray"));
-    Fill(PopupMenuTray, TrayItems);
-    QAction* Default = PopupMenuTray->actions().constFirst();
-    QFont Bold = Default->font();
-    Bold.setBold(true);
-    Default->setFont(Bold);
-    PopupMenuTray->setDefaultAction(Default);
-    CoolTrayIcon->setContextMenu(PopupMenuTray);
 }
 
 void TMainForm::BindEvents()
@@ -508,11 +540,16 @@ void TMainForm::BindEvents()
     connect(ui->EditMobilnummer, &QLineEdit::textEdited, this, [this] { FMobilnummerEdited = true; });
     connect(ui->EditAdgangskode, &QLineEdit::textEdited, this, [this] { FAdgangskodeEdited = true; });
 
-    connect(ui->TreeViewPersoner, &QTreeWidget::itemClicked, this, On(&TMainForm::TreeViewPersonerClick));
+    // The view hands a click on a check box (and nothing else) to the model.
+    connect(FTreeModel, &TPersonTreeModel::CheckClicked, this,
+            [this](TTreeNode* Node) { Handle([this, Node] { TreeViewPersonerClick(Node); }); });
+    ui->TreeViewPersoner->installEventFilter(this);
+    ui->ListBoxTilNummer->viewport()->installEventFilter(this);
     ui->TreeViewPersoner->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui->TreeViewPersoner, &QWidget::customContextMenuRequested, this, [this](const QPoint& Pos) {
         // A right click selects the node under the mouse before the menu opens.
-        if (QTreeWidgetItem* Item = ui->TreeViewPersoner->itemAt(Pos)) ui->TreeViewPersoner->setCurrentItem(Item);
+        const QModelIndex Item = ui->TreeViewPersoner->indexAt(Pos);
+        if (Item.isValid()) ui->TreeViewPersoner->setCurrentIndex(Item);
         Handle([this] { PopupMenuPersonerPopup(); });
         PopupMenuPersoner->popup(ui->TreeViewPersoner->viewport()->mapToGlobal(Pos));
     });
@@ -529,16 +566,32 @@ void TMainForm::BindEvents()
     connect(ui->BtnVisVersionsLog, &QPushButton::clicked, this, On(&TMainForm::BtnVisVersionsLogClick));
     ui->LabelHjemmeside->installEventFilter(this);
     ui->LabelEmail->installEventFilter(this);
-    {
-        connect(CoolTrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason Reason) {
-            if (Reason == QSystemTrayIcon::Trigger || Reason == QSystemTrayIcon::DoubleClick)
-                Handle([this] { CoolTrayIconClick(); });
-        });
-    }
 }
 
 bool TMainForm::eventFilter(QObject* Watched, QEvent* Event)
 {
+    if (Watched == ui->TreeViewPersoner && Event->type() == QEvent::KeyPress) {
+        bool Taken = false;
+        Handle([&] { Taken = TreeViewPersonerKeyDown(static_cast<QKeyEvent*>(Event)->key()); });
+        if (Taken) return true;
+    }
+    if (Watched == ui->ListBoxTilNummer->viewport()) {
+        const QEvent::Type T = Event->type();
+        if (T == QEvent::DragEnter || T == QEvent::DragMove) {
+            auto* Drag = static_cast<QDragMoveEvent*>(Event);
+            if (ListBoxTilNummerDragOver(Drag->mimeData())) Drag->acceptProposedAction();
+            else Drag->ignore();
+            return true;
+        }
+        if (T == QEvent::Drop) {
+            auto* Drop = static_cast<QDropEvent*>(Event);
+            if (ListBoxTilNummerDragOver(Drop->mimeData())) {
+                Drop->acceptProposedAction();
+                Handle([this] { ListBoxTilNummerDragDrop(); });
+            }
+            return true;
+        }
+    }
     if (Event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton) {
         if (Watched == ui->PanelSaldo) Handle([this] { PanelSaldoClick(); });
         else if (Watched == ui->LabelHjemmeside) Handle([this] { LabelHjemmesideClick(); });

@@ -1,4 +1,5 @@
 #pragma once
+#include "addressbook/AddressBook.h"
 #include "app/Logs.h"
 #include "platform/SwitchTimer.h"
 #include "platform/AnsiText.h"
@@ -9,6 +10,7 @@
 #include "service/SoapTransport.h"
 #include <QMainWindow>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -16,11 +18,18 @@ class TMainForm;
 }
 class QLabel;
 class QMenu;
-class QPlainTextEdit;
+class TLogView;
+class TDebugLogStore;
 class QAction;
 class QSystemTrayIcon;
-class QTreeWidgetItem;
+class QDialog;
+class QMimeData;
 class TSOAPThread;
+class TDesktopIntegration;
+class TQvUpdateCheck;
+class TPersonTreeModel;
+class TRecipientListModel;
+struct TImportedPerson;
 
 // The program's one permanent window. It owns all state of the running
 // program; each handler is a few lines that call the rules in pvcore.
@@ -91,46 +100,72 @@ public:
     void FillSenderNumbers();
     void ArmQuickPoll();
 
-    // Supplied by later work on the address book, the composer, sending,
-    // standard messages, the tray, autostart and the update check.
-    void LoadAddressBook() {}
-    void RefreshRecipients() {}
-    void UpdateMessageInfo() {}
-    void LoadStandardMessageNames() {}
-    void HandleRemoteContacts(const AnsiString& /*Result*/) {}
-    void HandleSendOutcome(TRequestKind /*Kind*/, int /*Code*/, const AnsiString& /*Err*/) {}
-    void ApplyAutostart() {}
-    void CreateUpdateChecker() {}
-    void OfferUpdate() {}
-    void TreeViewPersonerClick() {}
-    void TreeViewPersonerKeyDown() {}
-    void ListBoxTilNummerDragOver() {}
-    void ListBoxTilNummerDragDrop() {}
-    void EditEkstraNumreChange() {}
-    void CheckSendSenereClick() {}
-    void ComboBoxStandardBeskederClick() {}
-    void MemoBeskedTekstChange() {}
-    void BtnSendSMSClick() {}
-    void ListBoxStdBeskrivelseClick() {}
-    void BtnGemStdTekstClick() {}
-    void BtnOpretNyStdTekstClick() {}
-    void BtnSletStdTekstClick() {}
-    void TabSheetOmShow() {}
-    void LabelHjemmesideClick() {}
-    void LabelEmailClick() {}
-    void BtnVisVersionsLogClick() {}
-    void CoolTrayIconClick() {}
-    void Afslut1Click() {}
-    void PopupMenuPersonerPopup() {}
-    void Fjernallecheck1Click() {}
-    void Redigervalgte1Click() {}
-    void Opretnyperson1Click() {}
-    void Sletvalgte1Click() {}
-    void Redigergruppenavn1Click() {}
-    void Sletgruppe1Click() {}
-    void ImportfraPelko1Click() {}
-    void ImportfraCSVfil1Click() {}
-    void EksportfraPelko1Click() {}
+    // Address book: model and file, recipients, editing, imports.
+    TAddressBook FAddressBook;
+    TTreeNode* FindGroup(const AnsiString& Name) const;
+    void AddPerson(const AnsiString& Group, const AnsiString& FirstName, const AnsiString& LastName,
+                   const AnsiString& Number, bool Save);
+    AnsiString GetGroupNames() const;
+    void SaveAddressBook();
+    void LoadAddressBook();
+    void RefreshRecipients();
+    const QList<AnsiString>& RecipientEntries() const;
+    void ToggleNodeCheck(TTreeNode* Node);
+    int CountTickedNodes() const;
+    TTreeNode* SelectedNode() const;
+    // The tree's structure or order changed; Keep stays the selected node.
+    void TreeChanged(TTreeNode* Keep);
+    void TreeViewPersonerClick(TTreeNode* Node);
+    // True when the key was taken (Space on a selected node).
+    bool TreeViewPersonerKeyDown(int Key);
+    // Only nodes dragged out of the address book are taken.
+    bool ListBoxTilNummerDragOver(const QMimeData* Data) const;
+    void ListBoxTilNummerDragDrop();
+    void EditEkstraNumreChange();
+    void PopupMenuPersonerPopup();
+    void Fjernallecheck1Click();
+    void Redigervalgte1Click();
+    void Opretnyperson1Click();
+    void Sletvalgte1Click();
+    void Redigergruppenavn1Click();
+    void Sletgruppe1Click();
+    void ImportfraPelko1Click();
+    void ImportfraCSVfil1Click();
+    void EksportfraPelko1Click();
+    void ImportCsvFile(const QString& FileName);
+    void RequestRemoteContacts();
+    void HandleRemoteContacts(const AnsiString& Result);
+    void ImportRemoteContacts(const AnsiString& Text);
+    // Shows a dialog modally and gives its result; tests answer instead.
+    std::function<int(QDialog&)> FExecDialog;
+
+    // Messages: composer, sending, standard messages.
+    void MemoBeskedTekstChange();
+    void UpdateMessageInfo();
+    void CheckSendSenereClick();
+    void ComboBoxStandardBeskederClick();
+    void BtnSendSMSClick();
+    void HandleSendOutcome(const AnsiString& Result);
+    void LoadStandardMessageNames();
+    void ListBoxStdBeskrivelseClick();
+    void BtnGemStdTekstClick();
+    void BtnOpretNyStdTekstClick();
+    void BtnSletStdTekstClick();
+
+    // Desktop integration: tray, autostart, about page, update check
+    // (desktop/DesktopHandlers.cpp).
+    TDesktopIntegration* FDesktop = nullptr;
+    TQvUpdateCheck* UpdateChecker = nullptr; // from the first activation until shutdown
+    void ApplyAutostart();
+    void CreateUpdateChecker();
+    void FreeUpdateChecker();
+    void OfferUpdate(const AnsiString& NewVersion);
+    void TabSheetOmShow();
+    void LabelHjemmesideClick();
+    void LabelEmailClick();
+    void BtnVisVersionsLogClick();
+    void CoolTrayIconClick();
+    void Afslut1Click();
 
     // The text the status label shows now, and the balance panel's caption.
     QString StatusText() const;
@@ -147,12 +182,19 @@ private:
     void BuildMenus();
     void BindEvents();
     int NormalBalanceInterval() const;
-    void ClearLog(QPlainTextEdit* Memo, const QString& Question, const QString& FileName);
+    void ClearLog(TLogView* Memo, const QString& Question, const QString& FileName);
+    TDebugLogStore* FDebugLog = nullptr; // the debug log view's, which owns it
+    void AddPersons(const AnsiString& Group, const QList<TImportedPerson>& Persons);
+    AnsiString SelectedStdMessage(bool& Selected) const;
+    TPersonTreeModel* FTreeModel = nullptr;
+    TRecipientListModel* FRecipientModel = nullptr;
 
     TPrompter& FPrompter;
     TEndpoint FEndpoint;
     TClock FClock;
     QLabel* FPriceSection = nullptr;
     bool FShownOnce = false;
+    // Set once the application has been asked to quit.
+    bool FQuitRequested = false;
     int FPanelSaldoPointSize = 12;
 };

@@ -6,10 +6,14 @@ set -euo pipefail
 PACKAGES=(
   cmake make g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libcurl4-openssl-dev libssl-dev openssl ca-certificates
+  qt6-translations-l10n
+  libcurl4-openssl-dev libssl-dev openssl ca-certificates libicu-dev
   libbenchmark-dev
   python3
   xvfb xauth imagemagick fonts-dejavu-core
+  # Pictures drawn as SVG, the icon theme's bitmaps, the checks of the
+  # desktop entry and metainfo, and the Debian package.
+  qt6-svg-dev librsvg2-bin desktop-file-utils appstream dpkg-dev file
 )
 
 missing=()

@@ -28,6 +28,15 @@ if [ ! -f "$DEMO/PelkoVivozav.ini" ]; then
   printf '[System]\r\nKlient version=0.30\r\nMobilnummer=12345678\r\nAdgangskode=%s\r\n' "$DIGEST" > "$DEMO/PelkoVivozav.ini"
 fi
 
+# A small address book and two standard messages, so that there is something
+# to tick and pick on the first start.
+if [ ! -f "$DEMO/Personer.txt" ]; then
+  printf 'Nummer;Fornavn;Efternavn;Gruppe\r\n87654321;Poul;Andersen;Familie\r\n12345678;Hans;Petersen;Familie\r\n40506070;Lise;Holm;Arbejde\r\n+4740506070;Kari;Nordmann;Arbejde\r\n' > "$DEMO/Personer.txt"
+fi
+if [ ! -f "$DEMO/StdTekster.ini" ]; then
+  printf '[Forsinket]\r\nTekst=\244Jeg er forsinket 10 minutter.\244\r\n[Ring]\r\nTekst=\244Ring til mig,\244,\244n\345r du kan.\244\r\n' > "$DEMO/StdTekster.ini"
+fi
+
 python3 "$ROOT/tools/fake-operator/fake_operator.py" --port $PORT --control-port 0 \
   --cert "$DEMO/certs/server.pem" --key "$DEMO/certs/server.key" \
   --mobile 12345678 --password demo > "$DEMO/fake-operator.log" 2>&1 &

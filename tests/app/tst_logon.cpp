@@ -72,7 +72,7 @@ private slots:
         QCOMPARE(QSet<QString>(Log.begin() + 5, Log.end()), (QSet<QString>{"Saldo modtaget", "SMS priser modtaget"}));
 
         // The debug log shows each request masked, and each raw answer.
-        const QString Debug = F->ui->MemoDebugLog->toPlainText();
+        const QString Debug = F->ui->MemoDebugLog->PlainText();
         QVERIFY(Debug.contains("Sender: <Login xmlns=\"http://sms.pelko.example/\"><cellphone>xxx</cellphone>"
                                "<password>xxx</password></Login>"));
         QCOMPARE(Debug.count("Sender: "), 3);
@@ -152,9 +152,9 @@ private slots:
         F->ApplicationEventsActivate();
         QTRY_COMPARE_WITH_TIMEOUT(F->StatusText(), QString("FEJL: ERR"), 20000);
         QCOMPARE(F->FLogonState, lsChecking); // no retry, still waiting for a usable logon
-        QVERIFY(F->ui->MemoDebugLog->toPlainText().endsWith("Modtager: "));
+        QVERIFY(F->ui->MemoDebugLog->PlainText().endsWith("Modtager: "));
         F->PanelSaldoClick(); // not logged on: nothing goes out
-        QCOMPARE(F->ui->MemoDebugLog->toPlainText().count("Sender: "), 1);
+        QCOMPARE(F->ui->MemoDebugLog->PlainText().count("Sender: "), 1);
     }
 
     void LogonCheckSwitchedOff()
@@ -230,7 +230,7 @@ private slots:
         QVERIFY(F->FRequest.contains("<password>" + Digest + "</password>"));
         QCOMPARE(F->FRequest.count("<cellphone>"), 1);
         QCOMPARE(F->FRequest.count("</password>"), 1);
-        QVERIFY(!F->ui->MemoDebugLog->toPlainText().contains(QString::fromLatin1(Digest)));
+        QVERIFY(!F->ui->MemoDebugLog->PlainText().contains(QString::fromLatin1(Digest)));
         QTRY_COMPARE_WITH_TIMEOUT(F->StatusText(), QString("FEJL: ERR"), 20000);
     }
 
@@ -252,7 +252,7 @@ private slots:
 
         F->RequestDone("ERR2", "<html/>", rkBalance);
         QCOMPARE(F->StatusText(), QString("Klar - FEJL: ERR2"));
-        QVERIFY(F->ui->MemoDebugLog->toPlainText().endsWith("Modtager: <html/>"));
+        QVERIFY(F->ui->MemoDebugLog->PlainText().endsWith("Modtager: <html/>"));
 
         // A zero refresh time never fires, yet the panel still refreshes.
         F->FSettings->WriteInteger("System", "Hent saldo antal minutter", 0);

@@ -1,0 +1,132 @@
+#pragma once
+// What every fuzz target shares: cutting an input into fields, and stopping
+// with a readable account when a property does not hold. A target aborts on
+// a broken property, so libFuzzer keeps the input as a crash and the replay
+// of the saved corpus fails the test run.
+#include <QByteArray>
+#include <QList>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size);
+
+// An input read as small numbers and text fields. A field ends at a
+// backslash followed by any byte but a second backslash ("\\\\" stands for
+// one backslash in the field), so one inserted or removed byte moves one
+// field boundary at most, and a saved input can be read in an editor.
+class TFuzzInput {
+public:
+    TFuzzInput(const uint8_t* Data, size_t Size)
+        : FData(reinterpret_cast<const char*>(Data))
+        , FSize(Size)
+    {
+    }
+
+    bool AtEnd() const { return FPos >= FSize; }
+
+    // The next byte; 0 once the input is used up.
+    uint8_t Byte() { return AtEnd() ? 0 : static_cast<uint8_t>(FData[FPos++]); }
+
+    // The next field, at most MaxLength bytes (the rest of a longer field is
+    // left for the next read).
+    QByteArray Field(qsizetype MaxLength = 1 << 16)
+    {
+        QByteArray Result;
+        while (!AtEnd() && Result.size() < MaxLength) {
+            char C = FData[FPos++];
+            if (C == '\\' && !AtEnd()) {
+                C = FData[FPos++];
+                if (C != '\\')
+                    break;
+            }
+            Result.append(C);
+        }
+        return Result;
+    }
+
+    // Everything not read yet, as it stands.
+    QByteArray Rest()
+    {
+        const size_t From = FPos;
+        FPos = FSize;
+        return QByteArray(FData + From, qsizetype(FSize - From));
+    }
+
+private:
+    const char* FData;
+    size_t FSize;
+    size_t FPos = 0;
+};
+
+// Bytes as a C string literal, so a failing input can be pasted into a test.
+inline std::string CLiteral(const QByteArray& Bytes)
+{
+    static const char Hex[] = "0123456789ABCDEF";
+    std::string Out = "\"";
+    bool AfterHexEscape = false;
+    for (const char C : Bytes) {
+        const auto U = static_cast<unsigned char>(C);
+        const bool IsHexDigit = (U >= '0' && U <= '9') || (U >= 'a' && U <= 'f') || (U >= 'A' && U <= 'F');
+        if (AfterHexEscape && IsHexDigit)
+            Out += "\" \""; // "\x41" "B": a hex escape would swallow the digit
+        AfterHexEscape = false;
+        if (C == '"' || C == '\\') {
+            Out += '\\';
+            Out += C;
+        } else if (C == '\r') {
+            Out += "\\r";
+        } else if (C == '\n') {
+            Out += "\\n";
+        } else if (C == '\t') {
+            Out += "\\t";
+        } else if (U >= 32 && U < 127) {
+            Out += C;
+        } else {
+            Out += "\\x";
+            Out += Hex[U >> 4];
+            Out += Hex[U & 15];
+            AfterHexEscape = true;
+        }
+    }
+    Out += '"';
+    return Out;
+}
+
+// A list of texts as one shown value: the items as literals.
+inline std::string ListLiteral(const QList<QByteArray>& Items)
+{
+    std::string Out = "{";
+    for (qsizetype I = 0; I < Items.size(); ++I) {
+        if (I > 0)
+            Out += ", ";
+        Out += CLiteral(Items[I]);
+    }
+    return Out + "}";
+}
+
+inline std::string NumberText(long long Value) { return std::to_string(Value); }
+
+using TShown = std::initializer_list<std::pair<const char*, std::string>>;
+
+// Reports a broken property with the values that show it, then aborts.
+[[noreturn]] inline void FuzzFail(const char* Property, TShown Values)
+{
+    std::fprintf(stderr, "\n*** property broken: %s\n", Property);
+    for (const auto& [Name, Value] : Values)
+        std::fprintf(stderr, "    %s = %s\n", Name, Value.c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
+// Checks a property; the values are rendered only when it fails, so that a
+// check costs no more than its condition on the fuzzer's hot path.
+#define PV_EXPECT(Holds, Property, ...)                                                                                \
+    do {                                                                                                               \
+        if (!(Holds))                                                                                                  \
+            FuzzFail(Property, { __VA_ARGS__ });                                                                       \
+    } while (false)

@@ -1,0 +1,218 @@
+// The two imports: a CSV file's bytes and a GetRemoteContacts result. Any
+// input reads without a crash in one pass; the file's character set is
+// chosen as its rule says; what the imports hand on has the shape the
+// address book relies on (a remote contact always has a number, a CSV value
+// is never empty and never spans lines); and persons written out in either
+// format come back as they were.
+#include "FuzzSupport.h"
+#include "addressbook/ContactImport.h"
+#include "service/XmlText.h"
+#include <string>
+
+namespace {
+
+std::string Lit(const QByteArray& B) { return CLiteral(B); }
+
+std::string Persons(const QList<TImportedPerson>& List)
+{
+    QList<QByteArray> Lines;
+    for (const TImportedPerson& P : List)
+        Lines.append(P.FirstName + "|" + P.LastName + "|" + P.Number);
+    return ListLiteral(Lines);
+}
+
+// Well-formed UTF-8: no stray continuation byte, no cut-off sequence, no
+// overlong form, no surrogate, nothing above U+10FFFF.
+bool IsUtf8(const QByteArray& Bytes)
+{
+    qsizetype I = 0;
+    const qsizetype N = Bytes.size();
+    while (I < N) {
+        const auto B = static_cast<unsigned char>(Bytes[I]);
+        int More;
+        char32_t C;
+        if (B < 0x80) {
+            ++I;
+            continue;
+        } else if (B >= 0xC2 && B <= 0xDF) {
+            More = 1;
+            C = B & 0x1F;
+        } else if (B >= 0xE0 && B <= 0xEF) {
+            More = 2;
+            C = B & 0x0F;
+        } else if (B >= 0xF0 && B <= 0xF4) {
+            More = 3;
+            C = B & 0x07;
+        } else {
+            return false;
+        }
+        if (I + More >= N)
+            return false;
+        for (int K = 1; K <= More; ++K) {
+            const auto Next = static_cast<unsigned char>(Bytes[I + K]);
+            if ((Next & 0xC0) != 0x80)
+                return false;
+            C = C << 6 | (Next & 0x3F);
+        }
+        if ((More == 2 && C < 0x800) || (More == 3 && C < 0x10000) || C > 0x10FFFF || (C >= 0xD800 && C <= 0xDFFF))
+            return false;
+        I += 1 + More;
+    }
+    return true;
+}
+
+bool HasHighBytes(const QByteArray& Bytes)
+{
+    for (const char C : Bytes)
+        if (static_cast<unsigned char>(C) >= 0x80)
+            return true;
+    return false;
+}
+
+void CheckFileText(const QByteArray& Bytes)
+{
+    QByteArray Expected = Bytes;
+    if (Bytes.startsWith("\xEF\xBB\xBF"))
+        Expected = Utf8ToAnsi(Bytes.mid(3));
+    else if (HasHighBytes(Bytes) && IsUtf8(Bytes))
+        Expected = Utf8ToAnsi(Bytes);
+    const QByteArray Text = CsvFileText(Bytes);
+    PV_EXPECT(Text == Expected, "the file's character set is chosen by its rule", { "Bytes", Lit(Bytes) },
+        { "Text", Lit(Text) }, { "Expected", Lit(Expected) });
+}
+
+void CheckCsv(const QByteArray& Text)
+{
+    bool HasLines = false;
+    const QList<TImportedPerson> Imported = ParseCsvImport(Text, HasLines);
+    const QList<QByteArray> Lines = TextLines(Text);
+    PV_EXPECT(HasLines == !Lines.isEmpty(), "a file has lines when its text has", { "Text", Lit(Text) });
+    PV_EXPECT(Imported.size() <= qMax<qsizetype>(0, Lines.size() - 1), "at most one person per line after the first",
+        { "Text", Lit(Text) }, { "Persons", Persons(Imported) });
+    // Which columns the header names, read plainly where it holds no quote
+    // (a quote would open a stretch in which ';' separates nothing).
+    const QByteArray Header = Lines.isEmpty() ? QByteArray() : AnsiLowerCase(Lines.first());
+    const bool Plain = !Header.contains('"') && !Header.contains('\'');
+    bool HasFirst = false, HasLast = false, HasNumber = false;
+    for (const QByteArray& Name : Header.split(';')) {
+        const QByteArray N = TrimAnsi(Name);
+        HasFirst = HasFirst || N == "fornavn";
+        HasLast = HasLast || N == "efternavn";
+        HasNumber = HasNumber || N == "nummer";
+    }
+    for (const TImportedPerson& P : Imported) {
+        for (const QByteArray* Value : { &P.FirstName, &P.LastName, &P.Number })
+            PV_EXPECT(!Value->contains('\r') && !Value->contains('\n') && !Value->contains('\0'),
+                "an imported value stays on its line", { "Text", Lit(Text) }, { "Value", Lit(*Value) });
+        // A named column always gives a value (an empty one is no value, and
+        // a line one value short is not taken); an absent one gives none.
+        if (Plain)
+            PV_EXPECT(P.FirstName.isEmpty() != HasFirst && P.LastName.isEmpty() != HasLast
+                    && P.Number.isEmpty() != HasNumber,
+                "a column named in the header gives a value, and only then", { "Text", Lit(Text) },
+                { "Persons", Persons(Imported) });
+    }
+}
+
+void CheckRemote(const QByteArray& Result)
+{
+    const QList<TImportedPerson> Imported = ParseRemoteContacts(Result);
+    PV_EXPECT(Imported.size() <= Result.count("<Contact>"), "at most one person per contact element",
+        { "Result", Lit(Result) }, { "Persons", Persons(Imported) });
+    for (const TImportedPerson& P : Imported)
+        PV_EXPECT(!P.Number.isEmpty() && Result.contains("<Number>" + P.Number + "</Number>"),
+            "every imported number is there as it stands, and not empty", { "Result", Lit(Result) },
+            { "Number", Lit(P.Number) });
+}
+
+// Persons from the input's fields, three at a time.
+QList<TImportedPerson> PersonsFrom(TFuzzInput& In)
+{
+    QList<TImportedPerson> List;
+    while (!In.AtEnd() && List.size() < 32) {
+        TImportedPerson P;
+        P.FirstName = In.Field(64);
+        P.LastName = In.Field(64);
+        P.Number = In.Field(32);
+        List.append(P);
+    }
+    return List;
+}
+
+// A value a CSV line can carry whole: no separator, line end, NUL or quote,
+// and not empty.
+QByteArray CsvValue(const QByteArray& Value, char Fill)
+{
+    QByteArray V;
+    for (const char C : Value)
+        if (C != ';' && C != '\r' && C != '\n' && C != '\0' && C != '"' && C != '\'')
+            V += C;
+    return V.isEmpty() ? QByteArray(1, Fill) : V;
+}
+
+void CheckCsvRoundTrip(QList<TImportedPerson> List, uint8_t Layout)
+{
+    // Columns in one of a few orders, with a column the import ignores.
+    static const char* const Headers[] = { "Fornavn;Efternavn;Nummer", "Nummer;By;EFTERNAVN; fornavn",
+        "Efternavn;Nummer;Fornavn", " Fornavn ;Efternavn;Adresse;Nummer;" };
+    const int H = Layout % 4;
+    QByteArray File = Headers[H];
+    for (TImportedPerson& P : List) {
+        P.FirstName = CsvValue(P.FirstName, 'F');
+        P.LastName = CsvValue(P.LastName, 'L');
+        P.Number = CsvValue(P.Number, '1');
+        const QByteArray Line = H == 0 ? P.FirstName + ";" + P.LastName + ";" + P.Number
+            : H == 1                   ? P.Number + ";Karup;" + P.LastName + ";" + P.FirstName
+            : H == 2                   ? P.LastName + ";" + P.Number + ";" + P.FirstName
+                                       : P.FirstName + ";" + P.LastName + ";Vejen 1;" + P.Number + ";";
+        File += (Layout & 4 ? "\n" : "\r\n") + Line;
+    }
+    if (Layout & 8)
+        File += "\r\n";
+    bool HasLines = false;
+    const QList<TImportedPerson> Back = ParseCsvImport(File, HasLines);
+    PV_EXPECT(HasLines && Back == List, "persons written as CSV import as they were", { "File", Lit(File) },
+        { "Persons", Persons(List) }, { "Imported", Persons(Back) });
+}
+
+void CheckRemoteRoundTrip(const QList<TImportedPerson>& List, uint8_t Layout)
+{
+    // Names as the service sends them: UTF-8, escaped; numbers as they
+    // stand (without '<', which would end the element).
+    QByteArray Contacts;
+    QList<TImportedPerson> Expected;
+    const QByteArray Between = Layout & 16 ? "\r\n  " : "";
+    for (const TImportedPerson& P : List) {
+        QByteArray Number = P.Number;
+        Number.replace('<', "");
+        Contacts += Between + "<Contact><FirstName>" + XmlEscape(AnsiToUtf8(P.FirstName)) + "</FirstName>" + Between
+            + "<LastName>" + XmlEscape(AnsiToUtf8(P.LastName)) + "</LastName><Number>" + Number
+            + "</Number></Contact>";
+        if (!Number.isEmpty())
+            Expected.append({ P.FirstName, P.LastName, Number });
+    }
+    const QByteArray Result = "<GetRemoteContactsResult><Contacts>" + Contacts + Between
+        + "</Contacts></GetRemoteContactsResult>";
+    const QList<TImportedPerson> Back = ParseRemoteContacts(Result);
+    PV_EXPECT(Back == Expected, "contacts sent by the service import as they were", { "Result", Lit(Result) },
+        { "Persons", Persons(Expected) }, { "Imported", Persons(Back) });
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
+{
+    const QByteArray Whole(reinterpret_cast<const char*>(Data), qsizetype(Size));
+    CheckFileText(Whole);
+    const QByteArray Text = CsvFileText(Whole);
+    CheckCsv(Text);
+    CheckCsv(Whole);
+    CheckRemote(Whole);
+
+    TFuzzInput In(Data, Size);
+    const uint8_t Layout = In.Byte();
+    const QList<TImportedPerson> List = PersonsFrom(In);
+    CheckCsvRoundTrip(List, Layout);
+    CheckRemoteRoundTrip(List, Layout);
+    return 0;
+}

@@ -1,0 +1,5 @@
+# The log views: lines of a log file and of the debug log found where they
+# are shown, the debug log's budget, the view itself.
+pv_add_test(NAME tst_loglines LIBS pvcore SOURCES ${CMAKE_CURRENT_LIST_DIR}/logs/tst_LogLines.cpp)
+pv_add_test(NAME tst_debuglogstore LIBS pvcore SOURCES ${CMAKE_CURRENT_LIST_DIR}/logs/tst_DebugLogStore.cpp)
+pv_add_test(NAME tst_logview LIBS pvgui SOURCES ${CMAKE_CURRENT_LIST_DIR}/logs/tst_LogView.cpp)
