@@ -382,16 +382,7 @@ bool WithoutSection(QByteArray& Data, QByteArrayView SectionName)
 
 void TIniFile::WriteString(const AnsiString& Section, const AnsiString& Key, const AnsiString& Value)
 {
-    const QByteArrayView SectionName = Trimmed(Section);
-    const QByteArrayView KeyName = Trimmed(Key);
-    // Names that cannot be stored are refused: nothing is written.
-    if (!StorableNames(SectionName, KeyName))
-        RaiseWriteError();
-
-    QByteArray Data;
-    if (!ReadExisting(Data))
-        RaiseWriteError();
-    Save(WithValue(Data, SectionName, KeyName, Value));
+    Write(nullptr, Section, Key, Value);
 }
 
 void TIniFile::WriteInteger(const AnsiString& Section, const AnsiString& Key, int Value)
@@ -435,17 +426,25 @@ void TIniFile::EraseSection(const AnsiString& Section)
 void TIniFile::ReplaceSection(const AnsiString& Erased, const AnsiString& Section, const AnsiString& Key,
     const AnsiString& Value)
 {
+    Write(&Erased, Section, Key, Value);
+}
+
+void TIniFile::Write(const AnsiString* Erased, const AnsiString& Section, const AnsiString& Key,
+    const AnsiString& Value)
+{
     const QByteArrayView SectionName = Trimmed(Section);
     const QByteArrayView KeyName = Trimmed(Key);
+    // Names that cannot be stored are refused: nothing is written.
     if (!StorableNames(SectionName, KeyName))
         RaiseWriteError();
 
-    // Both changes are worked out on the bytes and reach the file in one
-    // replacement: a failed write leaves the erased section where it was.
+    // An erase and the write are worked out on the bytes and reach the file
+    // in one replacement: a failed write leaves the erased section in place.
     QByteArray Data;
     if (!ReadExisting(Data))
         RaiseWriteError();
-    WithoutSection(Data, Trimmed(Erased));
+    if (Erased)
+        WithoutSection(Data, Trimmed(*Erased));
     Save(WithValue(Data, SectionName, KeyName, Value));
 }
 

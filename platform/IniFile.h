@@ -46,6 +46,8 @@ private:
     // Replaces the file atomically; raises EIniFileError on failure.
     void Save(const QByteArray& Bytes) const;
     [[noreturn]] void RaiseWriteError() const;
+    // WriteString, after erasing the section Erased when it is given.
+    void Write(const AnsiString* Erased, const AnsiString& Section, const AnsiString& Key, const AnsiString& Value);
 
     QString FFileName;
 };
