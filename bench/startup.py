@@ -102,11 +102,19 @@ def rss_mb(pid):
     return 0.0
 
 
+def cpu_s(pid):
+    # utime + stime of the process so far: less disturbed than the wall
+    # clock when other work shares the machine.
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def run_once(cmd, watched, needle, env):
     before = os.path.getsize(watched) if os.path.exists(watched) else 0
     t0 = time.monotonic()
     p = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    ready = None
+    ready = cpu = None
     try:
         while time.monotonic() - t0 < 120:
             if os.path.exists(watched):
@@ -116,6 +124,7 @@ def run_once(cmd, watched, needle, env):
                         f.seek(before)
                         if needle in f.read(size - before):
                             ready = time.monotonic() - t0
+                            cpu = cpu_s(p.pid)
                             break
             if p.poll() is not None:
                 break
@@ -130,7 +139,7 @@ def run_once(cmd, watched, needle, env):
             except subprocess.TimeoutExpired:
                 p.kill()
                 p.wait()
-    return ready, rss
+    return ready, cpu, rss
 
 
 def main():
@@ -138,6 +147,7 @@ def main():
     ap.add_argument("--build", default="build-h7-rel")
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--offscreen", action="store_true")
+    ap.add_argument("--verbose", action="store_true", help="every run's ready time")
     args = ap.parse_args()
     build = os.path.abspath(args.build)
     cases = prepare(build)
@@ -168,20 +178,26 @@ def main():
             xvfb.send_signal(signal.SIGTERM)
             xvfb.wait()
     med = {}
+    nan = float("nan")
     for name in order:
-        ready = [r for r, _ in results[name] if r is not None]
-        rss = [m for _, m in results[name] if m == m]
-        med[name] = (statistics.median(ready) if ready else float("nan"), statistics.median(rss) if rss else float("nan"))
+        ready = [r for r, _, _ in results[name] if r is not None]
+        cpu = [c for _, c, _ in results[name] if c is not None]
+        rss = [m for _, _, m in results[name] if m == m]
+        med[name] = (statistics.median(ready) if ready else nan, statistics.median(rss) if rss else nan,
+                     statistics.median(cpu) if cpu else nan)
+        if args.verbose:
+            print(name, ["%.3f" % r for r in ready], file=sys.stderr)
     labels = {"bare": "bare Qt window of the same shape (no files)", "empty": "empty logs",
               "logs": "Log.txt 100 MB + SendteSMS.txt 20 MB (200,000 records)",
               "book": "10,000-person address book, empty logs", "all": "address book + the big logs"}
-    print("| data folder | ready (s) | RSS (MB) |")
-    print("|---|---|---|")
+    print("| data folder | ready (s) | CPU until ready (s) | RSS (MB) |")
+    print("|---|---|---|---|")
     for name in order:
-        print("| %s | %.3f | %.1f |" % (labels[name], med[name][0], med[name][1]))
+        print("| %s | %.3f | %.2f | %.1f |" % (labels[name], med[name][0], med[name][2], med[name][1]))
     print()
-    print("logs / empty: ready %.2fx, memory %+.1f MB" % (med["logs"][0] / med["empty"][0], med["logs"][1] - med["empty"][1]))
-    print("all / bare:   ready %.2fx" % (med["all"][0] / med["bare"][0]))
+    print("logs / empty: ready %.2fx, CPU %.2fx, memory %+.1f MB" % (
+        med["logs"][0] / med["empty"][0], med["logs"][2] / med["empty"][2], med["logs"][1] - med["empty"][1]))
+    print("all / bare:   ready %.2fx, CPU %.2fx" % (med["all"][0] / med["bare"][0], med["all"][2] / med["bare"][2]))
     print("runs: %d each, medians; %s" % (args.runs, "offscreen" if args.offscreen else "Xvfb"))
 
 

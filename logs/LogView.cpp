@@ -6,7 +6,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyleHints>
 #include <QTextLayout>
 #include <algorithm>
 #include <climits>
