@@ -73,17 +73,32 @@ for target in "${TARGETS[@]}"; do
     -max_len=4096 -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$artifacts/" "${dict[@]}" \
     "$work" "$corpus" >"$BUILD/fuzz-work/$target.log" 2>&1 || true
   tail -n 3 "$BUILD/fuzz-work/$target.log"
-  # Into the saved corpus only what reaches code it does not reach yet.
-  "$bin" -merge=1 -max_len=4096 -timeout=10 "$corpus" "$work" >"$BUILD/fuzz-work/$target.merge.log" 2>&1 || {
+  # Into the saved corpus only what reaches code it does not reach yet
+  # (new branches, not new hit counts: the corpus stays a few dozen files).
+  "$bin" -merge=1 -use_counters=0 -use_value_profile=0 -max_len=4096 -timeout=10 "$corpus" "$work" \
+    >"$BUILD/fuzz-work/$target.merge.log" 2>&1 || {
     echo "merge failed for $target: see $BUILD/fuzz-work/$target.merge.log" >&2
     failed=1
   }
-  for found in "$artifacts"/crash-* "$artifacts"/timeout-* "$artifacts"/oom-* "$artifacts"/leak-*; do
+  # One example of each distinct failure, with the number of inputs that show it.
+  declare -A seen=()
+  for found in "$artifacts"/crash-* "$artifacts"/timeout-* "$artifacts"/oom-* "$artifacts"/leak-* "$artifacts"/slow-unit-*; do
     [ -e "$found" ] || continue
     failed=1
-    echo "-- $target found $(basename "$found"):"
-    "$bin" -runs=1 "$found" 2>&1 | grep -E -A12 "property broken|ERROR: |runtime error|SUMMARY" | head -n 20 || true
+    report=$("$bin" -runs=1 "$found" 2>&1 | awk '
+      /^\*\*\* property broken|ERROR: (AddressSanitizer|LeakSanitizer)|runtime error|ERROR: libFuzzer: (timeout|out-of-memory)/ { on = 1 }
+      on && n > 0 && /^==[0-9]+==/ { exit }
+      on && !/^ +#[0-9]/ { print; if (++n >= 12) exit }' || true)
+    kind=$(printf '%s\n' "$report" | head -n 1 | sed -E 's/==[0-9]+==//; s/0x[0-9a-f]+//g')
+    [ -n "$kind" ] || kind="$(basename "$found" | cut -d- -f1) (not reproduced by one run)"
+    seen[$kind]=$(( ${seen[$kind]:-0} + 1 ))
+    if [ "${seen[$kind]}" -eq 1 ]; then
+      echo "-- $target: $(basename "$found")"
+      printf '%s\n' "${report:-$kind}"
+    fi
   done
+  for kind in "${!seen[@]}"; do echo "-- $target: ${seen[$kind]} input(s): $kind"; done
+  unset seen
 done
 
 if [ "$failed" -ne 0 ]; then
