@@ -90,6 +90,22 @@ void UpdatePersonCaption(TPersonTreeNode& Node)
 TAddressBook::TAddressBook() = default;
 TAddressBook::~TAddressBook() = default;
 
+namespace {
+// Persons whose captions are alike ("a b" with no last name, "a" with last
+// name "b") still get an order of their own, so that saving and loading the
+// file never swaps them; only truly identical persons fall back to age.
+int TieBreak(const TTreeNode* A, const TTreeNode* B)
+{
+    if (A->Level() != 1 || B->Level() != 1)
+        return 0;
+    const auto* PA = static_cast<const TPersonTreeNode*>(A);
+    const auto* PB = static_cast<const TPersonTreeNode*>(B);
+    if (const int C = PA->FFirstName.compare(PB->FFirstName))
+        return C;
+    return PA->FLastName.compare(PB->FLastName);
+}
+} // namespace
+
 void TAddressBook::SortChildren(std::vector<std::unique_ptr<TTreeNode>>& Nodes)
 {
     // A file written by this program is sorted already but for the groups
@@ -101,12 +117,14 @@ void TAddressBook::SortChildren(std::vector<std::unique_ptr<TTreeNode>>& Nodes)
         const TTreeNode* B = Nodes[I].get();
         const int C = (A->FSortKeyValid && B->FSortKeyValid) ? CompareKeys(A->FSortKey, B->FSortKey)
                                                              : AnsiCollate(A->FCaption, B->FCaption);
-        Sorted = C < 0 || (C == 0 && A->FSerial > B->FSerial);
+        const int T = C == 0 ? TieBreak(A, B) : 0;
+        Sorted = C < 0 || (C == 0 && (T < 0 || (T == 0 && A->FSerial > B->FSerial)));
     }
     if (Sorted)
         return;
 
-    // Sorted by key, then the newer node first. The sort runs over a compact
+    // Sorted by key, then by the persons' own fields, then the newer node
+    // first. The sort runs over a compact
     // array holding each key's first bytes, so that most comparisons touch
     // no node at all; a long group then sorts in close to linear time.
     struct TItem {
@@ -137,6 +155,8 @@ void TAddressBook::SortChildren(std::vector<std::unique_ptr<TTreeNode>>& Nodes)
             return C < 0;
         if (A.Length != B.Length)
             return A.Length < B.Length;
+        if (const int T = TieBreak(A.Node, B.Node))
+            return T < 0;
         return A.Serial > B.Serial;
     });
     for (auto& N : Nodes)
@@ -156,6 +176,8 @@ void TAddressBook::Reposition(TNodes& Nodes, int Index)
         const int C = AnsiCollate(Existing->FCaption, New->FCaption);
         if (C != 0)
             return C < 0;
+        if (const int T = TieBreak(Existing.get(), New))
+            return T < 0;
         return Existing->FSerial > New->FSerial;
     };
     const auto At = std::lower_bound(Nodes.begin(), Nodes.end(), Moving.get(), Before);

@@ -41,9 +41,10 @@ protected:
     bool FChildrenUnsorted = false;
     std::vector<std::unique_ptr<TTreeNode>> FChildren;
     bool FSortKeyValid = false;
-    // Creation order: among equal captions the newer node comes first, as if
-    // it had been inserted first and the siblings sorted, so the order of a
-    // tree depends only on its nodes, never on the way the sorts went.
+    // Creation order: among equal captions (and, for persons, equal fields)
+    // the newer node comes first, as if it had been inserted first and the
+    // siblings sorted, so the order of a tree depends only on its nodes,
+    // never on the way the sorts went.
     quint64 FSerial = 0;
     TAddressBook* FBook = nullptr; // the book holding the node, if any
 };

@@ -92,7 +92,7 @@ private slots:
     void NewGroupStaysLastUntilSortAll();
     void PersonsKeepCaptionOrder_data();
     void PersonsKeepCaptionOrder();
-    void EqualCaptionsNewestFirst();
+    void EqualCaptionsOrderedByTheirFields();
     void RenamingAGroupSortsTheTopLevel();
     void UpdateDefersSortsToTheSameOrder();
     void CaptionChangeOfAPersonInTheTree();
@@ -324,9 +324,11 @@ void TAddressBookTest::PersonsKeepCaptionOrder()
 
 // A new person goes in first and its group is sorted: among persons of one
 // caption the newest comes first, in a load as in single additions.
-void TAddressBookTest::EqualCaptionsNewestFirst()
+void TAddressBookTest::EqualCaptionsOrderedByTheirFields()
 {
-    const TLines Expected = { "G", "  1|Hans|", "  1||Hans", "  1|Hans|" };
+    // "Hans" + "" and "" + "Hans" share a caption; their fields decide, so a
+    // save and a load never swap them and the file does not change by itself.
+    const TLines Expected = { "G", "  1||Hans", "  1|Hans|", "  1|Hans|" };
     TAddressBook Book;
     Book.AddPerson("G", "Hans", "", "1");
     Book.AddPerson("G", "", "Hans", "1");
@@ -335,6 +337,16 @@ void TAddressBookTest::EqualCaptionsNewestFirst()
     TAddressBook Loaded;
     Loaded.LoadFileText(Header + "1;Hans;;G\r\n1;;Hans;G\r\n1;Hans;;G\r\n");
     QCOMPARE(Shape(Loaded), Expected);
+
+    const QByteArray Saved = Loaded.FileText();
+    TAddressBook Again;
+    Again.LoadFileText(Saved);
+    QCOMPARE(Again.FileText(), Saved);
+    TAddressBook Fuzzed;
+    Fuzzed.LoadFileText("h\n1;a b;;G\n1;a;b;G\n");
+    TAddressBook Reloaded;
+    Reloaded.LoadFileText(Fuzzed.FileText());
+    QCOMPARE(Reloaded.FileText(), Fuzzed.FileText());
 }
 
 void TAddressBookTest::RenamingAGroupSortsTheTopLevel()
