@@ -103,14 +103,12 @@ size_t Collect(char* Data, size_t Size, size_t Count, void* User)
     static_cast<QByteArray*>(User)->append(Data, qsizetype(Size * Count));
     return Size * Count;
 }
+} // namespace
 
-// Plain HTTP to the control port on 127.0.0.1.
-QByteArray ControlCall(int Port, const char* Path, const QByteArray* PostJson)
+bool LocalHttpCall(const QByteArray& Url, const QByteArray* PostJson, QByteArray& Answer, long* Status)
 {
     CURL* H = curl_easy_init();
-    if (!H) return {};
-    QByteArray Answer;
-    const QByteArray Url = "http://127.0.0.1:" + QByteArray::number(Port) + Path;
+    if (!H) return false;
     curl_slist* Headers = curl_slist_append(nullptr, "Content-Type: application/json");
     curl_easy_setopt(H, CURLOPT_URL, Url.constData());
     curl_easy_setopt(H, CURLOPT_PROXY, "");
@@ -128,8 +126,18 @@ QByteArray ControlCall(int Port, const char* Path, const QByteArray* PostJson)
     curl_easy_getinfo(H, CURLINFO_RESPONSE_CODE, &Code);
     curl_slist_free_all(Headers);
     curl_easy_cleanup(H);
-    if (Rc != CURLE_OK || Code != 200) {
-        qWarning("fake operator control %s failed: %d %ld %s", Path, int(Rc), Code, Answer.constData());
+    if (Status) *Status = Code;
+    return Rc == CURLE_OK && Code == 200;
+}
+
+namespace {
+// Plain HTTP to the control port on 127.0.0.1.
+QByteArray ControlCall(int Port, const char* Path, const QByteArray* PostJson)
+{
+    QByteArray Answer;
+    long Code = 0;
+    if (!LocalHttpCall("http://127.0.0.1:" + QByteArray::number(Port) + Path, PostJson, Answer, &Code)) {
+        qWarning("fake operator control %s failed: %ld %s", Path, Code, Answer.constData());
         return {};
     }
     return Answer;

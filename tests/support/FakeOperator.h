@@ -6,6 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+// One plain HTTP request to a local test server: a GET, or a POST of JSON
+// when PostJson is given. True for a 200 answer; Status gets the status.
+bool LocalHttpCall(const QByteArray& Url, const QByteArray* PostJson, QByteArray& Answer, long* Status = nullptr);
+
 // Starts the local operator stand-in (tools/fake-operator/fake_operator.py)
 // over real TLS for one test and stops it again (SIGTERM by process id, then
 // wait). The test certificates are generated once per test process into a
