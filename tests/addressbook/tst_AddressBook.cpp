@@ -1,3 +1,4 @@
+#include "support/LocaleScope.h"
 #include "addressbook/AddressBook.h"
 #include "addressbook/NumberRules.h"
 #include <QLocale>
@@ -65,15 +66,6 @@ TPersonTreeNode* Person(const TAddressBook& Book, int Group, int Index)
     return static_cast<TPersonTreeNode*>(Book.Group(Group)->Child(Index));
 }
 
-// Restores the default locale a test changes.
-class TLocaleScope {
-public:
-    explicit TLocaleScope(const QString& Name) { QLocale::setDefault(QLocale(Name)); }
-    ~TLocaleScope() { QLocale::setDefault(FOld); }
-
-private:
-    QLocale FOld;
-};
 
 } // namespace
 

@@ -1,3 +1,4 @@
+#include "support/LocaleScope.h"
 #include "platform/AnsiText.h"
 #include <QLocale>
 #include <QRandomGenerator>
@@ -51,14 +52,6 @@ QList<AnsiString> Texts()
     return T;
 }
 
-class TLocaleScope {
-public:
-    explicit TLocaleScope(const QString& Name) { QLocale::setDefault(QLocale(Name)); }
-    ~TLocaleScope() { QLocale::setDefault(FOld); }
-
-private:
-    QLocale FOld;
-};
 
 } // namespace
 

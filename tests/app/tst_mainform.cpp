@@ -5,6 +5,7 @@
 #include "platform/QuitOnSignal.h"
 #include "settings/Settings.h"
 #include "support/DeadEndpoint.h"
+#include "support/LocaleScope.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDir.h"
 #include "ui_MainForm.h"
@@ -386,9 +387,7 @@ private slots:
         // The fields show the digits the settings file holds whatever the
         // locale writes, so an untouched save writes back what was there.
         QFETCH(QString, Locale);
-        const QLocale Before;
-        QLocale::setDefault(QLocale(Locale));
-        const auto Restore = qScopeGuard([&] { QLocale::setDefault(Before); });
+        const TLocaleScope Scope(Locale);
         QVERIFY(QLocale().zeroDigit() != QLatin1String("0")); // the locale really writes other digits
         TTestDir Dir;
         const QByteArray Ini = "[System]\r\nHent saldo antal minutter=30\r\nBekr\xE6" "ft afsendelse ved antal=50\r\n";

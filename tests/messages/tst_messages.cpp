@@ -1,3 +1,4 @@
+#include "support/LocaleScope.h"
 #include "messages/Composer.h"
 #include "messages/SendRequest.h"
 #include "messages/StdMessages.h"
@@ -218,10 +219,11 @@ void TMessagesTest::SendDateText()
 void TMessagesTest::SendDateDigitsIgnoreTheLocale()
 {
     // A locale that writes other digits must not reach the wire.
-    const QLocale Old;
-    QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
-    const AnsiString Text = ::SendDateText(QDate(2011, 12, 13), QTime(14, 5, 9));
-    QLocale::setDefault(Old);
+    AnsiString Text;
+    {
+        const TLocaleScope Scope(QLocale(QLocale::Arabic, QLocale::Egypt));
+        Text = ::SendDateText(QDate(2011, 12, 13), QTime(14, 5, 9));
+    }
     QCOMPARE(Text, AnsiString("2011-12-13T14:05:09"));
 }
 
