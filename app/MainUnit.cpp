@@ -167,9 +167,8 @@ void TMainForm::FormCreate()
     ui->SenereDate->setDate(Now.date());
     ui->SenereTime->setTime(Now.time());
     // An unreadable address book is reported and start-up goes on with an
-    // empty one.
+    // empty one. Loading leaves the tree expanded.
     Handle([this] { LoadAddressBook(); });
-    ui->TreeViewPersoner->expandAll();
     FLogonState = lsNone;
     LoadStandardMessageNames();
     FCharCount = 0;
