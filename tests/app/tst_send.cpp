@@ -170,11 +170,17 @@ private slots:
         TTestDir Dir;
         TScriptedPrompter P;
         auto F = Ready(Dir, P, Op);
-        // The first send is refused, late; the second is accepted at once.
-        Op.Control(R"({"next": {"delay": 1.5}, "refuse_send": {"code": 9, "error": "Nej", "count": 1}})");
+        // The first send is refused, and its answer is held back until the
+        // second (accepted) one has been handled, whichever reached the
+        // stand-in first: the refusal is chosen by the text it carries.
+        Op.Control(QString::fromUtf8(R"({"refuse_send": {"code": 9, "error": "Nej", "count": 1, "hold": true,
+                                         "text": "Hej æøå\r\n<&> i morgen"}})").toUtf8());
         F->BtnSendSMSClick();
         F->ui->MemoBeskedTekst->setPlainText("Nummer to");
         F->BtnSendSMSClick();
+        QTRY_VERIFY_WITH_TIMEOUT(LogTexts(Dir).contains("SMS afsendt"), 20000);
+        QVERIFY(P.Texts("Error").isEmpty());
+        Op.Control(R"({"release": true})");
         QTRY_COMPARE_WITH_TIMEOUT(P.Texts("Error").size(), 1, 20000);
         const QStringList Log = LogTexts(Dir);
         QVERIFY(Log.indexOf("SMS afsendt") >= 0);

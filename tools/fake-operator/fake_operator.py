@@ -49,7 +49,14 @@ Control (plain HTTP on 127.0.0.1, CONTROL port):
     "balance": "123.45", "domestic": "0.29", "foreign": "1.5",
     "mobile": str, "password": str (plain), "login_self_closing": bool,
     "contacts": [{"first":..,"last":..,"number":..}, ..],
-    "refuse_send": {"code": int, "error": str, "count": n}
+    "refuse_send": {"code": int, "error": str, "count": n,
+                    "text": str, "hold": true}
+                                refuse the next n sends; with "text" only
+                                sends of exactly that message text; with
+                                "hold" the refusal is not answered until
+                                "release": true (or 60 s), so a test decides
+                                when it arrives, not the machine's load
+    "release": true             let held answers go
   GET /requests  {"requests": [base64 of request line + headers + body, ..]}
   GET /state     {"balance": .., "sent": [..]}
 
@@ -71,6 +78,7 @@ import threading
 import time
 from decimal import Decimal, InvalidOperation
 from xml.sax.saxutils import escape as _xml_escape
+from xml.sax.saxutils import unescape as _xml_unescape
 
 ENV_HEAD = ('<?xml version="1.0" encoding="utf-8"?>'
             '<soap:Envelope xmlns:soap="http://www.w3.org/2003/05/soap-envelope" '
@@ -89,6 +97,10 @@ def xml_escape(text):
     return _xml_escape(text, {"'": '&apos;', '"': '&quot;'})
 
 
+def xml_unescape(text):
+    return _xml_unescape(text, {'&apos;': "'", '&quot;': '"'})
+
+
 def element(data, name):
     m = re.search(b'<' + name + b'>(.*?)</' + name + b'>', data, re.S)
     return m.group(1) if m else b''
@@ -101,6 +113,7 @@ def md5hex(text):
 class State:
     def __init__(self, args):
         self.lock = threading.Lock()
+        self.released = threading.Event()
         self.args = args
         self.queue = []          # misbehaviour entries, each with a remaining count
         self.requests = []       # raw request bytes
@@ -153,6 +166,7 @@ class Answer:
         self.status = status
         self.result = result      # text of the result element (already XML)
         self.fault = fault
+        self.hold = False         # wait for "release" before answering
 
 
 def service_answer(state, body):
@@ -170,15 +184,17 @@ def service_answer(state, body):
             if not ok:
                 return Answer(op, result='<ResultCode>2</ResultCode><ErrorString>%s</ErrorString>'
                               % xml_escape(REFUSE_CREDENTIALS))
-            if state.refuse_send and state.refuse_send.get('count', 1) > 0:
-                r = state.refuse_send
+            text = element(body, b'smscontents').decode('utf-8', 'replace')
+            r = state.refuse_send
+            if r and r.get('count', 1) > 0 and ('text' not in r or xml_unescape(text) == r['text']):
                 r['count'] = r.get('count', 1) - 1
-                return Answer(op, result='<ResultCode>%d</ResultCode><ErrorString>%s</ErrorString>'
-                              % (int(r.get('code', 1)), xml_escape(r.get('error', ''))))
+                ans = Answer(op, result='<ResultCode>%d</ResultCode><ErrorString>%s</ErrorString>'
+                             % (int(r.get('code', 1)), xml_escape(r.get('error', ''))))
+                ans.hold = bool(r.get('hold'))
+                return ans
             numbers = [n.decode('utf-8', 'replace') for n in re.findall(rb'<string>(.*?)</string>', element(body, b'smsTo'), re.S)]
             if not numbers:
                 return Answer(op, result='<ResultCode>3</ResultCode><ErrorString>Ingen modtagere</ErrorString>')
-            text = element(body, b'smscontents').decode('utf-8', 'replace')
             parts = 1 if len(text) <= 160 else -(-len(text) // 153)
             cost = sum((state.foreign if is_foreign(n) else state.domestic) for n in numbers) * parts
             if cost > state.balance:
@@ -355,6 +371,8 @@ class ServiceHandler(http.server.BaseHTTPRequestHandler):
             self._send_simple(404, b'<html><body>Not found</body></html>', 'text/html')
             return
         ans = service_answer(st, body)
+        if ans.hold:
+            st.released.wait(60)
         if 'delay' in beh:
             time.sleep(float(beh['delay']))
         if 'raw' in beh or 'raw_b64' in beh:
@@ -501,7 +519,10 @@ class ControlHandler(http.server.BaseHTTPRequestHandler):
         st = self.server.state
         try:
             with st.lock:
+                if cmd.get('release'):
+                    st.released.set()
                 if cmd.get('reset'):
+                    st.released.clear()
                     st.queue = []
                     st.requests = []
                     st.restore()
@@ -532,6 +553,8 @@ class ControlHandler(http.server.BaseHTTPRequestHandler):
                     st.refuse_send = dict(cmd['refuse_send']) if cmd['refuse_send'] else None
                     if st.refuse_send is not None:
                         st.refuse_send.setdefault('count', 1)
+                        if st.refuse_send.get('hold'):
+                            st.released.clear()
         except (InvalidOperation, TypeError, ValueError) as e:
             self._json({'error': str(e)}, 400)
             return
