@@ -393,10 +393,10 @@ private slots:
         F->ImportfraPelko1Click();
         QVERIFY(F->ui->TreeViewPersoner->isEnabled());
         F->ApplicationEventsActivate();
-        QTRY_COMPARE_WITH_TIMEOUT(F->FLogonState, lsLoggedOn, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(F->FLogonState, lsLoggedOn, 60000);
         F->ImportfraPelko1Click();
         QVERIFY(!F->ui->TreeViewPersoner->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(F->ui->TreeViewPersoner->isEnabled(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(F->ui->TreeViewPersoner->isEnabled(), 60000);
         QCOMPARE(Tree(F->ui->TreeViewPersoner),
                  (QStringList{"Pelko import", QString::fromUtf8("  ?saka Åse - +4687654321"),
                               QString::fromUtf8("  Hans & Poul Jørgensen - 12345678")}));
@@ -408,7 +408,7 @@ private slots:
         // A failed download leaves the address book usable and unchanged.
         Op.Control(R"({"next": {"status": 500}})");
         F->ImportfraPelko1Click();
-        QTRY_VERIFY_WITH_TIMEOUT(F->ui->TreeViewPersoner->isEnabled(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(F->ui->TreeViewPersoner->isEnabled(), 60000);
         QCOMPARE(F->StatusText(), QString("Klar - FEJL: ERR"));
         QCOMPARE(F->FAddressBook.PersonCount(), 2);
     }

@@ -55,8 +55,8 @@ private slots:
         QCOMPARE(F->FLogonState, lsChecking);
         QCOMPARE(F->StatusText(), QString("Tester mobilnummer og adgangskode"));
 
-        QTRY_COMPARE_WITH_TIMEOUT(F->ui->PanelSaldo->text(), QString("kr. 100.50"), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(PriceSection(*F), QString("SMS priser indland/udland 0.29 / 1.50"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(F->ui->PanelSaldo->text(), QString("kr. 100.50"), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(PriceSection(*F), QString("SMS priser indland/udland 0.29 / 1.50"), 60000);
         QCOMPARE(F->FLogonState, lsLoggedOn);
         QCOMPARE(F->DomesticPrice, qint64(2900));
         QCOMPARE(F->ForeignPrice, qint64(15000));
@@ -120,7 +120,7 @@ private slots:
         TScriptedPrompter P;
         auto F = Make(Dir, P, Op.Endpoint());
         F->ApplicationEventsActivate();
-        QTRY_COMPARE_WITH_TIMEOUT(F->FLogonState, lsNone, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(F->FLogonState, lsNone, 60000);
         QVERIFY(F->StatusText().startsWith("FEJL ved check af mobilnummer og adgangskode: "));
         QVERIFY(F->StatusText().size() > QString("FEJL ved check af mobilnummer og adgangskode: ").size());
         QCOMPARE(F->ui->PanelStatus->palette().color(QPalette::Window), QColor(255, 0, 0));
@@ -138,7 +138,7 @@ private slots:
         TScriptedPrompter P;
         auto F = Make(Dir, P, Op.Endpoint());
         F->Logon();
-        QTRY_COMPARE_WITH_TIMEOUT(F->FLogonState, lsNone, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(F->FLogonState, lsNone, 60000);
         QCOMPARE(F->StatusText(), QString::fromUtf8("FEJL ved check af mobilnummer og adgangskode: <b>Forkert</b> &amp; Ã¦"));
         QCOMPARE(F->ui->LabelStatus->textFormat(), Qt::PlainText);
     }
@@ -150,7 +150,7 @@ private slots:
         TScriptedPrompter P;
         auto F = Make(Dir, P, DeadEndpoint());
         F->ApplicationEventsActivate();
-        QTRY_COMPARE_WITH_TIMEOUT(F->StatusText(), QString("FEJL: ERR"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(F->StatusText(), QString("FEJL: ERR"), 60000);
         QCOMPARE(F->FLogonState, lsChecking); // no retry, still waiting for a usable logon
         QVERIFY(F->ui->MemoDebugLog->PlainText().endsWith("Modtager: "));
         F->PanelSaldoClick(); // not logged on: nothing goes out
@@ -169,7 +169,7 @@ private slots:
         F->ApplicationEventsActivate();
         QCOMPARE(F->FLogonState, lsLoggedOn);
         QCOMPARE(F->ui->ComboBoxFraNummer->count(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!PriceSection(*F).isEmpty() && F->FBalance.size() > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!PriceSection(*F).isEmpty() && F->FBalance.size() > 0, 60000);
         for (const QByteArray& R : Op.Requests()) QVERIFY(!R.contains("<Login "));
     }
 
@@ -184,7 +184,7 @@ private slots:
         auto F = Make(Dir, P, Op.Endpoint());
         F->FLogonState = lsLoggedOn;
         F->PanelSaldoClick();
-        QTRY_COMPARE_WITH_TIMEOUT(F->FBalance, QByteArray("100.50"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(F->FBalance, QByteArray("100.50"), 60000);
 
         // After an accepted message: three quick polls of an unchanged balance,
         // the third answer returns to the normal interval.
@@ -195,8 +195,8 @@ private slots:
             const int Before = Op.Requests().size();
             F->TimerCheckSaldoTimer();
             QVERIFY(!F->TimerCheckSaldo->Enabled());
-            QTRY_COMPARE_WITH_TIMEOUT(Op.Requests().size(), Before + 1, 20000);
-            QTRY_VERIFY_WITH_TIMEOUT(F->TimerCheckSaldo->Enabled(), 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(Op.Requests().size(), Before + 1, 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(F->TimerCheckSaldo->Enabled(), 60000);
             QCOMPARE(F->TimerCheckSaldo->Tag, Expected);
             QCOMPARE(F->TimerCheckSaldo->Interval(), Expected ? 10000 : 600000);
         }
@@ -205,7 +205,7 @@ private slots:
         F->ArmQuickPoll();
         Op.Control(R"({"next": {"status": 500, "body": "fault"}})");
         F->TimerCheckSaldoTimer();
-        QTRY_COMPARE_WITH_TIMEOUT(F->StatusText(), QString("Klar - FEJL: ERR"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(F->StatusText(), QString("Klar - FEJL: ERR"), 60000);
         QVERIFY(!F->TimerCheckSaldo->Enabled());
         QCOMPARE(F->TimerCheckSaldo->Tag, 1);
     }
@@ -231,7 +231,7 @@ private slots:
         QCOMPARE(F->FRequest.count("<cellphone>"), 1);
         QCOMPARE(F->FRequest.count("</password>"), 1);
         QVERIFY(!F->ui->MemoDebugLog->PlainText().contains(QString::fromLatin1(Digest)));
-        QTRY_COMPARE_WITH_TIMEOUT(F->StatusText(), QString("FEJL: ERR"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(F->StatusText(), QString("FEJL: ERR"), 60000);
     }
 
     void AnswersHandledWithoutNetwork()

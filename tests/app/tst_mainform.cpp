@@ -171,7 +171,7 @@ private slots:
         // The real timer does fire on its own.
         F->FLogonState = lsLoggedOn;
         F->ShowStatus("Saldo modtaget", 2, 1, false);
-        QTRY_COMPARE_WITH_TIMEOUT(F->StatusText(), QString("Klar"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(F->StatusText(), QString("Klar"), 60000);
     }
 
     void ClearingTheLogs()

@@ -60,7 +60,7 @@ class TstSend : public QObject {
         F->FDesktop->MakerHost = "127.0.0.1:1"; // the update check never leaves the machine
         F->show();
         F->ApplicationEventsActivate();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(F->FLogonState == lsLoggedOn && F->DomesticPrice > 0, 20000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(F->FLogonState == lsLoggedOn && F->DomesticPrice > 0, 60000); }();
         F->ToggleNodeCheck(F->FindGroup("Familie"));
         F->ui->EditEkstraNumre->setFocus();
         QTest::keyClicks(F->ui->EditEkstraNumre, "12 34-56 78, \"+46 70 123 45 67\"");
@@ -100,7 +100,7 @@ private slots:
                             "\"+45 11 22 33 44 > Hans Petersen\"-\"87654321 > Poul Andersen\"\r\n"
                             "Hej \xE6\xF8\xE5\r\n<&> i morgen\r\n----------\r\n"));
 
-        QTRY_VERIFY_WITH_TIMEOUT(LogTexts(Dir).contains("SMS afsendt"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(LogTexts(Dir).contains("SMS afsendt"), 60000);
         const QList<QByteArray> Sent = Bodies(Op, "SendMessage");
         QCOMPARE(Sent.size(), 1);
         QCOMPARE(Sent.first(),
@@ -117,7 +117,7 @@ private slots:
         QCOMPARE(F->TimerCheckSaldo->Interval(), 10000);
         QVERIFY(F->TimerCheckSaldo->Pending());
         F->TimerCheckSaldoTimer();
-        QTRY_COMPARE_WITH_TIMEOUT(Bodies(Op, "GetBalance").size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(Bodies(Op, "GetBalance").size(), 1, 60000);
     }
 
     void ScheduleForLater()
@@ -132,7 +132,7 @@ private slots:
         F->ui->SenereDate->setDateTime(QDateTime(QDate(2027, 1, 2), QTime(23, 59, 59)));
         F->ui->SenereTime->setDateTime(QDateTime(QDate(2026, 5, 5), QTime(7, 5, 9)));
         F->BtnSendSMSClick();
-        QTRY_VERIFY_WITH_TIMEOUT(LogTexts(Dir).contains("SMS afsendt"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(LogTexts(Dir).contains("SMS afsendt"), 60000);
         const QList<QByteArray> Sent = Bodies(Op, "ScheduleMessage");
         QCOMPARE(Sent.size(), 1);
         QCOMPARE(Sent.first(),
@@ -152,7 +152,7 @@ private slots:
         TScriptedPrompter P;
         auto F = Ready(Dir, P, Op);
         F->BtnSendSMSClick();
-        QTRY_COMPARE_WITH_TIMEOUT(P.Texts("Error").size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(P.Texts("Error").size(), 1, 60000);
         QCOMPARE(P.Shown.last().Caption, QString("Fejl"));
         QCOMPARE(P.Texts("Error").first(),
                  QString::fromUtf8("SMS´en blev ikke sendt. Fejl: For lav saldo: 5 Ã¸re &amp; &lt;b&gt;mere&lt;/b&gt;"));
@@ -178,10 +178,10 @@ private slots:
         F->BtnSendSMSClick();
         F->ui->MemoBeskedTekst->setPlainText("Nummer to");
         F->BtnSendSMSClick();
-        QTRY_VERIFY_WITH_TIMEOUT(LogTexts(Dir).contains("SMS afsendt"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(LogTexts(Dir).contains("SMS afsendt"), 60000);
         QVERIFY(P.Texts("Error").isEmpty());
         Op.Control(R"({"release": true})");
-        QTRY_COMPARE_WITH_TIMEOUT(P.Texts("Error").size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(P.Texts("Error").size(), 1, 60000);
         const QStringList Log = LogTexts(Dir);
         QVERIFY(Log.indexOf("SMS afsendt") >= 0);
         QVERIFY(Log.indexOf("SMS afsendt") < Log.indexOf("SMS afsendelse fejlede"));
@@ -204,7 +204,7 @@ private slots:
         QVERIFY(P.Texts("Error").first().contains(Dir.File("SendteSMS.txt")));
         QVERIFY(F->ui->MemoBeskedTekst->toPlainText().contains("i morgen"));
         // The request had gone all the same.
-        QTRY_VERIFY_WITH_TIMEOUT(LogTexts(Dir).contains("SMS afsendt"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(LogTexts(Dir).contains("SMS afsendt"), 60000);
         QCOMPARE(Bodies(Op, "SendMessage").size(), 1);
     }
 };

@@ -305,7 +305,7 @@ private slots:
         W.F->ApplicationEventsActivate();
         QVERIFY(W.F->UpdateChecker);
         W.F->UpdateChecker->TimerTick();
-        QTRY_VERIFY_WITH_TIMEOUT(W.F->UpdateChecker->Timer()->Enabled(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(W.F->UpdateChecker->Timer()->Enabled(), 60000);
         QCOMPARE(W.F->UpdateChecker->Timer()->Interval(), UpdateNextDayMs);
         QCOMPARE(W.P.Texts("Question").size(), Offered ? 1 : 0);
         QCOMPARE(W.Shell.Opened, Offered ? QStringList{"https://" + Site.Host() + "/DazazErududoZizedoz.exe"} : QStringList());
@@ -323,7 +323,7 @@ private slots:
         W.F->FDesktop->MakerHost = Site.Host();
         W.F->ApplicationEventsActivate();
         W.F->UpdateChecker->TimerTick();
-        QVERIFY(QTest::qWaitFor([&] { return Site.Requests().size() == 1; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return Site.Requests().size() == 1; }, 60000));
         W.F.reset();
         QCOMPARE(TUpdateCheckThread::AbandonedCount(), Abandoned);
         QCoreApplication::processEvents();

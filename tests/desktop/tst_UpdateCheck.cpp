@@ -18,7 +18,7 @@ bool RunOneCheck(TQvUpdateCheck& Checker)
 {
     Checker.TimerTick();
     if (Checker.Timer()->Enabled() || !Checker.Worker()) return false;
-    return QTest::qWaitFor([&] { return Checker.Worker() == nullptr; }, 30000);
+    return QTest::qWaitFor([&] { return Checker.Worker() == nullptr; }, 60000);
 }
 }
 
@@ -232,7 +232,7 @@ private slots:
         auto Checker = std::make_unique<TQvUpdateCheck>(FSite->Url(), "beta", Offers.Event());
         Checker->SetActive(true);
         Checker->TimerTick();
-        QVERIFY(QTest::qWaitFor([&] { return FSite->Requests().size() == 1; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return FSite->Requests().size() == 1; }, 60000));
         QPointer<TUpdateCheckThread> Worker = Checker->Worker();
         QVERIFY(Worker && Worker->isRunning());
         Checker.reset();

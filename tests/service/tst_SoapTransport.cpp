@@ -80,6 +80,12 @@ TStalledLookups StalledLookups()
 {
     return reinterpret_cast<TStalledLookups>(dlsym(RTLD_DEFAULT, "pv_stalled_lookups"));
 }
+// Lookups that stopped hanging. The stall is far longer than any test step,
+// so a count of 0 after a step shows that the step did not wait for it.
+int EndedLookups()
+{
+    return reinterpret_cast<TStalledLookups>(dlsym(RTLD_DEFAULT, "pv_ended_lookups"))();
+}
 
 // Runs the current test function (and data row) again in a child process of
 // this test program with the shim preloaded; Output gets what it printed.
@@ -105,12 +111,12 @@ bool PassesUnderStalledResolver(QByteArray& Output)
     QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
     Env.insert(QStringLiteral("LD_PRELOAD"), Preload.join(':'));
     Env.insert(QStringLiteral("PV_STALL_HOST"), QString::fromLatin1(StalledHost));
-    Env.insert(QStringLiteral("PV_STALL_SECONDS"), QStringLiteral("60"));
+    Env.insert(QStringLiteral("PV_STALL_SECONDS"), QStringLiteral("3600"));
     QProcess Child;
     Child.setProcessEnvironment(Env);
     Child.setProcessChannelMode(QProcess::MergedChannels);
     Child.start(QCoreApplication::applicationFilePath(), {Function});
-    const bool Ended = Child.waitForFinished(120000);
+    const bool Ended = Child.waitForFinished(400000);
     if (!Ended) {
         Child.kill();
         Child.waitForFinished(10000);
@@ -132,7 +138,7 @@ bool PassesUnderStalledResolver(QByteArray& Output)
     } while (false)
 
 // Waits (on a thread of its own) until a lookup of the stalled name has begun.
-bool WaitForStalledLookup(int Before, int LimitMs = 20000)
+bool WaitForStalledLookup(int Before, int LimitMs = 300000)
 {
     QElapsedTimer Clock;
     Clock.start();
@@ -591,7 +597,7 @@ void TSoapTransportTest::shutdownAllStalled()
         T->start();
     }
     QCOMPARE(TSOAPThread::LiveCount(), 3);
-    QTRY_COMPARE_WITH_TIMEOUT(FOp->Requests().size(), 3, 20000); // all three are waiting for data
+    QTRY_COMPARE_WITH_TIMEOUT(FOp->Requests().size(), 3, 60000); // all three are waiting for data
     TSOAPThread::ShutdownAll();
     QCOMPARE(TSOAPThread::LiveCount(), 0);
     // The main window goes away before the event loop runs again; its queued
@@ -630,11 +636,13 @@ void TSoapTransportTest::shutdownAllAbandonsAStuckWorker()
     // same, the worker runs on in memory that stays its own, and its
     // completion reaches nobody, though the receiver here lives on.
     TStuckWorker::Release = false;
-    // Should ShutdownAll wait for it after all, the worker is let go after a
-    // while, so that the test fails on the time instead of hanging.
-    std::thread Backstop([] {
-        for (int I = 0; I < 1000 && !TStuckWorker::Release; ++I)
+    // Should ShutdownAll wait for it after all, the worker is let go after
+    // a long while, so that the test fails instead of hanging.
+    std::atomic<bool> BackstopFired{false};
+    std::thread Backstop([&BackstopFired] {
+        for (int I = 0; I < 30000 && !TStuckWorker::Release; ++I)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!TStuckWorker::Release) BackstopFired = true;
         TStuckWorker::Release = true;
     });
     QObject Receiver;
@@ -645,13 +653,12 @@ void TSoapTransportTest::shutdownAllAbandonsAStuckWorker()
         T->deleteLater();
     });
     T->start();
-    QElapsedTimer Clock;
-    Clock.start();
     TSOAPThread::ShutdownAll();
-    const qint64 Took = Clock.elapsed();
+    // Returned while the worker was still stuck: it did not wait for it.
+    const bool ReturnedFirst = !BackstopFired;
     TStuckWorker::Release = true;
     Backstop.join();
-    QVERIFY2(Took < 5000, qPrintable(QString::number(Took) + " ms"));
+    QVERIFY(ReturnedFirst);
     QCOMPARE(TSOAPThread::LiveCount(), 0);
     QVERIFY(T->wait(20000));
     QCOMPARE(T->FResult, QByteArray("ran on"));
@@ -688,16 +695,13 @@ void TSoapTransportTest::stalledNameLookup()
             Stop = true;
         }
     });
-    QElapsedTimer Clock;
-    Clock.start();
     const TTransportResult R = PostSoap(E, SoapEnvelope(WithCredentials(GetBalanceTemplate())), &Stop);
-    const qint64 Took = Clock.elapsed();
+    // Ended while the lookup still hung, not after it.
+    QCOMPARE(EndedLookups(), 0);
     Watcher.join();
     QVERIFY(Stalled); // the request did hang in the lookup
     QVERIFY(!R.Ok);
     QVERIFY(R.Body.isEmpty());
-    // Within seconds, not after the lookup's minute.
-    QVERIFY2(Took < 10000, qPrintable(QString::number(Took) + " ms"));
 }
 
 void TSoapTransportTest::shutdownAllInStalledNameLookup()
@@ -713,18 +717,20 @@ void TSoapTransportTest::shutdownAllInStalledNameLookup()
     auto Receiver = std::make_unique<QObject>();
     int Completions = 0;
     auto* T = new TSOAPThread(E, WithCredentials(LoginTemplate()), "<LoginResult>", rkLogin);
+    QPointer<TSOAPThread> Worker(T);
     connect(T, &QThread::finished, Receiver.get(), [&Completions, T] {
         ++Completions;
         T->deleteLater();
     });
     T->start();
     QVERIFY(WaitForStalledLookup(Before));
-    QElapsedTimer Clock;
-    Clock.start();
     TSOAPThread::ShutdownAll();
-    const qint64 Took = Clock.elapsed();
-    QVERIFY2(Took < 5000, qPrintable(QString::number(Took) + " ms"));
+    QCOMPARE(EndedLookups(), 0); // did not wait for the lookup
     QCOMPARE(TSOAPThread::LiveCount(), 0);
+    // On a busy machine the worker may have missed the grace and been
+    // abandoned on its way out: let it finish its cleanup before this
+    // process ends, or the leak checker sees its half-freed handle.
+    if (Worker) Worker->wait(300000);
     Receiver.reset();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

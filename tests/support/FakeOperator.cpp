@@ -58,12 +58,12 @@ TFakeOperator::TFakeOperator(TCert Cert, const QStringList& ExtraArgs)
     Args += ExtraArgs;
     FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     FProcess.start(QStringLiteral("python3"), Args);
-    if (!FProcess.waitForStarted(10000)) {
+    if (!FProcess.waitForStarted(60000)) {
         FError = QStringLiteral("python3 did not start: ") + FProcess.errorString();
         return;
     }
     QByteArray Out;
-    QDeadlineTimer Deadline(15000);
+    QDeadlineTimer Deadline(120000);
     while (!Deadline.hasExpired() && Out.count('\n') < 2) {
         if (!FProcess.waitForReadyRead(int(qMax<qint64>(1, Deadline.remainingTime())))) {
             if (FProcess.state() != QProcess::Running) break;

@@ -7,7 +7,9 @@
  *
  * pv_stalled_lookups() tells a test how many lookups have begun to hang, so
  * that it acts once a request is known to be stuck there, and shows that the
- * shim is loaded at all. */
+ * shim is loaded at all; pv_ended_lookups() how many have given up hanging,
+ * so that a test can tell "returned while the lookup still hung" from
+ * "waited for the lookup" without measuring time. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <netdb.h>
@@ -18,9 +20,11 @@
 typedef int (*TGetAddrInfo)(const char*, const char*, const struct addrinfo*, struct addrinfo**);
 
 static int StalledLookups;
+static int EndedLookups;
 static TGetAddrInfo Next;
 
 int pv_stalled_lookups(void) { return __atomic_load_n(&StalledLookups, __ATOMIC_SEQ_CST); }
+int pv_ended_lookups(void) { return __atomic_load_n(&EndedLookups, __ATOMIC_SEQ_CST); }
 
 int getaddrinfo(const char* Node, const char* Service, const struct addrinfo* Hints, struct addrinfo** Res)
 {
@@ -31,6 +35,7 @@ int getaddrinfo(const char* Node, const char* Service, const struct addrinfo* Hi
         __atomic_add_fetch(&StalledLookups, 1, __ATOMIC_SEQ_CST);
         while (nanosleep(&Left, &Left) != 0) {
         }
+        __atomic_add_fetch(&EndedLookups, 1, __ATOMIC_SEQ_CST);
         return EAI_NONAME;
     }
     TGetAddrInfo F = __atomic_load_n(&Next, __ATOMIC_ACQUIRE);
