@@ -48,14 +48,12 @@ AnsiString SentStamp(const QDateTime& When, QChar TimeSeparator)
 AnsiString SentRecord(const AnsiString& Stamp, const AnsiString& FromNumber, const QList<AnsiString>& Recipients,
                       const AnsiString& MessageText)
 {
-    AnsiString Message = MessageText;
-    // A memo's text is stored with a line end after every line; the record
-    // keeps the lines only, separated by CR LF.
-    if (Message.endsWith("\r\n")) Message.chop(2);
+    // The text exactly as it was sent, a final line break included: the
+    // record shows what the recipients got.
     AnsiString R = Stamp;
     R += "\r\nFra nummer: " + FromNumber;
     R += "\r\nSendt til: " + DelimitedText(Recipients, '-', '"');
-    R += "\r\n" + Message;
+    R += "\r\n" + MessageText;
     R += "\r\n----------";
     return R;
 }

@@ -19,7 +19,9 @@ AnsiString LogStamp(const QDateTime& When, QChar TimeSeparator = SystemTimeSepar
 AnsiString SentStamp(const QDateTime& When, QChar TimeSeparator = SystemTimeSeparator());
 
 // One record of the sent-messages log, lines joined by CR LF, without the
-// final line end. MessageText is the message as typed, its lines ended by CR LF.
+// final line end. MessageText is the message exactly as sent (line breaks
+// CR LF, a final one kept), so a text ending in a line break leaves an empty
+// line before the closing hyphens.
 AnsiString SentRecord(const AnsiString& Stamp, const AnsiString& FromNumber, const QList<AnsiString>& Recipients,
                       const AnsiString& MessageText);
 

@@ -27,6 +27,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <limits>
 
 namespace {
 QString Q(const AnsiString& Ansi) { return AnsiToQString(Ansi); }
@@ -124,6 +125,11 @@ TMainForm::TMainForm(const QString& DataFolder, TPrompter& Prompter, const TEndp
     auto* Ansi = new TAnsiValidator(this);
     for (QLineEdit* Edit : {ui->EditMobilnummer, ui->EditAdgangskode, ui->EditEkstraNumre, ui->EditStdBeskrivelse})
         Edit->setValidator(Ansi);
+    for (QPlainTextEdit* Memo : {ui->MemoBeskedTekst, ui->MemoStdBeskrivelse})
+        KeepMemoInCodePage(Memo);
+    // A pasted list of numbers is taken whole (the default limit of 32767
+    // characters would cut it, and the last number with it).
+    ui->EditEkstraNumre->setMaxLength(std::numeric_limits<int>::max());
     auto* StarMask = new TStarMaskStyle;
     StarMask->setParent(this); // outlives the edit, which is deleted with the central widget
     ui->EditAdgangskode->setStyle(StarMask);
@@ -416,7 +422,8 @@ void TMainForm::RequestDone(const AnsiString& R, const AnsiString& Response, qui
             RequestPricePlan();
         } else {
             FLogonState = lsNone;
-            ShowStatus("FEJL ved check af mobilnummer og adgangskode: " + R, 1, 0, true);
+            // The service's text decoded for reading, on the line and in the log.
+            ShowStatus("FEJL ved check af mobilnummer og adgangskode: " + DecodeServiceText(R), 1, 0, true);
         }
         break;
     case rkBalance: {

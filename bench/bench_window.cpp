@@ -6,8 +6,13 @@
 #include "support/TestDir.h"
 #include "ui_MainForm.h"
 #include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
+#include <limits>
 
 namespace {
 QByteArray PersonFile(int Persons, int Groups)
@@ -129,6 +134,100 @@ void BM_Keystroke(benchmark::State& State)
     State.counters["chars"] = W.F->FCharCount;
 }
 BENCHMARK(BM_Keystroke)->Unit(benchmark::kMicrosecond);
+
+// 10,000 numbers of 8 digits, comma-separated: 89,999 characters, as a user
+// pastes them from a spreadsheet column.
+QString TenThousandNumbers()
+{
+    QStringList Numbers;
+    for (int I = 0; I < 10000; ++I) Numbers << QString::number(20000000 + I);
+    return Numbers.join(QLatin1Char(','));
+}
+
+// Pasting 10,000 numbers into "Indtast ekstra numre": from the paste to the
+// field and the recipient list drawn again. Floor: the same text put into a
+// bare QLineEdit and drawn.
+void BM_PasteTenThousandNumbers(benchmark::State& State)
+{
+    TWindow W;
+    QLineEdit* Edit = W.F->ui->EditEkstraNumre;
+    QGuiApplication::clipboard()->setText(TenThousandNumbers());
+    Edit->setFocus();
+    for (auto _ : State) {
+        State.PauseTiming();
+        Edit->clear();
+        QCoreApplication::processEvents();
+        State.ResumeTiming();
+        QTest::keyClick(Edit, Qt::Key_V, Qt::ControlModifier);
+        // The list's delayed layout and any posted work run too.
+        QCoreApplication::processEvents();
+        Edit->repaint();
+        W.F->ui->ListBoxTilNummer->repaint();
+    }
+    State.counters["chars"] = double(Edit->text().size());
+    State.counters["entries"] = double(W.F->RecipientEntries().size());
+}
+BENCHMARK(BM_PasteTenThousandNumbers)->Unit(benchmark::kMillisecond);
+
+void BM_PasteFloorBareLineEdit(benchmark::State& State)
+{
+    TWindow W;
+    QLineEdit Edit(W.F->ui->TabSheetSMS);
+    Edit.setGeometry(W.F->ui->EditEkstraNumre->geometry());
+    Edit.setMaxLength(std::numeric_limits<int>::max());
+    Edit.show();
+    QGuiApplication::clipboard()->setText(TenThousandNumbers());
+    Edit.setFocus();
+    for (auto _ : State) {
+        State.PauseTiming();
+        Edit.clear();
+        QCoreApplication::processEvents();
+        State.ResumeTiming();
+        QTest::keyClick(&Edit, Qt::Key_V, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        Edit.repaint();
+    }
+    State.counters["chars"] = double(Edit.text().size());
+}
+BENCHMARK(BM_PasteFloorBareLineEdit)->Unit(benchmark::kMillisecond);
+
+// One more digit typed at the end of those 10,000 numbers, and taken back:
+// two keystrokes, each rebuilding the recipient list.
+void BM_KeystrokesAfterTenThousandNumbers(benchmark::State& State)
+{
+    TWindow W;
+    QLineEdit* Edit = W.F->ui->EditEkstraNumre;
+    Edit->setText(TenThousandNumbers() + QLatin1Char(','));
+    Edit->setFocus();
+    Edit->end(false);
+    for (auto _ : State) {
+        for (const Qt::Key Key : {Qt::Key_5, Qt::Key_Backspace}) {
+            QTest::keyClick(Edit, Key);
+            QCoreApplication::processEvents();
+            Edit->repaint();
+            W.F->ui->ListBoxTilNummer->repaint();
+        }
+    }
+    State.counters["entries"] = double(W.F->RecipientEntries().size());
+}
+BENCHMARK(BM_KeystrokesAfterTenThousandNumbers)->Unit(benchmark::kMillisecond);
+
+// One character typed into a message of 10,000 characters (the memo's
+// code page guard and the figures), and taken back.
+void BM_TypeIntoLongMessage(benchmark::State& State)
+{
+    TWindow W;
+    QPlainTextEdit* Memo = W.F->ui->MemoBeskedTekst;
+    Memo->setPlainText(QString(9999, 'x'));
+    Memo->setFocus();
+    Memo->moveCursor(QTextCursor::End);
+    for (auto _ : State) {
+        QTest::keyClick(Memo, Qt::Key_A);
+        QTest::keyClick(Memo, Qt::Key_Backspace);
+    }
+    State.counters["chars"] = W.F->FCharCount;
+}
+BENCHMARK(BM_TypeIntoLongMessage)->Unit(benchmark::kMicrosecond);
 
 // 600 standard messages into both lists.
 void BM_LoadStandardMessages(benchmark::State& State)

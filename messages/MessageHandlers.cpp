@@ -87,8 +87,8 @@ void TMainForm::HandleSendOutcome(const AnsiString& Result)
 {
     const TSendOutcome Outcome = ParseSendOutcome(Result);
     if (!Outcome.Accepted()) {
-        // The service's text as it came, undecoded, and never as markup.
-        FPrompter.Error(QStringLiteral("Fejl"), QString::fromUtf8("SMS´en blev ikke sendt. Fejl: ") + Q(Outcome.Error));
+        // The service's text decoded for reading, and never as markup.
+        FPrompter.Error(QStringLiteral("Fejl"), Q(SendRefusalText(Outcome)));
         ShowStatus("SMS afsendelse fejlede", 1, 0, true);
         return;
     }

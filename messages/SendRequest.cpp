@@ -4,6 +4,7 @@
 #include "service/Templates.h"
 #include "service/XmlText.h"
 #include <cstdio>
+#include <limits>
 
 AnsiString SendDateText(const QDate& Date, const QTime& Time)
 {
@@ -78,14 +79,51 @@ AnsiString BuildSendBody(const TSendInput& Input)
 
 AnsiString SendResultTag(bool Scheduled) { return Scheduled ? "<ScheduleMessageResult>" : "<SendMessageResult>"; }
 
+namespace {
+
+bool IsXmlBlank(char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n'; }
+
+// The whole text an integer, or 0. A NUL, a second number, a decimal point or
+// any other byte makes it no integer: a refusal must not be read from a text
+// that only begins like one.
+int ReadResultCode(const AnsiString& Text)
+{
+    qsizetype I = 0, End = Text.size();
+    while (I < End && IsXmlBlank(Text[I]))
+        ++I;
+    while (End > I && IsXmlBlank(Text[End - 1]))
+        --End;
+    bool Negative = false;
+    if (I < End && (Text[I] == '+' || Text[I] == '-'))
+        Negative = Text[I++] == '-';
+    if (I == End)
+        return 0;
+    qint64 Value = 0;
+    for (; I < End; ++I) {
+        if (Text[I] < '0' || Text[I] > '9')
+            return 0;
+        Value = Value * 10 + (Text[I] - '0');
+        if (Value > qint64(std::numeric_limits<int>::max()) + 1)
+            return 0;
+    }
+    if (Negative)
+        Value = -Value;
+    if (Value < std::numeric_limits<int>::min() || Value > std::numeric_limits<int>::max())
+        return 0;
+    return int(Value);
+}
+
+} // namespace
+
 TSendOutcome ParseSendOutcome(const AnsiString& Result)
 {
     TSendOutcome Outcome;
-    // The same reading as the answer frame: a decimal integer, blanks around
-    // it allowed; anything else, or no element, counts as 0.
-    bool Ok = false;
-    const int Code = GetElementText(Result, "<ResultCode>").toInt(&Ok);
-    Outcome.Code = Ok ? Code : 0;
+    Outcome.Code = ReadResultCode(GetElementText(Result, "<ResultCode>"));
     Outcome.Error = GetElementText(Result, "<ErrorString>");
     return Outcome;
+}
+
+AnsiString SendRefusalText(const TSendOutcome& Outcome)
+{
+    return "SMS\xB4" "en blev ikke sendt. Fejl: " + DecodeServiceText(Outcome.Error);
 }

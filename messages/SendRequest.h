@@ -34,11 +34,17 @@ AnsiString BuildSendBody(const TSendInput& Input);
 // "<SendMessageResult>" or "<ScheduleMessageResult>".
 AnsiString SendResultTag(bool Scheduled);
 
-// The service's verdict on a send: the integer of ResultCode (0 when missing
-// or not an integer) and ErrorString exactly as the answer holds it.
+// The service's verdict on a send: the integer of ResultCode and ErrorString
+// exactly as the answer holds it. ResultCode counts only when its whole text
+// is an integer of the 32-bit range: an optional sign and decimal digits,
+// with nothing around them but the blanks, tabs and line breaks an XML
+// reader ignores there. Anything else, or no element, is 0.
 struct TSendOutcome {
     int Code = 0;
     AnsiString Error;
     bool Accepted() const { return Code == 0; }
 };
 TSendOutcome ParseSendOutcome(const AnsiString& Result);
+// What the box of a refused send says: "SMS´en blev ikke sendt. Fejl: "
+// and the error string decoded for reading (DecodeServiceText).
+AnsiString SendRefusalText(const TSendOutcome& Outcome);

@@ -85,3 +85,5 @@ QByteArray XmlUnescape(const QByteArray& Text)
     }
     return R;
 }
+
+AnsiString DecodeServiceText(const QByteArray& Raw) { return XmlUnescape(Utf8ToAnsi(Raw)); }

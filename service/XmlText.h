@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/AnsiText.h"
 #include <QByteArray>
 
 // Plain text search and replace on 8-bit text; there is no XML parser.
@@ -10,3 +11,9 @@ QByteArray GetElementText(const QByteArray& Text, const QByteArray& Tag);
 void SetElementText(const QByteArray& Tag, QByteArray& Text, const QByteArray& Value);
 QByteArray XmlEscape(const QByteArray& Text);
 QByteArray XmlUnescape(const QByteArray& Text);
+
+// A text the service wrote for the user to read (a refusal, an error) as the
+// program shows and logs it: UTF-8 converted to code page 1252 (a character
+// the code page cannot hold, or a broken sequence, becomes '?'), then the
+// five entities unescaped, as the names of imported contacts are.
+AnsiString DecodeServiceText(const QByteArray& Raw);

@@ -131,16 +131,18 @@ private slots:
     {
         TFakeOperator Op;
         QVERIFY2(Op.Started(), qPrintable(Op.Error()));
-        // Markup, an entity and UTF-8 bytes, all shown as they came.
-        Op.Control(R"({"next": {"result_text": "<b>Forkert</b> &amp; \u00e6"}})");
+        // Markup, an entity and UTF-8 bytes: decoded for reading, shown and
+        // logged as text.
+        Op.Control(R"({"next": {"result_text": "<b>Forkert</b> &amp; Pr\u00f8v igen \u0141"}})");
         TTestDir Dir;
         Dir.Write("PelkoVivozav.ini", Ini(TFakeOperator::Mobile, TFakeOperator::PasswordMd5()));
         TScriptedPrompter P;
         auto F = Make(Dir, P, Op.Endpoint());
         F->Logon();
         QTRY_COMPARE_WITH_TIMEOUT(F->FLogonState, lsNone, 60000);
-        QCOMPARE(F->StatusText(), QString::fromUtf8("FEJL ved check af mobilnummer og adgangskode: <b>Forkert</b> &amp; Ã¦"));
+        QCOMPARE(F->StatusText(), QString::fromUtf8("FEJL ved check af mobilnummer og adgangskode: <b>Forkert</b> & Prøv igen ?"));
         QCOMPARE(F->ui->LabelStatus->textFormat(), Qt::PlainText);
+        QVERIFY(Dir.Read("Log.txt").contains("FEJL ved check af mobilnummer og adgangskode: <b>Forkert</b> & Pr\xF8v igen ?\r\n"));
     }
 
     void DeadServiceShowsErr()

@@ -15,13 +15,28 @@ private slots:
         QCOMPARE(LogStamp(QDateTime(QDate(2026, 1, 2), QTime(23, 59, 59)), ':'), QByteArray("02-01-2026 23:59:59: "));
     }
 
-    void SentRecordOfTwoLineMessage()
+    void SentRecordHoldsTheTextAsSent_data()
     {
-        const QByteArray R = SentRecord("14-12-2011 09:05:03 ", "12345678", {"87654321 > Poul Andersen", "12345678"},
-                                        "Hej\r\nVi ses i morgen\r\n");
-        QCOMPARE(R, QByteArray("14-12-2011 09:05:03 \r\nFra nummer: 12345678\r\n"
-                               "Sendt til: \"87654321 > Poul Andersen\"-12345678\r\nHej\r\nVi ses i morgen\r\n----------"));
-        QCOMPARE(R.count("\r\n") + 1, 6);
+        QTest::addColumn<QByteArray>("Text");
+        QTest::addColumn<QByteArray>("Lines"); // the record after "Sendt til: ..."
+        QTest::addColumn<int>("LineCount");
+        QTest::newRow("two lines") << QByteArray("Hej\r\nVi ses i morgen") << QByteArray("Hej\r\nVi ses i morgen\r\n----------")
+                                   << 6;
+        QTest::newRow("final line break kept") << QByteArray("Hej\r\n") << QByteArray("Hej\r\n\r\n----------") << 6;
+        QTest::newRow("two final line breaks") << QByteArray("Hej\r\n\r\n") << QByteArray("Hej\r\n\r\n\r\n----------")
+                                               << 7;
+        QTest::newRow("a standard message") << QByteArray("Hej, du\r\nses\r\n")
+                                            << QByteArray("Hej, du\r\nses\r\n\r\n----------") << 7;
+        QTest::newRow("only a line break") << QByteArray("\r\n") << QByteArray("\r\n\r\n----------") << 6;
+    }
+    void SentRecordHoldsTheTextAsSent()
+    {
+        QFETCH(QByteArray, Text);
+        QFETCH(QByteArray, Lines);
+        const QByteArray R = SentRecord("14-12-2011 09:05:03 ", "12345678", {"87654321 > Poul Andersen", "12345678"}, Text);
+        QCOMPARE(R, "14-12-2011 09:05:03 \r\nFra nummer: 12345678\r\n"
+                    "Sendt til: \"87654321 > Poul Andersen\"-12345678\r\n" + Lines);
+        QTEST(int(R.count("\r\n") + 1), "LineCount");
     }
 
     void SentRecordQuotesRecipients_data()

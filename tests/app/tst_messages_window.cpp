@@ -9,6 +9,8 @@
 #include "support/ScriptedPrompter.h"
 #include "support/TestDir.h"
 #include "ui_MainForm.h"
+#include <QClipboard>
+#include <QMimeData>
 #include <QtTest>
 
 namespace {
@@ -67,6 +69,12 @@ private slots:
         QTest::newRow("no recipients") << "Hej" << "" << qint64(2900) << "3 tegn" << "0 beskeder" << "kr 0.00" << false;
         QTest::newRow("0.25 kr example") << QString(161, 'x') << "11111111,22222222,33333333" << qint64(2500)
                                          << "161 tegn" << "6 beskeder" << "kr 1.50" << true;
+        // 89,999 characters: the field takes them whole, and no number is cut
+        // into a shorter (foreign) one.
+        QStringList Many;
+        for (int I = 0; I < 10000; ++I) Many << QString::number(20000000 + I);
+        QTest::newRow("10,000 numbers taken whole") << "Hej" << Many.join(',') << qint64(2900) << "3 tegn"
+                                                    << "10000 beskeder" << "kr 2900.00" << true;
         QTest::newRow("outside the code page is one ?") << QString::fromUtf8("€😀") << "12345678" << qint64(0)
                                                         << "2 tegn" << "1 besked" << "kr 0.00" << true;
     }
@@ -102,6 +110,79 @@ private slots:
         QTest::keyClicks(F->ui->MemoBeskedTekst, "Hej");
         QCOMPARE(MemoAnsiText(F->ui->MemoBeskedTekst), QByteArray("Kl.\xA0" "10 p\xE5\xA0s\xF8ndag\r\nHej"));
         QCOMPARE(F->FCharCount, 21);
+    }
+
+    // Both memos follow the line edits' rule: a character code page 1252
+    // cannot hold becomes '?' as it enters, however it enters, so what the
+    // user sees and counts is what is sent and stored.
+    void MemosTakeOnlyTheCodePage_data()
+    {
+        QTest::addColumn<QString>("Memo");
+        QTest::addColumn<QString>("How");
+        for (const char* Memo : {"MemoBeskedTekst", "MemoStdBeskrivelse"})
+            for (const char* How : {"typed", "pasted", "dropped", "set"})
+                QTest::addRow("%s %s", Memo, How) << QString(Memo) << QString(How);
+    }
+
+    void MemosTakeOnlyTheCodePage()
+    {
+        QFETCH(QString, Memo);
+        QFETCH(QString, How);
+        TTestDir Dir;
+        TScriptedPrompter P;
+        auto F = Make(Dir, P);
+        auto* Edit = F->findChild<QPlainTextEdit*>(Memo);
+        QVERIFY(Edit);
+        F->ui->PageControl1->setCurrentWidget(Memo == "MemoBeskedTekst" ? F->ui->TabSheetSMS
+                                                                         : F->ui->TabSheetStdBeskeder);
+        F->activateWindow();
+        Edit->setFocus();
+        const QString Entered = QString::fromUtf8("Zażółć ΑΒΓ 😀\n€ ok");
+        const QString Shown = QString::fromUtf8("Za?ó?? ??? ?\n€ ok");
+        QTest::keyClicks(Edit, "> ");
+        if (How == "typed") {
+            for (qsizetype I = 0; I < Entered.size(); ++I) {
+                const bool Pair = Entered.at(I).isHighSurrogate();
+                const QString One = Entered.mid(I, Pair ? 2 : 1);
+                I += Pair ? 1 : 0;
+                if (One == "\n") QTest::keyClick(Edit, Qt::Key_Return);
+                else QTest::sendKeyEvent(QTest::Click, Edit, Qt::Key_unknown, One, Qt::NoModifier);
+            }
+        } else if (How == "pasted") {
+            QGuiApplication::clipboard()->setText(Entered);
+            QTest::keyClick(Edit, Qt::Key_V, Qt::ControlModifier);
+        } else if (How == "dropped") {
+            QMimeData Data;
+            Data.setText(Entered);
+            QWidget* Target = Edit->viewport();
+            const QPoint At(Target->width() - 2, Target->height() - 2); // past the end of the text
+            QDragEnterEvent Enter(At, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(Target, &Enter);
+            QDragMoveEvent Move(At, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(Target, &Move);
+            QDropEvent Drop(QPointF(At), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(Target, &Drop);
+            QVERIFY(Drop.isAccepted());
+        } else {
+            Edit->setPlainText("> " + Entered);
+            Edit->moveCursor(QTextCursor::End);
+        }
+        QCOMPARE(Edit->toPlainText(), "> " + Shown);
+        QCOMPARE(MemoAnsiText(Edit), QByteArray("> Za?\xF3?? ??? ?\r\n\x80 ok"));
+        // The cursor stays behind what was entered.
+        QCOMPARE(Edit->textCursor().position(), int(("> " + Shown).size()));
+        if (Memo == "MemoBeskedTekst") {
+            QCOMPARE(F->FCharCount, 20);
+            QCOMPARE(F->ui->LabelxTegn->text(), QString("20 tegn"));
+        }
+        if (How == "set") return;
+        // One undo takes back the entry with its '?'s and never brings back a
+        // character the code page cannot hold; redo gives the same text again.
+        Edit->undo();
+        QCOMPARE(AnsiToQString(QStringToAnsi(Edit->toPlainText())), Edit->toPlainText());
+        QVERIFY(!Edit->toPlainText().contains("ok"));
+        while (Edit->document()->isRedoAvailable()) Edit->redo();
+        QCOMPARE(Edit->toPlainText(), "> " + Shown);
     }
 
     void PickersFollowTheCheckBox()

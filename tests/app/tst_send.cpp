@@ -143,7 +143,7 @@ private slots:
         QVERIFY(F->ui->CheckSendSenere->isChecked()); // stays for the next message
     }
 
-    void RefusalShowsTheServiceTextUndecoded()
+    void RefusalShowsTheServiceTextDecoded()
     {
         TFakeOperator Op;
         QVERIFY2(Op.Started(), qPrintable(Op.Error()));
@@ -154,8 +154,9 @@ private slots:
         F->BtnSendSMSClick();
         QTRY_COMPARE_WITH_TIMEOUT(P.Texts("Error").size(), 1, 60000);
         QCOMPARE(P.Shown.last().Caption, QString("Fejl"));
+        // Read as the user reads it: entities and UTF-8 decoded, markup as text.
         QCOMPARE(P.Texts("Error").first(),
-                 QString::fromUtf8("SMS´en blev ikke sendt. Fejl: For lav saldo: 5 Ã¸re &amp; &lt;b&gt;mere&lt;/b&gt;"));
+                 QString::fromUtf8("SMS´en blev ikke sendt. Fejl: For lav saldo: 5 øre & <b>mere</b>"));
         QCOMPARE(F->StatusText(), QString("Klar - SMS afsendelse fejlede"));
         QVERIFY(LogTexts(Dir).contains("SMS afsendelse fejlede"));
         QVERIFY(!F->TimerCheckSaldo->Tag); // no quick poll

@@ -324,16 +324,45 @@ void TMessagesTest::SendOutcome_data()
     QTest::addColumn<QByteArray>("Result");
     QTest::addColumn<int>("Code");
     QTest::addColumn<QByteArray>("Error");
-    QTest::newRow("accepted") << QByteArray("<ResultCode>0</ResultCode><ErrorString />") << 0 << QByteArray();
-    // The error text is shown as the answer holds it: no entity or UTF-8 decoding.
+    QTest::addColumn<QByteArray>("Shown"); // the refusal box's text after "Fejl: "
+    QTest::newRow("accepted") << QByteArray("<ResultCode>0</ResultCode><ErrorString />") << 0 << QByteArray()
+                              << QByteArray();
+    // The error string is kept as the answer holds it and decoded for reading:
+    // UTF-8 to the code page, then the entities.
     QTest::newRow("refused") << QByteArray("<ResultCode>3</ResultCode><ErrorString>For&amp;kert \xC3\xA6</ErrorString>")
-                             << 3 << QByteArray("For&amp;kert \xC3\xA6");
-    QTest::newRow("no code counts as accepted") << QByteArray("<ErrorString>x</ErrorString>") << 0 << QByteArray("x");
-    QTest::newRow("negative") << QByteArray("<ResultCode>-1</ResultCode>") << -1 << QByteArray();
-    QTest::newRow("not an integer") << QByteArray("<ResultCode>1.0</ResultCode>") << 0 << QByteArray();
-    QTest::newRow("word") << QByteArray("<ResultCode>fejl</ResultCode>") << 0 << QByteArray();
-    QTest::newRow("past int") << QByteArray("<ResultCode>4294967297</ResultCode>") << 0 << QByteArray();
-    QTest::newRow("empty result") << QByteArray() << 0 << QByteArray();
+                             << 3 << QByteArray("For&amp;kert \xC3\xA6") << QByteArray("For&kert \xE6");
+    QTest::newRow("markup shown as text")
+        << QByteArray("<ResultCode>4</ResultCode><ErrorString>Ikke tilstr\xC3\xA6kkelig saldo: &lt;b&gt;5 &#248;re&LT;/b&gt;"
+                      "</ErrorString>")
+        << 4 << QByteArray("Ikke tilstr\xC3\xA6kkelig saldo: &lt;b&gt;5 &#248;re&LT;/b&gt;")
+        << QByteArray("Ikke tilstr\xE6kkelig saldo: <b>5 &#248;re</b>");
+    QTest::newRow("outside the code page, broken UTF-8")
+        << QByteArray("<ResultCode>5</ResultCode><ErrorString>\xC5\x81\xE2\x82\xAC \xFF</ErrorString>") << 5
+        << QByteArray("\xC5\x81\xE2\x82\xAC \xFF") << QByteArray("?\x80 ?");
+    QTest::newRow("no code counts as accepted") << QByteArray("<ErrorString>x</ErrorString>") << 0 << QByteArray("x")
+                                                << QByteArray("x");
+    QTest::newRow("negative") << QByteArray("<ResultCode>-1</ResultCode>") << -1 << QByteArray() << QByteArray();
+    QTest::newRow("not an integer") << QByteArray("<ResultCode>1.0</ResultCode>") << 0 << QByteArray() << QByteArray();
+    QTest::newRow("word") << QByteArray("<ResultCode>fejl</ResultCode>") << 0 << QByteArray() << QByteArray();
+    QTest::newRow("past int") << QByteArray("<ResultCode>4294967297</ResultCode>") << 0 << QByteArray() << QByteArray();
+    QTest::newRow("int range ends") << QByteArray("<ResultCode>-2147483648</ResultCode>") << int(-2147483647 - 1)
+                                    << QByteArray() << QByteArray();
+    QTest::newRow("just past the end") << QByteArray("<ResultCode>2147483648</ResultCode>") << 0 << QByteArray()
+                                       << QByteArray();
+    // The whole text must be the integer: what merely begins like one is 0.
+    QTest::newRow("NUL and more after it") << QByteArray("<ResultCode>+110") + '\0' + QByteArray("9x</ResultCode>") << 0
+                                           << QByteArray() << QByteArray();
+    QTest::newRow("two numbers") << QByteArray("<ResultCode>1 2</ResultCode>") << 0 << QByteArray() << QByteArray();
+    QTest::newRow("sign alone") << QByteArray("<ResultCode>-</ResultCode>") << 0 << QByteArray() << QByteArray();
+    QTest::newRow("no-break space") << QByteArray("<ResultCode>\xA0" "7</ResultCode>") << 0 << QByteArray()
+                                    << QByteArray();
+    QTest::newRow("vertical tab") << QByteArray("<ResultCode>\v7</ResultCode>") << 0 << QByteArray() << QByteArray();
+    // What an XML reader takes as the same integer is read as that integer.
+    QTest::newRow("plus sign") << QByteArray("<ResultCode>+110</ResultCode>") << 110 << QByteArray() << QByteArray();
+    QTest::newRow("XML blanks around") << QByteArray("<ResultCode>\r\n\t 7 \n</ResultCode>") << 7 << QByteArray()
+                                       << QByteArray();
+    QTest::newRow("leading zeros") << QByteArray("<ResultCode>-007</ResultCode>") << -7 << QByteArray() << QByteArray();
+    QTest::newRow("empty result") << QByteArray() << 0 << QByteArray() << QByteArray();
 }
 
 void TMessagesTest::SendOutcome()
@@ -341,10 +370,12 @@ void TMessagesTest::SendOutcome()
     QFETCH(QByteArray, Result);
     QFETCH(int, Code);
     QFETCH(QByteArray, Error);
+    QFETCH(QByteArray, Shown);
     const TSendOutcome Outcome = ParseSendOutcome(Result);
     QCOMPARE(Outcome.Code, Code);
     QCOMPARE(Outcome.Error, Error);
     QCOMPARE(Outcome.Accepted(), Code == 0);
+    QCOMPARE(SendRefusalText(Outcome), "SMS\xB4" "en blev ikke sendt. Fejl: " + Shown);
 }
 
 // ---------------------------------------------------------------- standard messages
