@@ -5,6 +5,7 @@
 #include "desktop/StateImageDelegate.h"
 #include "app/AnsiValidator.h"
 #include "app/MemoText.h"
+#include "app/WindowPlacement.h"
 #include "logs/DebugLogStore.h"
 #include "logs/LogFile.h"
 #include "logs/LogView.h"
@@ -18,6 +19,7 @@
 #include "PvConfig.h"
 #include "ui_MainForm.h"
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QDialog>
 #include <QDragMoveEvent>
 #include <QGuiApplication>
@@ -25,12 +27,19 @@
 #include <QMouseEvent>
 #include <QProxyStyle>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWindow>
+#include <algorithm>
 #include <limits>
 
 namespace {
 QString Q(const AnsiString& Ansi) { return AnsiToQString(Ansi); }
+
+// The window's own client size, status bar included.
+constexpr QSize OwnClientSize(560, 601);
 
 const QColor Red(255, 0, 0);
 const QColor Lime(0, 255, 0);
@@ -53,6 +62,25 @@ void SetPanelColour(QWidget* Panel, const QColor& Colour)
     P.setColor(QPalette::Window, Colour);
     Panel->setPalette(P);
     Panel->setAutoFillBackground(true);
+}
+
+// A calendar lays its seven day columns out at its own width; day names
+// longer than that are cut ("m…" for "man."). It is kept wide enough for
+// the longest name of its language.
+void WidenForDayNames(QCalendarWidget* Calendar)
+{
+    const QLocale Locale = Calendar->locale();
+    const QFontMetrics Metrics(Calendar->font());
+    int Widest = 0;
+    for (int Day = Qt::Monday; Day <= Qt::Sunday; ++Day)
+        for (const QString& Name : {Locale.dayName(Day, QLocale::ShortFormat), Locale.standaloneDayName(Day, QLocale::ShortFormat)})
+            Widest = std::max(Widest, Metrics.horizontalAdvance(Name));
+    // The cells' text margins, as the calendar's item view draws them.
+    const int Margins = 2 * (Calendar->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Calendar) + 1);
+    int Width = 7 * (Widest + Margins + 2);
+    if (Calendar->verticalHeaderFormat() != QCalendarWidget::NoVerticalHeader)
+        Width += Metrics.horizontalAdvance(QStringLiteral("53")) + Margins + 2;
+    Calendar->setMinimumWidth(std::max(Width, Calendar->minimumSizeHint().width()));
 }
 
 // The password field shows every character as "*", whatever mask character
@@ -137,7 +165,33 @@ TMainForm::TMainForm(const QString& DataFolder, TPrompter& Prompter, const TEndp
     setWindowTitle(QString::fromUtf8(ApplicationTitle));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(560, 601);
+    setFixedSize(OwnClientSize);
+    // The pages keep their places at any window size: a window smaller than
+    // its own size (where a screen cannot hold it) scrolls its content.
+    QWidget* Content = takeCentralWidget();
+    const QRect Controls = Content->childrenRect();
+    Content->setMinimumSize(Controls.right() + 1, Controls.bottom() + 1);
+    auto* Scroll = new QScrollArea(this);
+    Scroll->setObjectName(QStringLiteral("ScrollAreaClient"));
+    Scroll->setFrameShape(QFrame::NoFrame);
+    Scroll->setFocusPolicy(Qt::NoFocus); // not a stop of the Tab key
+    Scroll->setWidgetResizable(true);
+    Scroll->setWidget(Content);
+    setCentralWidget(Scroll);
+    // The pickers speak Danish like the rest of the window, whatever the
+    // language of the system, and their calendar shows whole day names.
+    const QLocale Danish(QLocale::Danish, QLocale::Denmark);
+    ui->SenereDate->setLocale(Danish);
+    ui->SenereTime->setLocale(Danish);
+    ui->SenereDate->calendarWidget()->setFirstDayOfWeek(Danish.firstDayOfWeek());
+    WidenForDayNames(ui->SenereDate->calendarWidget());
+    // Placed before it first shows, so that the window manager maps it
+    // where and as large as it fits (moved or resized while being mapped,
+    // some window managers keep their own idea).
+    FitToScreen(true);
+    FFigureRow = QRect(ui->LabelxTegn->geometry().topLeft(),
+                       QPoint(ui->LabelPris->geometry().right(), ui->LabelxTegn->geometry().bottom()));
+    FFigureMiddleX = ui->LabelxBeskeder->x();
     // The maker's addresses are part of the layout; the build configuration names them.
     ui->LabelHjemmeside->setText(QStringLiteral(PV_MAKER_WEB_HOST));
     ui->LabelHjemmeside->adjustSize();
@@ -189,14 +243,81 @@ void TMainForm::showEvent(QShowEvent* Event)
     QMainWindow::showEvent(Event);
     if (FShownOnce) return;
     FShownOnce = true;
-    if (const QScreen* S = screen()) {
-        const QRect Avail = S->availableGeometry();
-        move(Avail.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
-    }
+    // A move to another screen, or a change of this one (resolution,
+    // scaling, panels), fits the window to the screen it is on again.
+    if (QWindow* Handle = windowHandle())
+        connect(Handle, &QWindow::screenChanged, this, [this] { FitToScreen(false); });
+    auto Watch = [this](QScreen* S) {
+        connect(S, &QScreen::availableGeometryChanged, this, [this, S] {
+            if (screen() == S) FitToScreen(false);
+        });
+    };
+    for (QScreen* S : QGuiApplication::screens()) Watch(S);
+    connect(qApp, &QGuiApplication::screenAdded, this, Watch);
     ui->TreeViewPersoner->setFocus();
     // Without a window manager the application may never report itself
     // active, so the first showing counts as the first activation as well.
     QTimer::singleShot(0, this, [this] { ApplicationEventsActivate(); });
+}
+
+void TMainForm::FitToScreen(bool Place)
+{
+    const QScreen* S = screen();
+    if (!S) return;
+    const QRect Outer = frameGeometry();
+    const QRect Inner = geometry();
+    QMargins Frame(Inner.left() - Outer.left(), Inner.top() - Outer.top(), Outer.right() - Inner.right(),
+                   Outer.bottom() - Inner.bottom());
+    // Until the window manager has framed the window its frame is unknown:
+    // a generous title bar and border are allowed for. (Moved before it is
+    // shown, the window's frame goes where the window was asked to be.)
+    if (Frame.isNull()) {
+        const int TitleBar = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).height() * 5 / 2;
+        Frame = QMargins(4, TitleBar, 4, 4);
+    }
+    // A scroll bar's width and two pixels more: on a scaled screen a size
+    // may come out a fraction of a pixel smaller than asked for.
+    const int ScrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, centralWidget()) + 2;
+    const TWindowFit Fit = FitWindow(S->availableGeometry(), Frame, OwnClientSize, ScrollBar);
+    setMinimumSize(Fit.Minimum);
+    setMaximumSize(Fit.Maximum);
+    if (Place) {
+        resize(Fit.Client.size());
+        move(Fit.Client.topLeft() - QPoint(Frame.left(), Frame.top()));
+    } else {
+        resize(Fit.Shrunk() ? size().boundedTo(Fit.Client.size()) : Fit.Client.size());
+    }
+}
+
+// The three figures under the message take the width of their text, so
+// that no count is ever cut. The number of messages keeps its place in the
+// row while there is room and moves aside for a longer neighbour; the price
+// keeps to the right edge, and goes to the line below when the row is full.
+void TMainForm::PlaceFigures()
+{
+    const QRect& Row = FFigureRow;
+    const int Gap = 4;
+    const int End = Row.right() + 1;
+    QLabel* Chars = ui->LabelxTegn;
+    QLabel* Messages = ui->LabelxBeskeder;
+    QLabel* Price = ui->LabelPris;
+    int Height = Row.height();
+    for (QLabel* L : {Chars, Messages, Price}) Height = std::max(Height, L->sizeHint().height());
+    int Y = Row.top();
+    const int CharsWidth = Chars->sizeHint().width();
+    Chars->setGeometry(Row.left(), Y, CharsWidth, Height);
+    const int After = Row.left() + CharsWidth + Gap;
+    const int MessagesWidth = Messages->sizeHint().width();
+    const int PriceWidth = Price->sizeHint().width();
+    int Left = std::max(FFigureMiddleX, After);
+    if (Left + MessagesWidth + Gap + PriceWidth > End) Left = std::max(After, End - PriceWidth - Gap - MessagesWidth);
+    if (Left + MessagesWidth > End) {
+        Y += Height + 2;
+        Left = Row.left();
+    }
+    Messages->setGeometry(Left, Y, MessagesWidth, Height);
+    if (End - PriceWidth < Left + MessagesWidth + Gap) Y += Height + 2;
+    Price->setGeometry(End - PriceWidth, Y, PriceWidth, Height);
 }
 
 void TMainForm::ApplicationEventsActivate()

@@ -181,6 +181,13 @@ private:
     template <class F> bool Handle(F&& Handler);
     void BuildMenus();
     void BindEvents();
+    // Fits the window to the available area of its screen; Place also
+    // centres it there (before the first showing).
+    void FitToScreen(bool Place);
+    // Sizes the composer's figures to their texts and places them in their row.
+    void PlaceFigures();
+    QRect FFigureRow;
+    int FFigureMiddleX = 0;
     int NormalBalanceInterval() const;
     void ClearLog(TLogView* Memo, const QString& Question, const QString& FileName);
     TDebugLogStore* FDebugLog = nullptr; // the debug log view's, which owns it

@@ -3,6 +3,13 @@
 #include "platform/TextFile.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+QString UserAutostartFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart");
+}
 
 QString SystemAutostartFolder() { return QStringLiteral("/etc/xdg/autostart"); }
 
@@ -42,7 +49,7 @@ QString DesktopExecArgument(const QString& Path)
     return Value;
 }
 
-QByteArray AutostartEntry(const QString& Name, const QString& Executable)
+QByteArray AutostartEntry(const QString& Name, const QString& Executable, bool Hidden)
 {
     QString E;
     E += QStringLiteral("[Desktop Entry]\n");
@@ -50,6 +57,7 @@ QByteArray AutostartEntry(const QString& Name, const QString& Executable)
     E += QStringLiteral("Name=") + Name + QLatin1Char('\n');
     E += QStringLiteral("Exec=") + DesktopExecArgument(Executable) + QLatin1Char('\n');
     E += QStringLiteral("Terminal=false\n");
+    if (Hidden) E += QStringLiteral("Hidden=true\n");
     return E.toUtf8();
 }
 
@@ -65,5 +73,27 @@ void ApplyAutostartEntry(const QString& Folder, const QString& Name, const QStri
         WriteFileAtomic(File, AutostartEntry(Name, Executable));
     } catch (const std::exception&) {
         throw EPvError(QStringLiteral("Failed to set data for '%1'").arg(Name));
+    }
+}
+
+void ApplyAutostart(const QString& UserFolder, const QString& SystemFolder, const QString& Name,
+                    const QString& Executable, bool On)
+{
+    const QString Machine = AutostartEntryFile(SystemFolder, Name);
+    QFile Earlier(Machine);
+    if (Earlier.open(QIODevice::ReadOnly)) {
+        const bool Ours = Earlier.readAll() == AutostartEntry(Name, Executable);
+        Earlier.close();
+        if (Ours) QFile::remove(Machine); // refused where the user may not: it stays
+    }
+    if (On || !QFileInfo::exists(Machine)) {
+        ApplyAutostartEntry(UserFolder, Name, Executable, On);
+        return;
+    }
+    try {
+        if (QDir().mkpath(UserFolder))
+            WriteFileAtomic(AutostartEntryFile(UserFolder, Name), AutostartEntry(Name, Executable, true));
+    } catch (const std::exception&) {
+        // Switching off reports nothing, as deleting an entry does.
     }
 }

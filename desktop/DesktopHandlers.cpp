@@ -5,10 +5,20 @@
 #include "desktop/DataFolder.h"
 #include "desktop/DesktopIntegration.h"
 #include "desktop/QvUpdateCheck.h"
+#include "desktop/Shell.h"
 #include "platform/Failure.h"
 #include "settings/Settings.h"
 #include "ui_MainForm.h"
 #include <QCoreApplication>
+
+namespace {
+// The desktop's "open"; where it cannot, the user is told, with the address
+// or path to copy.
+void OpenOrTell(TShell& Shell, TPrompter& Prompter, const QUrl& Target)
+{
+    if (!Shell.Open(Target)) Prompter.Information(QStringLiteral("Information"), CannotOpenText(Target));
+}
+}
 
 void TMainForm::CoolTrayIconClick() { FDesktop->Restore(); }
 
@@ -21,8 +31,8 @@ void TMainForm::Afslut1Click()
 
 void TMainForm::ApplyAutostart()
 {
-    ApplyAutostartEntry(FDesktop->AutostartFolder, windowTitle(), FDesktop->ExecutablePath,
-                        ReadSetting(*FSettings, SettingsKeys::StartMedWindows));
+    ::ApplyAutostart(FDesktop->AutostartFolder, FDesktop->SystemAutostartFolder, windowTitle(), FDesktop->ExecutablePath,
+                     ReadSetting(*FSettings, SettingsKeys::StartMedWindows));
 }
 
 void TMainForm::TabSheetOmShow()
@@ -30,11 +40,20 @@ void TMainForm::TabSheetOmShow()
     ui->LabelVersion->setText(QStringLiteral("Pelko Vivozav version 0.30 beta - 13. december 2011"));
 }
 
-void TMainForm::LabelHjemmesideClick() { FDesktop->Shell->Open(QUrl(QStringLiteral("http://") + ui->LabelHjemmeside->text())); }
+void TMainForm::LabelHjemmesideClick()
+{
+    OpenOrTell(*FDesktop->Shell, FPrompter, QUrl(QStringLiteral("http://") + ui->LabelHjemmeside->text()));
+}
 
-void TMainForm::LabelEmailClick() { FDesktop->Shell->Open(QUrl(QStringLiteral("mailto:") + ui->LabelEmail->text())); }
+void TMainForm::LabelEmailClick()
+{
+    OpenOrTell(*FDesktop->Shell, FPrompter, QUrl(QStringLiteral("mailto:") + ui->LabelEmail->text()));
+}
 
-void TMainForm::BtnVisVersionsLogClick() { FDesktop->Shell->Open(QUrl::fromLocalFile(VersionLogFile(FFiles))); }
+void TMainForm::BtnVisVersionsLogClick()
+{
+    OpenOrTell(*FDesktop->Shell, FPrompter, QUrl::fromLocalFile(VersionLogFile(FFiles)));
+}
 
 void TMainForm::CreateUpdateChecker()
 {
@@ -48,7 +67,7 @@ void TMainForm::OfferUpdate(const AnsiString&)
     if (!FPrompter.Question(QString::fromUtf8("Spørgsmål"),
                             QStringLiteral("Der findes en nyere version af Pelko Vivozav, vil du hente den nu?"), false))
         return;
-    FDesktop->Shell->Open(QUrl(QString::fromLatin1(UpdateDownloadUrl(FDesktop->MakerHost))));
+    OpenOrTell(*FDesktop->Shell, FPrompter, QUrl(QString::fromLatin1(UpdateDownloadUrl(FDesktop->MakerHost))));
     FPrompter.Information(QStringLiteral("Information"),
                           QString::fromUtf8("Du skal selv installerer opdateringen når den er hentet.\r"
                                             "Din opsætning og adressebog vil der ikke blive ændret på.\r\r"

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEvent>
+#include <QFileInfo>
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -14,14 +15,19 @@
 namespace {
 class TDesktopShell : public TShell {
 public:
-    void Open(const QUrl& Target) override { QDesktopServices::openUrl(Target); }
+    bool Open(const QUrl& Target) override
+    {
+        if (Target.isLocalFile() && !QFileInfo::exists(Target.toLocalFile())) return false;
+        return QDesktopServices::openUrl(Target);
+    }
 };
 }
 
 TDesktopIntegration::TDesktopIntegration(QWidget& Window, std::function<void()> OnShow, std::function<void()> OnQuit)
     : QObject(&Window)
     , TrayAvailable([] { return QSystemTrayIcon::isSystemTrayAvailable(); })
-    , AutostartFolder(SystemAutostartFolder())
+    , AutostartFolder(UserAutostartFolder())
+    , SystemAutostartFolder(::SystemAutostartFolder())
     , ExecutablePath(QCoreApplication::applicationFilePath())
     , MakerHost(PV_MAKER_WEB_HOST)
     , FWindow(Window)

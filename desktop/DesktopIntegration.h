@@ -37,8 +37,10 @@ public:
     std::function<bool()> TrayAvailable;
     // The desktop's "open"; tests replace it.
     TShell* Shell;
-    // The machine-wide autostart folder; tests point it elsewhere.
+    // The user's own autostart folder, and the machine-wide one where an
+    // earlier build may have left an entry; tests point them elsewhere.
     QString AutostartFolder;
+    QString SystemAutostartFolder;
     // What an autostart entry starts: the running executable.
     QString ExecutablePath;
     // The maker's web host (links, update check and download), from the

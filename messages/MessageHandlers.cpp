@@ -30,6 +30,7 @@ void TMainForm::UpdateMessageInfo()
     FMessageCount = F.MessageCount;
     ui->LabelxBeskeder->setText(Q(F.MessagesText));
     ui->LabelPris->setText(Q(F.PriceText));
+    PlaceFigures();
     ui->BtnSendSMS->setEnabled(F.SendEnabled);
 }
 

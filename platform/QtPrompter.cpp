@@ -1,15 +1,45 @@
 #include "platform/QtPrompter.h"
+#include <QApplication>
+#include <QGridLayout>
 #include <QInputDialog>
-#include <QMessageBox>
+#include <QSpacerItem>
+
+namespace {
+int CaptionRoom(const QString& Caption)
+{
+    // The window manager draws the caption in its own title font, often
+    // bold, beside the program's icon and its buttons; this is a generous
+    // stand-in for both, since neither can be asked for.
+    QFont Font = QApplication::font("QMdiSubWindowTitleBar");
+    Font.setBold(true);
+    const QFontMetrics Metrics(Font);
+    return Metrics.horizontalAdvance(Caption) * 11 / 10 + 8 * Metrics.height();
+}
+}
+
+std::unique_ptr<QMessageBox> PrompterBox(QWidget* Parent, QMessageBox::Icon Icon, const QString& Caption,
+                                         const QString& Text, QMessageBox::StandardButtons Buttons,
+                                         QMessageBox::StandardButton Default)
+{
+    auto Box = std::make_unique<QMessageBox>(Icon, Caption, Text, Buttons, Parent);
+    Box->setTextFormat(Qt::PlainText);
+    // A path or address in a box can be selected and copied.
+    Box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Box->setDefaultButton(Default);
+    // A box sizes itself to its text and buttons; a short question under a
+    // long caption would show the caption cut. A row of the caption's width
+    // keeps the box at least that wide.
+    if (auto* Grid = qobject_cast<QGridLayout*>(Box->layout()))
+        Grid->addItem(new QSpacerItem(CaptionRoom(Caption), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      Grid->rowCount(), 0, 1, Grid->columnCount());
+    return Box;
+}
 
 namespace {
 int Show(QWidget* Parent, QMessageBox::Icon Icon, const QString& Caption, const QString& Text,
          QMessageBox::StandardButtons Buttons, QMessageBox::StandardButton Default)
 {
-    QMessageBox Box(Icon, Caption, Text, Buttons, Parent);
-    Box.setTextFormat(Qt::PlainText);
-    Box.setDefaultButton(Default);
-    return Box.exec();
+    return PrompterBox(Parent, Icon, Caption, Text, Buttons, Default)->exec();
 }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 #include "platform/Prompter.h"
+#include <QMessageBox>
+#include <memory>
 
 class QWidget;
 
@@ -18,3 +20,8 @@ public:
 private:
     QWidget* FParent;
 };
+
+// The message box the prompter runs (tests look at it without running it).
+std::unique_ptr<QMessageBox> PrompterBox(QWidget* Parent, QMessageBox::Icon Icon, const QString& Caption,
+                                         const QString& Text, QMessageBox::StandardButtons Buttons,
+                                         QMessageBox::StandardButton Default);

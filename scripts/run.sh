@@ -21,8 +21,10 @@ cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPV_BUILD_TESTS=
   -DPV_SERVICE_HOST=localhost -DPV_SERVICE_PORT=$PORT -DPV_SERVICE_CA_BUNDLE="$DEMO/certs/ca.pem" >/dev/null
 cmake --build "$BUILD" -j"$(nproc)" --target PelkoVivozav
 
-# The data files live beside the executable.
+# The data files live beside the executable, and so does the version
+# history that "Se versions log" opens.
 cp "$BUILD/PelkoVivozav" "$DEMO/PelkoVivozav"
+cp "$ROOT/desktop/Versionslog.txt" "$DEMO/Versionslog.txt"
 if [ ! -f "$DEMO/PelkoVivozav.ini" ]; then
   DIGEST=$(printf '%s' demo | md5sum | cut -d' ' -f1)
   printf '[System]\r\nKlient version=0.30\r\nMobilnummer=12345678\r\nAdgangskode=%s\r\n' "$DIGEST" > "$DEMO/PelkoVivozav.ini"

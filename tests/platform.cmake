@@ -3,3 +3,5 @@ pv_add_test(NAME tst_AnsiText LIBS pvcore SOURCES ${CMAKE_CURRENT_LIST_DIR}/plat
 pv_add_test(NAME tst_DelimitedText LIBS pvcore SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/tst_DelimitedText.cpp)
 pv_add_test(NAME tst_IniFile LIBS pvcore SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/tst_IniFile.cpp)
 pv_add_test(NAME tst_TextFile LIBS pvcore SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/tst_TextFile.cpp)
+# The product's message boxes (Qt Widgets).
+pv_add_test(NAME tst_QtPrompter LIBS pvgui SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/tst_QtPrompter.cpp)

@@ -1,5 +1,7 @@
+#include "app/ElidedLabel.h"
 #include "app/MainUnit.h"
 #include "app/QtDanish.h"
+#include "app/WindowPlacement.h"
 #include "app/WholeNumberSpin.h"
 #include "platform/Errors.h"
 #include "platform/QuitOnSignal.h"
@@ -11,7 +13,18 @@
 #include "ui_MainForm.h"
 #include <QMenu>
 #include <QMessageBox>
+#include <QCalendarWidget>
+#include <QDateEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTableView>
+#include <QTextDocument>
+#include <QTimeEdit>
+#include <QToolTip>
 #include <QtTest>
 #include <csignal>
 
@@ -32,12 +45,22 @@ QByteArray LastLine(const QByteArray& File)
 class TstMainForm : public QObject {
     Q_OBJECT
 
+    QTemporaryDir FConfigHome;
+
     std::unique_ptr<TMainForm> Make(const TTestDir& Dir, TScriptedPrompter& P)
     {
         return std::make_unique<TMainForm>(Dir.Path(), P, DeadEndpoint(), [] { return Now; });
     }
 
 private slots:
+    // Saving the setup page applies the autostart setting: in a
+    // configuration folder of this test program's own, never the user's.
+    void initTestCase()
+    {
+        QVERIFY(FConfigHome.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(FConfigHome.path()));
+    }
+
     void FirstRunInEmptyFolder()
     {
         TTestDir Dir;
@@ -445,8 +468,12 @@ private slots:
         TTestDir Dir;
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        QCOMPARE(F->size(), QSize(560, 601));
-        QCOMPARE(F->minimumSize(), F->maximumSize());
+        // Its own size, not resizable, on a screen with room to spare (on
+        // smaller ones: WindowOnItsScreen).
+        if (F->screen()->availableGeometry().height() >= 701) {
+            QCOMPARE(F->size(), QSize(560, 601));
+            QCOMPARE(F->minimumSize(), F->maximumSize());
+        }
         QVERIFY(!(F->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(F->windowFlags() & Qt::WindowMinimizeButtonHint);
         QCOMPARE(F->windowTitle(), QString("Pelko Vivozav"));
@@ -454,6 +481,257 @@ private slots:
         QCOMPARE(F->TimerCheckSaldo->Interval(), 3600000);
         QVERIFY(!F->TimerCheckSaldo->Enabled());
         QVERIFY(!F->TimerVisStatus->Enabled());
+    }
+
+    // Where the window goes on screens of every size: always wholly in the
+    // available area, title bar included; its own size where that fits, and
+    // otherwise as large as the area allows and resizable down to a small
+    // minimum.
+    void FitsTheScreen_data()
+    {
+        QTest::addColumn<QRect>("Available");
+        QTest::addColumn<QMargins>("Frame");
+        QTest::addColumn<QRect>("Client");
+        QTest::addColumn<QSize>("Minimum");
+        QTest::addColumn<QSize>("Maximum");
+        const QMargins Frame(1, 30, 1, 1);
+        const QSize Own(560, 601);
+        const QSize Wider(574, 601);
+        QTest::newRow("full HD") << QRect(0, 0, 1920, 1040) << Frame << QRect(680, 234, 560, 601) << Own << Own;
+        QTest::newRow("exactly room") << QRect(0, 0, 562, 632) << Frame << QRect(1, 30, 560, 601) << Own << Own;
+        // 1280x900 at 150 %: 853x600 device-independent pixels, less a
+        // panel. Too low: a scroll bar wider, which there is room for.
+        QTest::newRow("1280x900 at 150%") << QRect(0, 0, 853, 573) << Frame << QRect(139, 30, 574, 542)
+                                          << SmallestClientSize << Wider;
+        // 1366x768 at 125 % and 150 %, task bar at the bottom.
+        QTest::newRow("1366x768 at 125%") << QRect(0, 0, 1093, 574) << Frame << QRect(259, 30, 574, 543)
+                                          << SmallestClientSize << Wider;
+        QTest::newRow("1366x768 at 150%") << QRect(0, 0, 911, 472) << Frame << QRect(168, 30, 574, 441)
+                                          << SmallestClientSize << Wider;
+        // A second screen left of the first, with a panel at its top.
+        QTest::newRow("screen left of the first") << QRect(-1280, 27, 1280, 573) << Frame
+                                                  << QRect(-927, 57, 574, 542) << SmallestClientSize << Wider;
+        // Too narrow: a scroll bar higher.
+        QTest::newRow("narrow") << QRect(0, 0, 400, 1000) << Frame << QRect(1, 207, 398, 615) << SmallestClientSize
+                                << QSize(560, 615);
+        QTest::newRow("smaller than the minimum") << QRect(0, 0, 240, 160) << Frame << QRect(1, 30, 238, 129)
+                                                  << QSize(238, 129) << QSize(574, 615);
+        QTest::newRow("no frame") << QRect(0, 0, 800, 600) << QMargins() << QRect(113, 0, 574, 600)
+                                  << SmallestClientSize << Wider;
+    }
+    void FitsTheScreen()
+    {
+        QFETCH(QRect, Available);
+        QFETCH(QMargins, Frame);
+        QFETCH(QRect, Client);
+        QFETCH(QSize, Minimum);
+        QFETCH(QSize, Maximum);
+        const TWindowFit Fit = FitWindow(Available, Frame, QSize(560, 601), 14);
+        QCOMPARE(Fit.Client, Client);
+        QCOMPARE(Fit.Minimum, Minimum);
+        QCOMPARE(Fit.Maximum, Maximum);
+        QVERIFY(Available.contains(Fit.Client.marginsAdded(Frame)));
+    }
+
+    // The window as it shows on the screen the tests run on (ctest runs
+    // this once more on a small laptop screen at 150 % and once at 2x):
+    // wholly in the available area, and every control within reach, by
+    // scrolling where the screen cannot hold the whole window.
+    void WindowOnItsScreen()
+    {
+        TTestDir Dir;
+        TScriptedPrompter P;
+        auto F = Make(Dir, P);
+        F->show();
+        QVERIFY(QTest::qWaitForWindowExposed(F.get()));
+        const QRect Available = F->screen()->availableGeometry();
+        QVERIFY2(Available.contains(F->frameGeometry()),
+                 qPrintable(QString("window %1,%2 %3x%4 on %5x%6")
+                                .arg(F->frameGeometry().x()).arg(F->frameGeometry().y())
+                                .arg(F->frameGeometry().width()).arg(F->frameGeometry().height())
+                                .arg(Available.width()).arg(Available.height())));
+        // A screen with room to spare holds the window at its own size.
+        if (Available.width() >= 660 && Available.height() >= 701) {
+            QCOMPARE(F->size(), QSize(560, 601));
+            QCOMPARE(F->minimumSize(), F->maximumSize());
+        } else {
+            QVERIFY(F->size().width() < 560 || F->size().height() < 601);
+            QVERIFY(F->minimumSize().width() < 560 || F->minimumSize().height() < 601);
+        }
+        auto* Scroll = qobject_cast<QScrollArea*>(F->centralWidget());
+        QVERIFY(Scroll);
+        QCOMPARE(Scroll->focusPolicy(), Qt::NoFocus);
+        // Every control lies on the scrolled content, and the scroll bars
+        // reach all of it, at the smallest size the user may give the window too.
+        QWidget* Content = Scroll->widget();
+        QVERIFY(Content->rect().contains(Content->childrenRect()));
+        QVERIFY(Content->rect().contains(F->ui->BtnSendSMS->mapTo(Content, F->ui->BtnSendSMS->rect().bottomRight())));
+        // A window that is only too low for its screen scrolls up and down only.
+        QCoreApplication::processEvents();
+        if (Available.width() >= 660) QCOMPARE(Scroll->horizontalScrollBar()->maximum(), 0);
+        for (const QSize Size : {F->size(), F->minimumSize()}) {
+            F->resize(Size);
+            QCoreApplication::processEvents();
+            const QSize Viewport = Scroll->viewport()->size();
+            QCOMPARE(Scroll->horizontalScrollBar()->maximum(), std::max(0, Content->width() - Viewport.width()));
+            QCOMPARE(Scroll->verticalScrollBar()->maximum(), std::max(0, Content->height() - Viewport.height()));
+        }
+    }
+
+    // The composer's figures are shown whole, however large: each label is
+    // as wide as its text, none covers another or the controls around them.
+    void FiguresShownWhole_data()
+    {
+        QTest::addColumn<int>("Chars");
+        QTest::addColumn<int>("Domestic");
+        QTest::addColumn<int>("Foreign");
+        QTest::addColumn<QStringList>("Texts");
+        QTest::newRow("start") << 0 << 0 << 0 << QStringList{"0 tegn", "0 beskeder", "kr 0.00"};
+        QTest::newRow("10000 beskeder") << 12 << 10000 << 0 << QStringList{"12 tegn", "10000 beskeder", "kr 2900.00"};
+        QTest::newRow("158823 beskeder") << 160 << 150000 << 8823
+                                         << QStringList{"160 tegn", "158823 beskeder", "kr 56734.50"};
+        QTest::newRow("long text to many") << 999999 << 250 << 50
+                                           << QStringList{"999999 tegn", "1875000 beskeder", "kr 921875.00"};
+        QTest::newRow("largest") << 9999999 << 20000 << 14000
+                                 << QStringList{"9999999 tegn", "2125000000 beskeder", "kr 1675000000.00"};
+    }
+    void FiguresShownWhole()
+    {
+        QFETCH(int, Chars);
+        QFETCH(int, Domestic);
+        QFETCH(int, Foreign);
+        QFETCH(QStringList, Texts);
+        TTestDir Dir;
+        TScriptedPrompter P;
+        auto F = Make(Dir, P);
+        F->show();
+        QVERIFY(QTest::qWaitForWindowExposed(F.get()));
+        F->DomesticPrice = 2900;
+        F->ForeignPrice = 15000;
+        F->FCharCount = Chars;
+        F->FDomesticCount = Domestic;
+        F->FForeignCount = Foreign;
+        F->UpdateMessageInfo();
+        const QList<QLabel*> Figures{F->ui->LabelxTegn, F->ui->LabelxBeskeder, F->ui->LabelPris};
+        QStringList Faults;
+        for (int I = 0; I < Figures.size(); ++I) {
+            QLabel* L = Figures[I];
+            QCOMPARE(L->text(), Texts[I]);
+            const QFontMetrics Metrics(L->font());
+            if (Metrics.horizontalAdvance(L->text()) > L->contentsRect().width() || Metrics.height() > L->contentsRect().height())
+                Faults << QString("%1 needs %2x%3, has %4x%5").arg(L->text()).arg(Metrics.horizontalAdvance(L->text()))
+                              .arg(Metrics.height()).arg(L->contentsRect().width()).arg(L->contentsRect().height());
+            if (!F->ui->TabSheetSMS->rect().contains(L->geometry())) Faults << L->text() + " outside the page";
+            for (QWidget* Other : QList<QWidget*>{F->ui->MemoBeskedTekst, F->ui->BtnSendSMS, F->ui->BevelSMS})
+                if (L->geometry().intersects(Other->geometry())) Faults << L->text() + " over " + Other->objectName();
+            for (int J = I + 1; J < Figures.size(); ++J)
+                if (L->geometry().intersects(Figures[J]->geometry())) Faults << L->text() + " over " + Figures[J]->text();
+        }
+        QVERIFY2(Faults.isEmpty(), qPrintable(Faults.join("; ")));
+        // Small figures keep the places of the layout: one row, the price at
+        // the right edge of the message.
+        if (Chars < 1000 && Domestic + Foreign < 1000) {
+            QCOMPARE(F->ui->LabelxTegn->y(), F->ui->LabelPris->y());
+            QCOMPARE(F->ui->LabelPris->geometry().right(), F->ui->MemoBeskedTekst->geometry().right());
+        }
+    }
+
+    // A status text longer than the status line is shown cut with "…" and
+    // whole in a tooltip, as plain text; one that fits has no tooltip.
+    void StatusShownWhole_data()
+    {
+        QTest::addColumn<QString>("Text");
+        QTest::addColumn<bool>("Cut");
+        QTest::newRow("short") << "Henter saldo" << false;
+        QTest::newRow("logon refused") << "FEJL ved check af mobilnummer og adgangskode: Forkert mobilnummer eller adgangskode"
+                                       << true;
+        QTest::newRow("markup from the service") << "FEJL ved check af mobilnummer og adgangskode: <b>Forkert</b> &amp; <i>x</i>"
+                                                 << true;
+    }
+    void StatusShownWhole()
+    {
+        QFETCH(QString, Text);
+        QFETCH(bool, Cut);
+        TTestDir Dir;
+        TScriptedPrompter P;
+        auto F = Make(Dir, P);
+        F->show();
+        QVERIFY(QTest::qWaitForWindowExposed(F.get()));
+        F->ShowStatus(QStringToAnsi(Text), 1, 0, false);
+        auto* Label = qobject_cast<TElidedLabel*>(F->ui->LabelStatus);
+        QVERIFY(Label);
+        QCOMPARE(F->StatusText(), Text);
+        QCOMPARE(Label->Elided(), Cut);
+        // What is drawn fits the line, the panel and the window.
+        const QFontMetrics Metrics(Label->font());
+        QVERIFY(Metrics.horizontalAdvance(Label->ShownText()) <= Label->contentsRect().width());
+        QVERIFY(F->ui->PanelStatus->rect().contains(Label->geometry()));
+        QVERIFY(Label->toolTip().isEmpty());
+        QHelpEvent Hover(QEvent::ToolTip, QPoint(5, 5), Label->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(Label, &Hover);
+        if (Cut) {
+            QVERIFY(Label->ShownText().endsWith(QChar(0x2026)));
+            QTRY_VERIFY(QToolTip::isVisible());
+            QCOMPARE(QToolTip::text(), Qt::convertFromPlainText(Text, Qt::WhiteSpaceNormal));
+            QToolTip::hideText();
+        } else {
+            QCOMPARE(Label->ShownText(), Text);
+            QVERIFY(!QToolTip::isVisible());
+        }
+    }
+
+    // The date and time pickers speak Danish whatever the system's language,
+    // and their calendar shows whole month and day names.
+    void PickersSpeakDanish_data()
+    {
+        QTest::addColumn<QString>("System");
+        QTest::newRow("C") << "C";
+        QTest::newRow("en_US") << "en_US";
+        QTest::newRow("da_DK") << "da_DK";
+        QTest::newRow("de_DE") << "de_DE";
+    }
+    void PickersSpeakDanish()
+    {
+        QFETCH(QString, System);
+        TLocaleScope Scope(System);
+        TTestDir Dir;
+        TScriptedPrompter P;
+        auto F = std::make_unique<TMainForm>(Dir.Path(), P, DeadEndpoint(),
+                                             [] { return QDateTime(QDate(2026, 9, 16), QTime(10, 0, 0)); });
+        F->show();
+        QVERIFY(QTest::qWaitForWindowExposed(F.get()));
+        QDateEdit* Date = F->ui->SenereDate;
+        QCOMPARE(Date->locale().language(), QLocale::Danish);
+        QCOMPARE(F->ui->SenereTime->locale().language(), QLocale::Danish);
+        QCOMPARE(Date->text(), QString("16-09-2026"));
+        Date->setEnabled(true);
+        QTest::mouseClick(Date, Qt::LeftButton, {}, QPoint(Date->width() - 6, Date->height() / 2));
+        QCalendarWidget* Calendar = Date->calendarWidget();
+        QTRY_VERIFY(Calendar->isVisible());
+        QCOMPARE(Calendar->locale().language(), QLocale::Danish);
+        auto* Month = Calendar->findChild<QToolButton*>("qt_calendar_monthbutton");
+        QVERIFY(Month);
+        QCOMPARE(Month->text(), QString("september"));
+        QVERIFY(Month->width() >= Month->sizeHint().width());
+        auto* Days = Calendar->findChild<QTableView*>("qt_calendar_calendarview");
+        QVERIFY(Days);
+        QStringList Names, Faults;
+        const int Margins = 2 * (Days->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Days) + 1);
+        for (int Column = 0; Column < Days->model()->columnCount(); ++Column) {
+            if (Days->isColumnHidden(Column) || Days->columnWidth(Column) == 0) continue;
+            const QModelIndex Header = Days->model()->index(0, Column);
+            const QString Name = Header.data().toString();
+            if (Name.isEmpty()) continue;
+            Names << Name;
+            QFont Font = Days->font();
+            if (const QVariant Set = Header.data(Qt::FontRole); Set.isValid()) Font = Set.value<QFont>();
+            const int Need = QFontMetrics(Font).horizontalAdvance(Name) + Margins;
+            if (Need > Days->columnWidth(Column))
+                Faults << QString("%1 needs %2, has %3").arg(Name).arg(Need).arg(Days->columnWidth(Column));
+        }
+        QCOMPARE(Names, (QStringList{"man.", "tir.", "ons.", "tor.", "fre.", "lør.", "søn."}));
+        QVERIFY2(Faults.isEmpty(), qPrintable(Faults.join("; ")));
+        Calendar->window()->hide();
     }
 
     void PopupMenus()

@@ -2,7 +2,9 @@
 #include "platform/Errors.h"
 #include "support/TestDir.h"
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -90,6 +92,95 @@ private slots:
         // Off when there is none, or when there is not even a folder: silent.
         ApplyAutostartEntry(Folder, Name, QStringLiteral("/usr/bin/PelkoVivozav"), false);
         ApplyAutostartEntry(Dir.File(QStringLiteral("nowhere")), Name, QString(), false);
+    }
+
+    // The entry goes into the autostart folder of the user who runs the
+    // program, root included: his configuration folder's "autostart".
+    void UserFolder_data()
+    {
+        QTest::addColumn<QByteArray>("ConfigHome");
+        QTest::addColumn<QString>("Folder");
+        QTest::newRow("XDG_CONFIG_HOME") << QByteArray("/tmp/pv-config") << QStringLiteral("/tmp/pv-config/autostart");
+        QTest::newRow("default") << QByteArray() << QDir::homePath() + QStringLiteral("/.config/autostart");
+    }
+    void UserFolder()
+    {
+        QFETCH(QByteArray, ConfigHome);
+        QFETCH(QString, Folder);
+        const QByteArray Old = qgetenv("XDG_CONFIG_HOME");
+        const bool Had = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+        const auto Restore = qScopeGuard([&] {
+            if (Had) qputenv("XDG_CONFIG_HOME", Old);
+            else qunsetenv("XDG_CONFIG_HOME");
+        });
+        if (ConfigHome.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
+        else qputenv("XDG_CONFIG_HOME", ConfigHome);
+        QCOMPARE(UserAutostartFolder(), Folder);
+    }
+
+    // A machine-wide entry of the same name, as an earlier build wrote when
+    // run as root: removed where the user may and it starts this program;
+    // where it stays, switching off puts a hidden entry in the user's folder
+    // so that his session no longer starts the program.
+    void EarlierMachineWideEntry_data()
+    {
+        QTest::addColumn<QString>("Machine"); // "ours", "another program's", "not removable"
+        QTest::addColumn<bool>("On");
+        QTest::addColumn<bool>("MachineStays");
+        QTest::addColumn<QString>("UserEntry"); // "", "entry", "hidden"
+        QTest::newRow("ours, on") << "ours" << true << false << "entry";
+        QTest::newRow("ours, off") << "ours" << false << false << "";
+        QTest::newRow("another program's, on") << "another program's" << true << true << "entry";
+        QTest::newRow("another program's, off") << "another program's" << false << true << "hidden";
+        QTest::newRow("not removable, on") << "not removable" << true << true << "entry";
+        QTest::newRow("not removable, off") << "not removable" << false << true << "hidden";
+    }
+    void EarlierMachineWideEntry()
+    {
+        QFETCH(QString, Machine);
+        QFETCH(bool, On);
+        QFETCH(bool, MachineStays);
+        QFETCH(QString, UserEntry);
+        const QString Exe = QStringLiteral("/opt/Pelko Vivozav/PelkoVivozav");
+        TTestDir Dir;
+        const QString System = Dir.File(QStringLiteral("etc/xdg/autostart"));
+        const QString User = Dir.File(QStringLiteral("home/.config/autostart"));
+        QVERIFY(QDir().mkpath(System));
+        const QString MachineEntry = AutostartEntryFile(System, Name);
+        if (Machine == "ours") Dir.Write(QStringLiteral("etc/xdg/autostart/Pelko Vivozav.desktop"), AutostartEntry(Name, Exe));
+        if (Machine == "another program's")
+            Dir.Write(QStringLiteral("etc/xdg/autostart/Pelko Vivozav.desktop"), AutostartEntry(Name, QStringLiteral("/usr/bin/other")));
+        // Where the user may not remove it: as root, where rights stop
+        // nothing, an entry that is a folder stands in.
+        if (Machine == "not removable") {
+            if (RunningAsRoot()) {
+                QVERIFY(QDir().mkpath(MachineEntry));
+            } else {
+                Dir.Write(QStringLiteral("etc/xdg/autostart/Pelko Vivozav.desktop"), AutostartEntry(Name, Exe));
+                QVERIFY(QFile::setPermissions(System, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            }
+        }
+        const auto Unlock = qScopeGuard([&] {
+            QFile::setPermissions(System, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        });
+
+        ApplyAutostart(User, System, Name, Exe, On);
+        QCOMPARE(QFileInfo::exists(MachineEntry), MachineStays);
+        const QString File = AutostartEntryFile(User, Name);
+        if (UserEntry.isEmpty()) {
+            QVERIFY(!QFile::exists(File));
+            return;
+        }
+        QFile F(File);
+        QVERIFY(F.open(QIODevice::ReadOnly));
+        QCOMPARE(F.readAll(), AutostartEntry(Name, Exe, UserEntry == "hidden"));
+        F.close();
+        QCOMPARE(Validate(File), QString());
+
+        // Switching on again replaces a hidden entry.
+        ApplyAutostart(User, System, Name, Exe, true);
+        QVERIFY(F.open(QIODevice::ReadOnly));
+        QCOMPARE(F.readAll(), AutostartEntry(Name, Exe));
     }
 
     // A folder the user may not write to (the usual case of a user who is

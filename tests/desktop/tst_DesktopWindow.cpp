@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <QSystemTrayIcon>
 #include <QTreeView>
 #include <QtTest>
@@ -23,8 +24,13 @@ namespace {
 // Records what the window hands to the desktop's "open".
 class TRecordingShell : public TShell {
 public:
-    void Open(const QUrl& Target) override { Opened.append(Target.toString()); }
+    bool Open(const QUrl& Target) override
+    {
+        Opened.append(Target.toString());
+        return Opens;
+    }
     QStringList Opened;
+    bool Opens = true; // false: as a desktop without a program to open it with
 };
 
 const QByteArray Known = "[System]\r\nKlient version=0.30\r\n";
@@ -33,6 +39,7 @@ struct TWindow {
     TTestDir Dir;
     TScriptedPrompter P;
     TRecordingShell Shell;
+    TShell* DesktopShell = nullptr; // the desktop's own
     std::unique_ptr<TMainForm> F;
     explicit TWindow(const QByteArray& Ini = Known, bool Tray = true)
     {
@@ -40,6 +47,10 @@ struct TWindow {
         F = std::make_unique<TMainForm>(Dir.Path(), P, DeadEndpoint());
         F->FDesktop->TrayAvailable = [Tray] { return Tray; };
         F->FDesktop->ShowIcon();
+        // The user's autostart folder is this test program's (see
+        // initTestCase); the machine-wide one is the test's.
+        F->FDesktop->SystemAutostartFolder = Dir.File(QStringLiteral("etc/xdg/autostart"));
+        DesktopShell = F->FDesktop->Shell;
         F->FDesktop->Shell = &Shell;
         // Nothing in these tests may ask a host outside this machine.
         F->FDesktop->MakerHost = "127.0.0.1:1";
@@ -67,8 +78,17 @@ int OpaquePixels(const QImage& Image)
 
 class TstDesktopWindow : public QObject {
     Q_OBJECT
+    QTemporaryDir FConfigHome;
+
 private slots:
-    void initTestCase() { Q_INIT_RESOURCE(pv); }
+    void initTestCase()
+    {
+        Q_INIT_RESOURCE(pv);
+        // Autostart entries go to a configuration folder of this program's
+        // own, never the user's.
+        QVERIFY(FConfigHome.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(FConfigHome.path()));
+    }
 
     // ---- Tray ------------------------------------------------------------------
 
@@ -186,6 +206,31 @@ private slots:
         QVERIFY(W.P.Texts("Error").isEmpty());
     }
 
+    // Whoever ticks it, root included, the entry goes to his own autostart
+    // folder, and an earlier build's entry for every user of the machine
+    // goes away where he may remove it.
+    void AutostartGoesToTheUsersOwnFolder()
+    {
+        TWindow W;
+        TMainForm& F = *W.F;
+        F.FDesktop->ExecutablePath = QStringLiteral("/opt/Pelko Vivozav/PelkoVivozav");
+        QVERIFY(QDir().mkpath(F.FDesktop->SystemAutostartFolder));
+        const QString Earlier = AutostartEntryFile(F.FDesktop->SystemAutostartFolder, QStringLiteral("Pelko Vivozav"));
+        W.Dir.Write(QStringLiteral("etc/xdg/autostart/Pelko Vivozav.desktop"),
+                    AutostartEntry(QStringLiteral("Pelko Vivozav"), F.FDesktop->ExecutablePath));
+        const QString Entry = FConfigHome.filePath(QStringLiteral("autostart/Pelko Vivozav.desktop"));
+        F.TabSheetSetupShow();
+        F.ui->CheckStartMedWindows->setChecked(true);
+        F.ui->BtnGemSetup->click();
+        QVERIFY(W.P.Texts("Error").isEmpty());
+        QVERIFY(QFile::exists(Entry));
+        QVERIFY(!QFile::exists(Earlier));
+        F.ui->CheckStartMedWindows->setChecked(false);
+        F.ui->BtnGemSetup->click();
+        QVERIFY(!QFile::exists(Entry));
+        QCOMPARE(W.P.Texts("Information").size(), 2);
+    }
+
     void AutostartWithoutRights()
     {
         TWindow W;
@@ -225,8 +270,66 @@ private slots:
         QCOMPARE(W.Shell.Opened, (QStringList{QStringLiteral("http://" PV_MAKER_WEB_HOST),
                                               QStringLiteral("mailto:" PV_MAKER_MAIL),
                                               QUrl::fromLocalFile(VersionLog).toString()}));
-        // A missing version history is no error of the program's.
+        // What the desktop took needs no word.
         QVERIFY(W.P.Shown.isEmpty());
+    }
+
+    // Where the desktop cannot open an address or a file, the user is told,
+    // with the address or path to copy.
+    void CannotOpenIsTold_data()
+    {
+        QTest::addColumn<QString>("What");
+        QTest::addColumn<QString>("Text");
+        QTest::newRow("home page") << "home page"
+                                   << QString::fromUtf8("Adressen kunne ikke åbnes, da der ikke er noget program til at "
+                                                        "åbne den.\r\rDu kan kopiere adressen herfra og åbne den i din "
+                                                        "browser:\r\rhttp://" PV_MAKER_WEB_HOST);
+        QTest::newRow("mail") << "mail"
+                              << QString::fromUtf8("Der er ikke noget mail program til at skrive til adressen.\r\rDu "
+                                                   "kan kopiere mail adressen herfra:\r\r" PV_MAKER_MAIL);
+        QTest::newRow("version log") << "version log"
+                                     << QString::fromUtf8("Filen kunne ikke åbnes, da der ikke er noget program til at "
+                                                          "åbne den.\r\rDu kan kopiere stien herfra og åbne filen "
+                                                          "selv:\r\r%1");
+        QTest::newRow("download") << "download"
+                                  << QString::fromUtf8("Adressen kunne ikke åbnes, da der ikke er noget program til at "
+                                                       "åbne den.\r\rDu kan kopiere adressen herfra og åbne den i din "
+                                                       "browser:\r\rhttps://www.maker.example/DazazErududoZizedoz.exe");
+        // The desktop's own "open" of a version history that is not there.
+        QTest::newRow("version log missing") << "version log missing" << QStringLiteral("Filen findes ikke:\r\r%1");
+    }
+    void CannotOpenIsTold()
+    {
+        QFETCH(QString, What);
+        QFETCH(QString, Text);
+        TWindow W;
+        TMainForm& F = *W.F;
+        W.Shell.Opens = false;
+        const QString VersionLog = VersionLogFile(F.FFiles);
+        if (What == "version log") {
+            QVERIFY(QDir().mkpath(QFileInfo(VersionLog).path()) || QFileInfo::exists(VersionLog));
+            if (!QFileInfo::exists(VersionLog)) W.Dir.Write(QStringLiteral("Versionslog.txt"), "0.30\r\n");
+            QVERIFY(QFileInfo::exists(VersionLog));
+        }
+        if (What == "version log missing") {
+            if (QFileInfo::exists(VersionLog)) QSKIP("the installed version history is there");
+            F.FDesktop->Shell = W.DesktopShell;
+        }
+        F.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&F));
+        if (What == "home page") QTest::mouseClick(F.ui->LabelHjemmeside, Qt::LeftButton);
+        if (What == "mail") QTest::mouseClick(F.ui->LabelEmail, Qt::LeftButton);
+        if (What.startsWith("version log")) QTest::mouseClick(F.ui->BtnVisVersionsLog, Qt::LeftButton);
+        if (What == "download") {
+            F.FDesktop->MakerHost = "www.maker.example";
+            W.P.Answers = {true};
+            F.OfferUpdate("0.31");
+        }
+        const QStringList Told = W.P.Texts("Information");
+        QVERIFY(!Told.isEmpty());
+        QCOMPARE(Told.first(), Text.contains("%1") ? Text.arg(QDir::toNativeSeparators(VersionLog)) : Text);
+        for (const TScriptedPrompter::TShown& Box : W.P.Shown)
+            if (Box.Kind == "Information") QCOMPARE(Box.Caption, QStringLiteral("Information"));
     }
 
     // ---- Update offer --------------------------------------------------------------------

@@ -119,7 +119,7 @@ void TTestUi::controls_data()
     };
     Row("PanelStatus", "QFrame");
     Row("LabelStatusCaption", "QLabel", "Status:");
-    Row("LabelStatus", "QLabel", "- - -");
+    Row("LabelStatus", "TElidedLabel", "- - -");
     Row("PanelSaldo", "QLabel", "kr. -,--");
     Row("PageControl1", "QTabWidget");
     Row("StatusBar", "QStatusBar");
