@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <openssl/crypto.h>
 
 // ---- Reading the answer ---------------------------------------------------------
 
@@ -255,6 +256,9 @@ void TUpdateCheckThread::run()
         } catch (...) {
         }
     }
+    // As the service's workers do: the thread's OpenSSL state goes before
+    // the thread counts as finished.
+    OPENSSL_thread_stop();
 }
 
 int TUpdateCheckThread::AbandonedCount()

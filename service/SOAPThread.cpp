@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
+#include <openssl/crypto.h>
 
 // The registry of live workers. Constructor and destructor run on the
 // user-interface thread; the mutex only keeps LiveCount honest if it is ever
@@ -116,6 +117,11 @@ void TSOAPThread::run()
         } catch (...) {
         }
     }
+    // The thread's own OpenSSL state (its error queue) is freed here, while
+    // the worker still counts as running. Left to the thread's exit, it is
+    // freed after wait() has returned, and a process that ends just then
+    // leaves it half let go.
+    OPENSSL_thread_stop();
 }
 
 void TSOAPThread::ExtractResult()
