@@ -409,30 +409,49 @@ QByteArray TAddressBook::FileText() const
     return Text;
 }
 
-void TAddressBook::LoadFileText(const QByteArray& Bytes)
+bool TAddressBook::LoadFileText(const QByteArray& Bytes)
 {
+    bool Whole = true;
+    AnsiString Decoded;
+    const bool Marked = DecodeMarkedText(Bytes, Decoded, Whole);
+    const QByteArrayView Text = Marked ? QByteArrayView(Decoded) : QByteArrayView(Bytes);
+    if (Text.contains('\0'))
+        Whole = false;
+    const auto Blank = [](QByteArrayView Line) {
+        for (const char C : Line)
+            if (static_cast<unsigned char>(C) > 32)
+                return false;
+        return true;
+    };
     BeginUpdate();
     bool Header = true;
     // Lines of one group follow each other in a file this program wrote, so
     // the last line's group is tried before the group lookup.
     QByteArrayView LastGroupField;
     TTreeNode* LastGroup = nullptr;
-    ForEachAnsiLine(Bytes, [&](QByteArrayView Line) {
+    ForEachAnsiLine(Text, [&](QByteArrayView Line) {
         if (Header) {
             Header = false;
+            if (!Blank(Line) && TrimAnsi(Line.toByteArray()) != PersonFileHeader)
+                Whole = false;
             return;
         }
         qsizetype Cut[4];
         qsizetype From = 0;
         for (int F = 0; F < 3; ++F) {
             Cut[F] = Line.indexOf(';', From);
-            if (Cut[F] < 0)
+            if (Cut[F] < 0) {
+                if (!Blank(Line))
+                    Whole = false;
                 return; // fewer than four fields
+            }
             From = Cut[F] + 1;
         }
         Cut[3] = Line.indexOf(';', From);
         if (Cut[3] < 0)
             Cut[3] = Line.size();
+        else
+            Whole = false; // the fields after the fourth are not kept
         const QByteArrayView Number = Line.sliced(0, Cut[0]);
         const QByteArrayView First = Line.sliced(Cut[0] + 1, Cut[1] - Cut[0] - 1);
         const QByteArrayView Last = Line.sliced(Cut[1] + 1, Cut[2] - Cut[1] - 1);
@@ -450,6 +469,7 @@ void TAddressBook::LoadFileText(const QByteArray& Bytes)
     });
     SortAll();
     EndUpdate();
+    return Whole;
 }
 
 // ---- Check states --------------------------------------------------------------

@@ -26,6 +26,9 @@ public:
     int Index() const { return FIndex; }
     int ChildCount() const { return int(FChildren.size()); }
     TTreeNode* Child(int I) const { return FChildren[size_t(I)].get(); }
+    // Unique within a book for as long as it lives, never reused: what tells
+    // a node apart from a later one made at the same address.
+    quint64 Serial() const { return FSerial; }
 
     int StateIndex = StateUnticked;
 
@@ -132,8 +135,14 @@ public:
     QByteArray FileText() const;
     // Reads a file's bytes into the (empty) tree: line 1 skipped, lines end at
     // CR, LF or CR LF, reading stops at a NUL, lines of fewer than four
-    // ";"-fields skipped, extra fields ignored; then SortAll.
-    void LoadFileText(const QByteArray& Bytes);
+    // ";"-fields skipped, extra fields ignored; then SortAll. Text behind a
+    // byte-order mark (an editor's UTF-8 or UTF-16) is decoded first.
+    // Returns false when the file did not load whole, so that saving the
+    // tree over it would lose something it holds: a NUL before its end,
+    // bytes not valid in their encoding or characters code page 1252 cannot
+    // hold, a line 1 that is not the header, a line that is not blank but
+    // has fewer than four fields, or one with more.
+    bool LoadFileText(const QByteArray& Bytes);
 
     // Check states. A group's persons follow the group; a person never
     // changes its group.

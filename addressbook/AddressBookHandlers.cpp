@@ -11,12 +11,15 @@
 #include "platform/TextFile.h"
 #include "service/Templates.h"
 #include "ui_MainForm.h"
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <cerrno>
 
 namespace {
 QString Q(const AnsiString& Ansi) { return AnsiToQString(Ansi); }
@@ -24,10 +27,12 @@ QString Q(const AnsiString& Ansi) { return AnsiToQString(Ansi); }
 // Reads a whole file, raising the system's file-open error naming the file.
 QByteArray ReadFileOrRaise(const QString& FileName)
 {
+    // The system finds no file of an empty name. The name is then shown as
+    // an empty pair of quotes, so that the box still says which file it was.
+    if (FileName.isEmpty()) throw EInOutError(QStringLiteral("\"\": ") + qt_error_string(ENOENT));
     QFile File(FileName);
-    if (FileName.isEmpty() || !File.open(QIODevice::ReadOnly))
-        throw EInOutError(FileName + QStringLiteral(": ")
-                          + (FileName.isEmpty() ? QStringLiteral("No file name given") : File.errorString()));
+    if (!File.open(QIODevice::ReadOnly))
+        throw EInOutError(FileName + QStringLiteral(": ") + File.errorString());
     QByteArray Bytes = File.readAll();
     if (File.error() != QFileDevice::NoError) throw EInOutError(FileName + QStringLiteral(": ") + File.errorString());
     return Bytes;
@@ -36,13 +41,49 @@ QByteArray ReadFileOrRaise(const QString& FileName)
 
 // ---- Model and file ------------------------------------------------------------
 
-TTreeNode* TMainForm::SelectedNode() const { return FTreeModel->Node(ui->TreeViewPersoner->currentIndex()); }
+TTreeNode* TMainForm::SelectedNode() const
+{
+    // The view makes an item current without showing it selected (when it
+    // gets the focus with none), and a click on empty space leaves the
+    // current item as it was: only a node the user sees selected counts.
+    const QModelIndexList Selected = ui->TreeViewPersoner->selectionModel()->selectedIndexes();
+    return Selected.isEmpty() ? nullptr : FTreeModel->Node(Selected.first());
+}
 
 void TMainForm::TreeChanged(TTreeNode* Keep)
 {
+    QTreeView* View = ui->TreeViewPersoner;
+    const int Top = View->verticalScrollBar()->value();
     FTreeModel->Reset();
-    ui->TreeViewPersoner->expandAll();
-    if (Keep) ui->TreeViewPersoner->setCurrentIndex(FTreeModel->IndexOf(Keep));
+    // The reset forgets what was expanded; the groups the user collapsed are
+    // known by their serials, which a node made later never shares.
+    for (int G = 0; G < FAddressBook.GroupCount(); ++G) {
+        const TTreeNode* Group = FAddressBook.Group(G);
+        if (!FCollapsedGroups.contains(Group->Serial())) View->expand(FTreeModel->IndexOf(Group));
+    }
+    if (Keep && Keep->Parent()) View->expand(FTreeModel->IndexOf(Keep->Parent()));
+    View->doItemsLayout();
+    View->verticalScrollBar()->setValue(Top);
+    if (!Keep) return;
+    const QModelIndex Index = FTreeModel->IndexOf(Keep);
+    View->setCurrentIndex(Index);
+    View->scrollTo(Index);
+}
+
+namespace {
+// Where the selection goes when Node is deleted: the next node of its level
+// in its group (or among the groups), else the one before it, else a
+// person's group.
+TTreeNode* Neighbour(const TAddressBook& Book, const TTreeNode* Node)
+{
+    const int I = Node->Index();
+    if (TTreeNode* Group = Node->Parent()) {
+        if (I + 1 < Group->ChildCount()) return Group->Child(I + 1);
+        return I > 0 ? Group->Child(I - 1) : Group;
+    }
+    if (I + 1 < Book.GroupCount()) return Book.Group(I + 1);
+    return I > 0 ? Book.Group(I - 1) : nullptr;
+}
 }
 
 TTreeNode* TMainForm::FindGroup(const AnsiString& Name) const { return FAddressBook.FindGroup(Name); }
@@ -50,9 +91,10 @@ TTreeNode* TMainForm::FindGroup(const AnsiString& Name) const { return FAddressB
 void TMainForm::AddPerson(const AnsiString& Group, const AnsiString& FirstName, const AnsiString& LastName,
                           const AnsiString& Number, bool Save)
 {
-    TTreeNode* Keep = SelectedNode();
-    if (!FAddressBook.AddPerson(Group, FirstName, LastName, Number)) return;
-    TreeChanged(Keep);
+    // The new person becomes the selected node, shown in its group.
+    TPersonTreeNode* Added = FAddressBook.AddPerson(Group, FirstName, LastName, Number);
+    if (!Added) return;
+    TreeChanged(Added);
     if (Save) SaveAddressBook();
 }
 
@@ -60,6 +102,9 @@ AnsiString TMainForm::GetGroupNames() const { return FAddressBook.GetGroupNames(
 
 void TMainForm::SaveAddressBook()
 {
+    // What could not be read of the file is in no tree; the file is kept
+    // beside itself before the first save replaces it.
+    if (FPersonFileNotWhole) KeepUnreadPersonFile();
     // Replaced whole or not at all; on failure the change stays in the tree
     // for the next save, and the sort and refresh below are skipped.
     WriteFileAtomic(FFiles.PersonFileName, FAddressBook.FileText());
@@ -72,8 +117,31 @@ void TMainForm::SaveAddressBook()
 void TMainForm::LoadAddressBook()
 {
     if (!QFile::exists(FFiles.PersonFileName)) return;
-    FAddressBook.LoadFileText(ReadFileOrRaise(FFiles.PersonFileName));
+    QByteArray Bytes = ReadFileOrRaise(FFiles.PersonFileName);
+    if (!FAddressBook.LoadFileText(Bytes)) {
+        FPersonFileUnread = std::move(Bytes);
+        FPersonFileNotWhole = true;
+    }
     TreeChanged(nullptr);
+}
+
+void TMainForm::KeepUnreadPersonFile()
+{
+    // "Personer.txt.bak", or the first free "Personer.txt.bak2", ".bak3" ...
+    // when an earlier copy of other content lies there: no copy replaces one.
+    QString Copy = FFiles.PersonFileName + QStringLiteral(".bak");
+    for (int N = 2;; ++N) {
+        QByteArray Existing;
+        if (!QFile::exists(Copy) || (ReadWholeFile(Copy, Existing) && Existing == FPersonFileUnread)) break;
+        Copy = FFiles.PersonFileName + QStringLiteral(".bak") + QString::number(N);
+    }
+    if (!QFile::exists(Copy)) WriteFileAtomic(Copy, FPersonFileUnread);
+    FPersonFileNotWhole = false;
+    FPersonFileUnread.clear();
+    FPrompter.Information(QStringLiteral("Information"),
+                          QString::fromUtf8("Adressebogen kunne ikke læses helt fra \"%1\", så den oprindelige fil "
+                                            "er gemt som \"%2\".")
+                              .arg(QDir::toNativeSeparators(FFiles.PersonFileName), QDir::toNativeSeparators(Copy)));
 }
 
 // ---- Recipients ----------------------------------------------------------------
@@ -109,9 +177,23 @@ void TMainForm::TreeViewPersonerClick(TTreeNode* Node)
 
 bool TMainForm::TreeViewPersonerKeyDown(int Key)
 {
-    if (Key != Qt::Key_Space || !SelectedNode()) return false;
-    ToggleNodeCheck(SelectedNode());
+    if (Key != Qt::Key_Space) return false;
+    if (TTreeNode* Node = SelectedNode()) {
+        ToggleNodeCheck(Node);
+        return true;
+    }
+    // Nothing is selected: the item the view made current is not ticked
+    // unseen, it only becomes the selected node, and the next Space ticks it.
+    QTreeView* View = ui->TreeViewPersoner;
+    const QModelIndex Current = View->currentIndex();
+    if (Current.isValid()) View->selectionModel()->select(Current, QItemSelectionModel::ClearAndSelect);
     return true;
+}
+
+void TMainForm::TreeViewPersonerMouseDown(const QPoint& Pos)
+{
+    QTreeView* View = ui->TreeViewPersoner;
+    if (!View->indexAt(Pos).isValid()) View->selectionModel()->clear();
 }
 
 void TMainForm::Fjernallecheck1Click()
@@ -170,11 +252,13 @@ void TMainForm::Redigervalgte1Click()
     Form.FormCreate(GetGroupNames());
     Form.SetValues(Person->Parent()->Caption(), Person->FFirstName, Person->FLastName, Person->FNumber);
     if (FExecDialog(Form) != QDialog::Accepted) return;
-    // The edited person is a new node; with name and number all emptied it
-    // is simply gone, and the file is written so that tree and file agree.
+    // The edited person is a new node, and the selected one; with name and
+    // number all emptied it is simply gone, its neighbour selected, and the
+    // file is written so that tree and file agree.
+    TTreeNode* Next = Neighbour(FAddressBook, Person);
     FAddressBook.DeleteNode(Person);
-    FAddressBook.AddPerson(Form.Group(), Form.FirstName(), Form.LastName(), Form.Number());
-    TreeChanged(nullptr);
+    TTreeNode* Edited = FAddressBook.AddPerson(Form.Group(), Form.FirstName(), Form.LastName(), Form.Number());
+    TreeChanged(Edited ? Edited : Next);
     SaveAddressBook();
 }
 
@@ -184,8 +268,9 @@ void TMainForm::Sletvalgte1Click()
     if (!Node || Node->Level() != 1) return;
     if (!FPrompter.Question(QString::fromUtf8("Bekræft sletning"), QStringLiteral("Vil du slette valgte person?"), true))
         return;
+    TTreeNode* Next = Neighbour(FAddressBook, Node);
     FAddressBook.DeleteNode(Node);
-    TreeChanged(nullptr);
+    TreeChanged(Next);
     SaveAddressBook();
 }
 
@@ -193,11 +278,16 @@ void TMainForm::Redigergruppenavn1Click()
 {
     TTreeNode* Group = SelectedNode();
     if (!Group || Group->Level() != 0) return;
-    QString Value = Q(Group->Caption());
-    if (!FPrompter.InputBox(QStringLiteral("Gruppe navn"), QStringLiteral("Indtast nyt gruppenavn"), Value))
-        Value = Q(Group->Caption());
-    const AnsiString Name = TrimAnsi(QStringToAnsi(Value.left(255)));
-    if (Name.isEmpty()) return;
+    const QString Current = Q(Group->Caption());
+    QString Value = Current;
+    // The 255 characters limit what the user types; a longer name the
+    // person dialog gave the group is shown and kept whole.
+    const int Limit = qMax(255, int(Current.size()));
+    if (!FPrompter.InputBox(QStringLiteral("Gruppe navn"), QStringLiteral("Indtast nyt gruppenavn"), Value, Limit))
+        return;
+    const AnsiString Name = TrimAnsi(QStringToAnsi(Value.left(Limit)));
+    // Cancel, a blank or an unchanged name leaves the group and the file alone.
+    if (Name.isEmpty() || Name == Group->Caption()) return;
     FAddressBook.SetGroupCaption(Group, Name);
     TreeChanged(Group);
     SaveAddressBook();
@@ -211,8 +301,10 @@ void TMainForm::Sletgruppe1Click()
                             QString::fromUtf8("Er du sikker på at du vil slette gruppen og ALLE tilhørende personer?"),
                             true, TPrompter::Warning))
         return;
+    TTreeNode* Next = Neighbour(FAddressBook, Group);
+    FCollapsedGroups.remove(Group->Serial());
     FAddressBook.DeleteNode(Group);
-    TreeChanged(nullptr);
+    TreeChanged(Next);
     SaveAddressBook();
 }
 

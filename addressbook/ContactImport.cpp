@@ -26,9 +26,12 @@ AnsiString CsvFileText(const QByteArray& Bytes)
 {
     // Spreadsheets and address books of today export UTF-8; files from the
     // program's first platform are code page 1252, and one of those holding
-    // Danish letters is practically never valid UTF-8.
-    if (Bytes.startsWith("\xEF\xBB\xBF"))
-        return Utf8ToAnsi(Bytes.mid(3));
+    // Danish letters is practically never valid UTF-8. Some editors and
+    // spreadsheets save "Unicode text": UTF-16 behind its byte-order mark.
+    AnsiString Marked;
+    bool Whole = true;
+    if (DecodeMarkedText(Bytes, Marked, Whole))
+        return Marked;
     if (HasNonAscii(Bytes) && IsValidUtf8(Bytes))
         return Utf8ToAnsi(Bytes);
     return Bytes;

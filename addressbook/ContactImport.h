@@ -14,10 +14,11 @@ struct TImportedPerson {
 inline constexpr const char* CsvImportGroup = "CSV Import";
 inline constexpr const char* RemoteImportGroup = "Pelko import";
 
-// A CSV file's bytes as program text: valid UTF-8 holding non-ASCII
-// characters, or starting with a UTF-8 byte-order mark (dropped), is read
-// as UTF-8 and converted to code page 1252 ('?' for what it cannot hold);
-// anything else is taken as code page 1252 already.
+// A CSV file's bytes as program text: text behind a byte-order mark
+// (UTF-8, UTF-16 little or big endian; the mark dropped), or valid UTF-8
+// holding non-ASCII characters, is decoded and converted to code page 1252
+// ('?' for what it cannot hold); anything else is taken as code page 1252
+// already.
 AnsiString CsvFileText(const QByteArray& Bytes);
 
 // Lines of a text: a line ends at CR, LF or CR LF; reading stops at a NUL.

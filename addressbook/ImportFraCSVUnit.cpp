@@ -2,6 +2,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -20,7 +21,7 @@ TImportFraCSVForm::TImportFraCSVForm(QWidget* Parent)
     Memo1->setFocusPolicy(Qt::NoFocus);
     Memo1->viewport()->setBackgroundRole(QPalette::Window);
     Memo1->setAutoFillBackground(false);
-    Memo1->setPlainText(QString::fromUtf8("Filen kan indeholde mange felter men kun Fornavn, Efternavn og "
+    Memo1->setPlainText(QString::fromUtf8("Filen kan indeholde mange felter men kun Fornavn, Efternavn og \n"
                                           "Nummer vil blive importeret. Rækkefølgen af felterne er ligegyldigt.\n"
                                           "Første linje i filen skal indeholde feltnavnene.\n"
                                           "\n"
@@ -68,4 +69,16 @@ void TImportFraCSVForm::SpeedButton1Click()
 {
     const QString Chosen = OpenDialog(this);
     if (!Chosen.isEmpty()) EditFilnavn->setText(Chosen);
+}
+
+void TImportFraCSVForm::keyPressEvent(QKeyEvent* Event)
+{
+    const bool Enter = (Event->key() == Qt::Key_Return && Event->modifiers() == Qt::NoModifier)
+        || (Event->key() == Qt::Key_Enter && (Event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier);
+    auto* Focused = qobject_cast<QPushButton*>(focusWidget());
+    if (Enter && Focused && Focused->isVisible() && Focused->isEnabled()) {
+        Focused->click();
+        return;
+    }
+    QDialog::keyPressEvent(Event);
 }

@@ -3,6 +3,7 @@
 #include <functional>
 
 class QLabel;
+class QKeyEvent;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -27,4 +28,9 @@ public:
     // The system's open-file dialog; empty when the user cancels. Tests
     // answer it instead.
     std::function<QString(QWidget*)> OpenDialog;
+
+protected:
+    // Enter on a focused button presses that button; elsewhere it goes to
+    // the default button, if the dialog has one.
+    void keyPressEvent(QKeyEvent* Event) override;
 };

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -86,3 +87,15 @@ AnsiString TOpretRetPersonForm::Group() const { return QStringToAnsi(EditGruppe-
 AnsiString TOpretRetPersonForm::FirstName() const { return QStringToAnsi(EditFornavn->text()); }
 AnsiString TOpretRetPersonForm::LastName() const { return QStringToAnsi(EditEfternavn->text()); }
 AnsiString TOpretRetPersonForm::Number() const { return QStringToAnsi(EditNummer->text()); }
+
+void TOpretRetPersonForm::keyPressEvent(QKeyEvent* Event)
+{
+    const bool Enter = (Event->key() == Qt::Key_Return && Event->modifiers() == Qt::NoModifier)
+        || (Event->key() == Qt::Key_Enter && (Event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier);
+    auto* Focused = qobject_cast<QPushButton*>(focusWidget());
+    if (Enter && Focused && Focused->isVisible() && Focused->isEnabled()) {
+        Focused->click();
+        return;
+    }
+    QDialog::keyPressEvent(Event);
+}

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QComboBox;
+class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 
@@ -31,4 +32,9 @@ public:
     QLineEdit* EditNummer;
     QPushButton* BtnGem;
     QPushButton* BtnAnnuller;
+
+protected:
+    // Enter on a focused button presses that button; elsewhere it goes to
+    // the default button, if the dialog has one.
+    void keyPressEvent(QKeyEvent* Event) override;
 };

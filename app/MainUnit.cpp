@@ -671,6 +671,14 @@ void TMainForm::BindEvents()
     connect(FTreeModel, &TPersonTreeModel::CheckClicked, this,
             [this](TTreeNode* Node) { Handle([this, Node] { TreeViewPersonerClick(Node); }); });
     ui->TreeViewPersoner->installEventFilter(this);
+    ui->TreeViewPersoner->viewport()->installEventFilter(this);
+    // Which groups the user collapsed, so that a change of the tree leaves them so.
+    connect(ui->TreeViewPersoner, &QTreeView::collapsed, this, [this](const QModelIndex& I) {
+        if (const TTreeNode* N = FTreeModel->Node(I); N && N->Level() == 0) FCollapsedGroups.insert(N->Serial());
+    });
+    connect(ui->TreeViewPersoner, &QTreeView::expanded, this, [this](const QModelIndex& I) {
+        if (const TTreeNode* N = FTreeModel->Node(I)) FCollapsedGroups.remove(N->Serial());
+    });
     ui->ListBoxTilNummer->viewport()->installEventFilter(this);
     ui->TreeViewPersoner->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui->TreeViewPersoner, &QWidget::customContextMenuRequested, this, [this](const QPoint& Pos) {
@@ -702,6 +710,8 @@ bool TMainForm::eventFilter(QObject* Watched, QEvent* Event)
         Handle([&] { Taken = TreeViewPersonerKeyDown(static_cast<QKeyEvent*>(Event)->key()); });
         if (Taken) return true;
     }
+    if (Watched == ui->TreeViewPersoner->viewport() && Event->type() == QEvent::MouseButtonPress)
+        Handle([&] { TreeViewPersonerMouseDown(static_cast<QMouseEvent*>(Event)->position().toPoint()); });
     if (Watched == ui->ListBoxTilNummer->viewport()) {
         const QEvent::Type T = Event->type();
         if (T == QEvent::DragEnter || T == QEvent::DragMove) {

@@ -10,6 +10,7 @@
 #include "service/SoapTransport.h"
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 #include <functional>
 #include <memory>
 
@@ -108,16 +109,26 @@ public:
     AnsiString GetGroupNames() const;
     void SaveAddressBook();
     void LoadAddressBook();
+    // Writes the file as it was found beside it and tells the user where.
+    void KeepUnreadPersonFile();
     void RefreshRecipients();
     const QList<AnsiString>& RecipientEntries() const;
     void ToggleNodeCheck(TTreeNode* Node);
     int CountTickedNodes() const;
+    // The node the user sees selected, or none. Never the tree's current item
+    // alone: the view makes an item current without selecting it.
     TTreeNode* SelectedNode() const;
-    // The tree's structure or order changed; Keep stays the selected node.
+    // The tree's structure or order changed. Groups stay expanded or
+    // collapsed as the user left them (new ones expanded), the view keeps its
+    // place, and Keep becomes the selected node, shown in its expanded group;
+    // with no Keep nothing is selected.
     void TreeChanged(TTreeNode* Keep);
     void TreeViewPersonerClick(TTreeNode* Node);
-    // True when the key was taken (Space on a selected node).
+    // True when the key was taken (Space: a selected node is toggled; with
+    // none, the current item becomes selected and nothing is toggled).
     bool TreeViewPersonerKeyDown(int Key);
+    // A press where there is no node leaves no node selected.
+    void TreeViewPersonerMouseDown(const QPoint& Pos);
     // Only nodes dragged out of the address book are taken.
     bool ListBoxTilNummerDragOver(const QMimeData* Data) const;
     void ListBoxTilNummerDragDrop();
@@ -194,6 +205,11 @@ private:
     void AddPersons(const AnsiString& Group, const QList<TImportedPerson>& Persons);
     AnsiString SelectedStdMessage(bool& Selected) const;
     TPersonTreeModel* FTreeModel = nullptr;
+    QSet<quint64> FCollapsedGroups; // Serial() of each group the user collapsed
+    // "Personer.txt" as it was found, while it did not load whole and has not
+    // been kept beside itself yet (the first save does that).
+    QByteArray FPersonFileUnread;
+    bool FPersonFileNotWhole = false;
     TRecipientListModel* FRecipientModel = nullptr;
 
     TPrompter& FPrompter;

@@ -4,3 +4,16 @@
 add_executable(pv_bench_addressbook ${CMAKE_CURRENT_LIST_DIR}/bench_addressbook.cpp)
 target_link_libraries(pv_bench_addressbook PRIVATE pvcore benchmark::benchmark)
 set_target_properties(pv_bench_addressbook PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+# "Import fra Pelko" of 100,000 contacts: time and peak memory, end to end
+# against the local operator stand-in and the window's share alone. Run
+#  ./bench/pv_bench_contact_import  from the build folder (needs python3 and
+# openssl for the stand-in).
+add_executable(pv_bench_contact_import
+  ${CMAKE_CURRENT_LIST_DIR}/bench_contact_import.cpp
+  ${PV_ROOT}/tests/support/FakeOperator.cpp
+  ${PV_ROOT}/tests/support/ScriptedPrompter.cpp
+  ${PV_ROOT}/tests/support/TestDir.cpp)
+target_include_directories(pv_bench_contact_import PRIVATE ${PV_ROOT}/tests)
+target_compile_definitions(pv_bench_contact_import PRIVATE PV_SOURCE_DIR_FALLBACK="${PV_ROOT}")
+target_link_libraries(pv_bench_contact_import PRIVATE pvgui Qt6::Test benchmark::benchmark)
+set_target_properties(pv_bench_contact_import PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

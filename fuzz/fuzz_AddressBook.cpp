@@ -1,7 +1,8 @@
 // "Personer.txt" of any bytes: the tree it loads holds exactly the persons a
 // plain reading of the file gives, in caption order, with every stored value
-// in the form that reads back as stored; and the file saved from it loads
-// again to the same tree and saves to the same bytes.
+// in the form that reads back as stored; the load says whether it took the
+// file whole exactly when a plain reading loses nothing; and the file saved
+// from it loads whole again, to the same tree, and saves to the same bytes.
 #include "FuzzSupport.h"
 #include "addressbook/AddressBook.h"
 #include <QLocale>
@@ -30,21 +31,43 @@ QByteArray Stored(const QByteArray& Value)
 
 bool IsStored(const QByteArray& Value) { return Stored(Value) == Value; }
 
+bool IsBlank(const QByteArray& Line)
+{
+    for (const char C : Line)
+        if (static_cast<unsigned char>(C) > 32)
+            return false;
+    return true;
+}
+
 // Persons as "number;first;last", per group under its upper-cased name.
 using TGroups = QMap<QByteArray, QList<QByteArray>>;
 
-// The file as its rules read it: lines end at CR, LF or CR LF, the text ends
-// at a NUL, line 1 is the header; a line needs four ';'-fields (more are
-// ignored), and a line whose three person fields are all blank is none.
-TGroups ReferenceRead(const QByteArray& File, QMap<QByteArray, QByteArray>& Spelling)
+// The file as its rules read it: text behind a byte-order mark decoded
+// first, lines end at CR, LF or CR LF, the text ends at a NUL, line 1 is the
+// header; a line needs four ';'-fields (more are ignored), and a line whose
+// three person fields are all blank is none. Whole: nothing of the file is
+// lost, so no NUL, nothing undecodable, line 1 the header (or blank), and
+// every other line blank or of exactly four fields.
+TGroups ReferenceRead(const QByteArray& File, QMap<QByteArray, QByteArray>& Spelling, bool& Whole)
 {
-    QByteArray Text = File.left(File.indexOf('\0') >= 0 ? File.indexOf('\0') : File.size());
+    Whole = true;
+    QByteArray Decoded = File;
+    AnsiString Marked;
+    if (DecodeMarkedText(File, Marked, Whole))
+        Decoded = Marked;
+    if (Decoded.contains('\0'))
+        Whole = false;
+    QByteArray Text = Decoded.left(Decoded.indexOf('\0') >= 0 ? Decoded.indexOf('\0') : Decoded.size());
     Text.replace("\r\n", "\n");
     Text.replace('\r', '\n');
     QList<QByteArray> Lines = Text.split('\n');
+    if (!IsBlank(Lines[0]) && TrimAnsi(Lines[0]) != PersonFileHeader)
+        Whole = false;
     TGroups Groups;
     for (qsizetype L = 1; L < Lines.size(); ++L) {
         const QList<QByteArray> Fields = Lines[L].split(';');
+        if (Fields.size() != 4 && !IsBlank(Lines[L]))
+            Whole = false;
         if (Fields.size() < 4)
             continue;
         const QByteArray Number = Stored(Fields[0]), First = Stored(Fields[1]), Last = Stored(Fields[2]);
@@ -147,11 +170,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 
     const QByteArray File(reinterpret_cast<const char*>(Data), qsizetype(Size));
     TAddressBook Book;
-    Book.LoadFileText(File);
+    const bool Whole = Book.LoadFileText(File);
     CheckTree(Book, File);
 
     QMap<QByteArray, QByteArray> Spelling;
-    const TGroups Expected = ReferenceRead(File, Spelling);
+    bool ExpectedWhole = true;
+    const TGroups Expected = ReferenceRead(File, Spelling, ExpectedWhole);
+    PV_EXPECT(Whole == ExpectedWhole, "the load tells whether it took the file whole", { "File", Lit(File) },
+        { "Whole", NumberText(Whole) }, { "Expected", NumberText(ExpectedWhole) });
     const TGroups Loaded = TreeGroups(Book);
     PV_EXPECT(Loaded == Expected, "the tree holds the persons of the file", { "File", Lit(File) },
         { "Tree", ListLiteral(Shape(Book)) });
@@ -167,7 +193,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         "the saved file is the header and one CR LF line per person", { "File", Lit(File) }, { "Saved", Lit(Saved) });
 
     TAddressBook Reloaded;
-    Reloaded.LoadFileText(Saved);
+    PV_EXPECT(Reloaded.LoadFileText(Saved), "the saved file loads whole", { "File", Lit(File) },
+        { "Saved", Lit(Saved) });
     PV_EXPECT(Shape(Reloaded) == Shape(Book), "the saved file loads to the same tree", { "File", Lit(File) },
         { "Saved", Lit(Saved) }, { "Tree", ListLiteral(Shape(Book)) }, { "Reloaded", ListLiteral(Shape(Reloaded)) });
     PV_EXPECT(Reloaded.FileText() == Saved, "the reloaded tree saves to the same bytes", { "Saved", Lit(Saved) },

@@ -69,11 +69,41 @@ bool HasHighBytes(const QByteArray& Bytes)
     return false;
 }
 
+// UTF-16 read plainly, two bytes a unit: a pair of surrogates is one
+// character (never one code page 1252 holds), anything else not a character
+// (a lone surrogate, a last odd byte) is one '?' as well.
+QByteArray Utf16ToAnsiPlainly(const QByteArray& Bytes, bool BigEndian)
+{
+    QByteArray Out;
+    const auto Unit = [&](qsizetype I) -> char16_t {
+        const auto A = static_cast<unsigned char>(Bytes[I]), B = static_cast<unsigned char>(Bytes[I + 1]);
+        return BigEndian ? char16_t(A << 8 | B) : char16_t(B << 8 | A);
+    };
+    qsizetype I = 0;
+    while (I + 1 < Bytes.size()) {
+        const char16_t U = Unit(I);
+        I += 2;
+        if (QChar::isHighSurrogate(U) && I + 1 < Bytes.size() && QChar::isLowSurrogate(Unit(I))) {
+            I += 2;
+            Out.append('?');
+        } else if (QChar::isSurrogate(U)) {
+            Out.append('?');
+        } else {
+            Out.append(QStringToAnsi(QString(QChar(U))));
+        }
+    }
+    if (I < Bytes.size())
+        Out.append('?');
+    return Out;
+}
+
 void CheckFileText(const QByteArray& Bytes)
 {
     QByteArray Expected = Bytes;
     if (Bytes.startsWith("\xEF\xBB\xBF"))
         Expected = Utf8ToAnsi(Bytes.mid(3));
+    else if (Bytes.startsWith("\xFF\xFE") || Bytes.startsWith("\xFE\xFF"))
+        Expected = Utf16ToAnsiPlainly(Bytes.mid(2), Bytes.startsWith("\xFE\xFF"));
     else if (HasHighBytes(Bytes) && IsUtf8(Bytes))
         Expected = Utf8ToAnsi(Bytes);
     const QByteArray Text = CsvFileText(Bytes);

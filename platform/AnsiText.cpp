@@ -1,6 +1,7 @@
 #include "platform/AnsiText.h"
 #include <QChar>
 #include <QLocale>
+#include <QStringDecoder>
 #include <array>
 #include <cstring>
 #include <unicode/ucol.h>
@@ -76,11 +77,13 @@ AnsiString MapBytes(const AnsiString& Text, const TCaseTable& Table)
     return Result;
 }
 
-// The collator QString::localeAwareCompare uses, made the same way (the
-// default locale's collation rules, case-sensitive, canonical equivalents
-// equal, punctuation significant) and kept per thread until the default
-// locale changes. In the C locale, or when the rules cannot be loaded, the
-// comparison is the plain order of the characters, as it is for Qt.
+// The collator of the default locale (case-sensitive, canonical equivalents
+// equal, punctuation significant), kept per thread until the default locale
+// changes. A locale without collation rules of its own (the C/POSIX locale of
+// many machines and containers, or one the rules are missing for) gets the
+// root collation, so captions sort alphabetically everywhere, never by
+// character code; only when no rules can be loaded at all is the comparison
+// the plain order of the characters.
 class TCollatorCache {
 public:
     TCollatorCache() = default;
@@ -103,22 +106,13 @@ public:
         FCollator = nullptr;
         FLocale = Locale;
         FReady = true;
-        if (Locale.language() == QLocale::C)
-            return nullptr;
-        UErrorCode Status = U_ZERO_ERROR;
-        const QByteArray Name = Locale.bcp47Name().toLatin1().replace('-', '_');
-        UCollator* C = ucol_open(Name.constData(), &Status);
-        if (C && U_SUCCESS(Status)) {
-            ucol_setAttribute(C, UCOL_NORMALIZATION_MODE, UCOL_ON, &Status);
-            ucol_setStrength(C, UCOL_TERTIARY);
-            ucol_setAttribute(C, UCOL_NUMERIC_COLLATION, UCOL_OFF, &Status);
-            ucol_setAttribute(C, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &Status);
-        }
-        if (C && U_FAILURE(Status)) {
-            ucol_close(C);
-            C = nullptr;
-        }
-        FCollator = C;
+        // "" is the root collation; a name ICU has no rules for falls back
+        // to it as well.
+        const QByteArray Name
+            = Locale.language() == QLocale::C ? QByteArray() : Locale.bcp47Name().toLatin1().replace('-', '_');
+        FCollator = Open(Name);
+        if (!FCollator && !Name.isEmpty())
+            FCollator = Open(QByteArray());
         return FCollator;
     }
 
@@ -141,6 +135,23 @@ public:
     }
 
 private:
+    static UCollator* Open(const QByteArray& Name)
+    {
+        UErrorCode Status = U_ZERO_ERROR;
+        UCollator* C = ucol_open(Name.constData(), &Status);
+        if (C && U_SUCCESS(Status)) {
+            ucol_setAttribute(C, UCOL_NORMALIZATION_MODE, UCOL_ON, &Status);
+            ucol_setStrength(C, UCOL_TERTIARY);
+            ucol_setAttribute(C, UCOL_NUMERIC_COLLATION, UCOL_OFF, &Status);
+            ucol_setAttribute(C, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &Status);
+        }
+        if (C && U_FAILURE(Status)) {
+            ucol_close(C);
+            C = nullptr;
+        }
+        return C;
+    }
+
     QLocale FLocale = QLocale::c();
     bool FReady = false;
     UCollator* FCollator = nullptr;
@@ -200,6 +211,12 @@ QString AnsiToQString(const AnsiString& Text)
 
 AnsiString QStringToAnsi(const QString& Text)
 {
+    bool Replaced = false;
+    return QStringToAnsi(Text, Replaced);
+}
+
+AnsiString QStringToAnsi(const QString& Text, bool& Replaced)
+{
     AnsiString Result;
     Result.reserve(Text.size());
     for (qsizetype I = 0; I < Text.size(); ++I) {
@@ -207,11 +224,14 @@ AnsiString QStringToAnsi(const QString& Text)
         if (QChar::isHighSurrogate(C) && I + 1 < Text.size() && QChar::isLowSurrogate(Text.at(I + 1).unicode())) {
             // One character outside the basic plane: one '?'.
             Result.append('?');
+            Replaced = true;
             ++I;
             continue;
         }
         const int B = UnicodeToByte(C);
         Result.append(B >= 0 ? static_cast<char>(B) : '?');
+        if (B < 0)
+            Replaced = true;
     }
     return Result;
 }
@@ -219,6 +239,52 @@ AnsiString QStringToAnsi(const QString& Text)
 AnsiString AnsiToUtf8(const AnsiString& Text) { return AnsiToQString(Text).toUtf8(); }
 
 AnsiString Utf8ToAnsi(const QByteArray& Utf8) { return QStringToAnsi(QString::fromUtf8(Utf8)); }
+
+bool DecodeMarkedText(const QByteArray& Bytes, AnsiString& Text, bool& Whole)
+{
+    if (Bytes.startsWith("\xEF\xBB\xBF")) {
+        // Stateless: a sequence cut off at the end counts as an error. A
+        // second mark (an editor's doing) goes the way of the first.
+        QStringDecoder Decoder(QStringConverter::Utf8, QStringDecoder::Flag::Stateless);
+        const QString Decoded = Decoder.decode(QByteArrayView(Bytes).sliced(3));
+        bool Replaced = false;
+        Text = QStringToAnsi(Decoded, Replaced);
+        if (Decoder.hasError() || Replaced)
+            Whole = false;
+        return true;
+    }
+    const bool Little = Bytes.startsWith("\xFF\xFE");
+    if (!Little && !Bytes.startsWith("\xFE\xFF"))
+        return false;
+    // UTF-16, two bytes a unit. Whatever is no character of the code page
+    // (one outside it, a surrogate pair, a lone surrogate, a last odd byte)
+    // becomes one '?', so nothing disappears without a trace.
+    const auto* D = reinterpret_cast<const unsigned char*>(Bytes.constData());
+    const qsizetype N = Bytes.size();
+    const auto Unit
+        = [&](qsizetype I) { return Little ? char16_t(D[I + 1] << 8 | D[I]) : char16_t(D[I] << 8 | D[I + 1]); };
+    AnsiString Result;
+    Result.reserve((N - 2) / 2 + 1);
+    qsizetype I = 2;
+    while (I + 1 < N) {
+        const char16_t U = Unit(I);
+        I += 2;
+        int B = -1;
+        if (QChar::isHighSurrogate(U) && I + 1 < N && QChar::isLowSurrogate(Unit(I)))
+            I += 2;
+        else if (!QChar::isSurrogate(U))
+            B = UnicodeToByte(U);
+        Result.append(B >= 0 ? static_cast<char>(B) : '?');
+        if (B < 0)
+            Whole = false;
+    }
+    if (I < N) {
+        Result.append('?');
+        Whole = false;
+    }
+    Text = std::move(Result);
+    return true;
+}
 
 AnsiString TrimAnsi(const AnsiString& Text)
 {
@@ -233,21 +299,7 @@ AnsiString TrimAnsi(const AnsiString& Text)
 
 AnsiString AnsiUpperCase(const AnsiString& Text) { return MapBytes(Text, UpperTable()); }
 
-int AnsiCompareStr(const AnsiString& A, const AnsiString& B)
-{
-    const int Collated = QString::localeAwareCompare(AnsiToQString(A), AnsiToQString(B));
-    if (Collated != 0)
-        return Collated < 0 ? -1 : 1;
-    // Texts the collation calls equal still get a fixed order, so that sorting
-    // does not depend on the order the texts came in.
-    const qsizetype Common = qMin(A.size(), B.size());
-    const int Bytes = Common > 0 ? std::memcmp(A.constData(), B.constData(), static_cast<size_t>(Common)) : 0;
-    if (Bytes != 0)
-        return Bytes < 0 ? -1 : 1;
-    if (A.size() != B.size())
-        return A.size() < B.size() ? -1 : 1;
-    return 0;
-}
+int AnsiCompareStr(const AnsiString& A, const AnsiString& B) { return AnsiCollate(A, B); }
 
 AnsiString AnsiLowerCase(const AnsiString& Text) { return MapBytes(Text, LowerTable()); }
 

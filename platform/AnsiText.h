@@ -13,14 +13,26 @@ using AnsiString = QByteArray;
 QString AnsiToQString(const AnsiString& Text);
 // Unicode to code page 1252; a character the code page cannot hold becomes '?'.
 AnsiString QStringToAnsi(const QString& Text);
+// The same; Replaced turns true when some character became '?'.
+AnsiString QStringToAnsi(const QString& Text, bool& Replaced);
 AnsiString AnsiToUtf8(const AnsiString& Text);
 AnsiString Utf8ToAnsi(const QByteArray& Utf8);
+
+// A file's bytes that begin with a byte-order mark (UTF-8, UTF-16 little or
+// big endian) as program text: decoded, the mark dropped, and converted to
+// code page 1252. Returns false and leaves Text alone for bytes without a
+// mark. Whole turns false when the bytes were not valid in their encoding or
+// a character became '?'; it is left alone otherwise.
+bool DecodeMarkedText(const QByteArray& Bytes, AnsiString& Text, bool& Whole);
 
 // Removes leading and trailing characters of code 32 or less.
 AnsiString TrimAnsi(const AnsiString& Text);
 // Locale-aware upper-casing of code page 1252 text ("æøå" -> "ÆØÅ").
 AnsiString AnsiUpperCase(const AnsiString& Text);
-// Locale-aware, case-sensitive collation: < 0, 0 or > 0.
+// Locale-aware, case-sensitive collation: < 0, 0 or > 0. Alphabetical, with
+// case deciding only between texts that are otherwise equal, in every locale:
+// one without collation rules of its own (C/POSIX) gets the root collation.
+// Texts the collation calls equal are ordered by their bytes.
 int AnsiCompareStr(const AnsiString& A, const AnsiString& B);
 
 // Locale-aware lower-casing of code page 1252 text ("ÆØÅ" -> "æøå"); like

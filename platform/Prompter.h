@@ -14,5 +14,7 @@ public:
     virtual bool Question(const QString& Caption, const QString& Text, bool DefaultNo,
                           TQuestionIcon Icon = QuestionMark) = 0;
     // Input box; false when cancelled, Value holds the answer otherwise.
-    virtual bool InputBox(const QString& Caption, const QString& Prompt, QString& Value) = 0;
+    // MaxLength above 0 limits what the user can type; a preset Value
+    // longer than that is shown whole.
+    virtual bool InputBox(const QString& Caption, const QString& Prompt, QString& Value, int MaxLength = 0) = 0;
 };

@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QSpacerItem>
 
 namespace {
@@ -60,10 +62,18 @@ bool TQtPrompter::Question(const QString& Caption, const QString& Text, bool Def
         == QMessageBox::Yes;
 }
 
-bool TQtPrompter::InputBox(const QString& Caption, const QString& Prompt, QString& Value)
+bool TQtPrompter::InputBox(const QString& Caption, const QString& Prompt, QString& Value, int MaxLength)
 {
-    bool Ok = false;
-    const QString Answer = QInputDialog::getText(FParent, Caption, Prompt, QLineEdit::Normal, Value, &Ok);
-    if (Ok) Value = Answer;
-    return Ok;
+    QInputDialog Box(FParent);
+    Box.setWindowTitle(Caption);
+    Box.setLabelText(Prompt);
+    Box.setInputMode(QInputDialog::TextInput);
+    // The limit holds for typing only: a longer preset text would otherwise
+    // be cut the moment it is shown.
+    if (auto* Edit = Box.findChild<QLineEdit*>(); Edit && MaxLength > 0)
+        Edit->setMaxLength(qMax(MaxLength, int(Value.size())));
+    Box.setTextValue(Value);
+    if (Box.exec() != QDialog::Accepted) return false;
+    Value = Box.textValue();
+    return true;
 }

@@ -15,7 +15,7 @@ public:
     void Information(const QString& Caption, const QString& Text) override;
     void Error(const QString& Caption, const QString& Text) override;
     bool Question(const QString& Caption, const QString& Text, bool DefaultNo, TQuestionIcon Icon) override;
-    bool InputBox(const QString& Caption, const QString& Prompt, QString& Value) override;
+    bool InputBox(const QString& Caption, const QString& Prompt, QString& Value, int MaxLength = 0) override;
 
 private:
     QWidget* FParent;

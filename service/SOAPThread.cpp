@@ -1,4 +1,5 @@
 #include "service/SOAPThread.h"
+#include "service/RequestKinds.h"
 #include "service/XmlText.h"
 #include <QDeadlineTimer>
 #include <QList>
@@ -33,6 +34,9 @@ QList<TSOAPThread*>& Abandoned()
 TSOAPThread::TSOAPThread(const TEndpoint& Endpoint, const QByteArray& Request, const QByteArray& ResultTag, quint8 Kind)
     : FResultTag(ResultTag), FRequest(Request), FKind(Kind), FEndpoint(Endpoint)
 {
+    // Only the contact list grows with the customer; every other answer
+    // keeps the small cap.
+    if (Kind == rkRemoteContacts) FEndpoint.MaxAnswerBytes = Endpoint.MaxContactListBytes;
     // Own copies: the caller may change its texts at once.
     FResultTag.detach();
     FRequest.detach();

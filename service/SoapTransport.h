@@ -4,15 +4,17 @@
 #include <QString>
 #include <atomic>
 
-// The cap on an answer body of the product's endpoint: 4 MiB. The largest
-// answer the service sends is the customer's contact list, about 100 bytes a
-// contact with its tags, so a list of 10,000 contacts comes to about 1 MB;
-// 4 MiB leaves room for four times that (or names full of escaped
-// characters). Everything of an answer is kept in memory and shown in the
-// debug log, so a larger answer is taken as a broken one, not as a bigger
-// address book: a worker holds at most a few copies of 4 MiB, and whatever
-// shows the answer knows how much it can ever be given.
+// The cap on an answer body of the product's endpoint: 4 MiB, far above any
+// answer but the contact list. Everything of an answer is kept in memory and
+// shown in the debug log, so a larger answer is taken as a broken one: a
+// worker holds at most a few copies of its cap, and whatever shows the
+// answer knows how much it can ever be given.
 inline constexpr qint64 DefaultMaxAnswerBytes = 4 * 1024 * 1024;
+// The cap on the contact list (GetRemoteContacts), the one answer that grows
+// with the customer. A contact takes about 110 bytes with its tags, so the
+// 100,000 contacts a business customer may keep come to some 11 MB; 32 MiB
+// leaves room for names full of characters that travel escaped.
+inline constexpr qint64 ContactListMaxAnswerBytes = 32 * 1024 * 1024;
 
 // Where and how the service is reached. The product builds it from the
 // build-time configuration; tests point it at a local server and a test CA.
@@ -24,6 +26,7 @@ struct TEndpoint {
     int ConnectTimeoutMs = 30000;         // name lookup, TCP connection and TLS handshake together
     int WaitTimeoutMs = 30000;            // each single wait for data: any byte received starts it anew
     qint64 MaxAnswerBytes = DefaultMaxAnswerBytes; // a larger answer body is a failure
+    qint64 MaxContactListBytes = ContactListMaxAnswerBytes; // the same, for the contact list
 };
 
 

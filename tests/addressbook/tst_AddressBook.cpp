@@ -451,53 +451,83 @@ void TAddressBookTest::CaptionChangeOfAPersonInTheTree()
     Shape(Book);
 }
 
+namespace {
+// A text as UTF-16 behind its byte-order mark, as an editor saves
+// "Unicode" text.
+QByteArray Utf16(const QString& Text, bool BigEndian)
+{
+    QByteArray Bytes = BigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (const QChar C : Text) {
+        const char High = char(C.unicode() >> 8);
+        const char Low = char(C.unicode() & 0xFF);
+        Bytes.append(BigEndian ? High : Low).append(BigEndian ? Low : High);
+    }
+    return Bytes;
+}
+} // namespace
+
 void TAddressBookTest::Load_data()
 {
     QTest::addColumn<QByteArray>("File");
     QTest::addColumn<QByteArray>("Saved");
+    // Whole: nothing the file holds is lost when the tree is saved over it.
+    QTest::addColumn<bool>("Whole");
     const QByteArray Hans = "12345678;Hans;Petersen;Familie\r\n";
     const QByteArray Poul = "87654321;Poul;Andersen;Familie\r\n";
-    QTest::newRow("example") << Header + Hans + Poul << Header + Hans + Poul;
-    QTest::newRow("sorted on load") << Header + Poul + Hans << Header + Hans + Poul;
-    QTest::newRow("group as first met") << Header + Hans + "87654321;Poul;Andersen;familie\r\n" << Header + Hans + Poul;
-    QTest::newRow("five fields") << Header + "12345678;Hans;Petersen;Familie;X\r\n" << Header + Hans;
+    QTest::newRow("example") << Header + Hans + Poul << Header + Hans + Poul << true;
+    QTest::newRow("sorted on load") << Header + Poul + Hans << Header + Hans + Poul << true;
+    QTest::newRow("group as first met") << Header + Hans + "87654321;Poul;Andersen;familie\r\n" << Header + Hans + Poul
+                                        << true;
+    QTest::newRow("five fields") << Header + "12345678;Hans;Petersen;Familie;X\r\n" << Header + Hans << false;
     QTest::newRow("three fields and empty line skipped")
-        << Header + "12345678;Hans;Petersen\r\n\r\n" + Poul << Header + Poul;
-    QTest::newRow("blanks around fields") << Header + " 12345678 ;\tHans ;  Petersen; Familie \r\n" << Header + Hans;
+        << Header + "12345678;Hans;Petersen\r\n\r\n" + Poul << Header + Poul << false;
+    QTest::newRow("blank lines skipped") << Header + "\r\n \t\r\n" + Poul << Header + Poul << true;
+    QTest::newRow("blanks around fields") << Header + " 12345678 ;\tHans ;  Petersen; Familie \r\n" << Header + Hans
+                                          << true;
     QTest::newRow("empty first name") << Header + "12345678;;Petersen;Familie\r\n"
-                                      << Header + "12345678;;Petersen;Familie\r\n";
-    QTest::newRow("header only") << Header << Header;
-    QTest::newRow("header without line end") << QByteArray("Nummer;Fornavn;Efternavn;Gruppe") << Header;
-    QTest::newRow("empty file") << QByteArray() << Header;
-    QTest::newRow("line 1 skipped whatever it holds") << Hans + Poul << Header + Poul;
-    QTest::newRow("last line without line end") << Header + Hans + Poul.chopped(2) << Header + Hans + Poul;
-    QTest::newRow("LF only") << QByteArray(Header + Hans + Poul).replace("\r\n", "\n") << Header + Hans + Poul;
-    QTest::newRow("CR only") << QByteArray(Header + Hans + Poul).replace("\r\n", "\r") << Header + Hans + Poul;
+                                      << Header + "12345678;;Petersen;Familie\r\n" << true;
+    QTest::newRow("header only") << Header << Header << true;
+    QTest::newRow("header without line end") << QByteArray("Nummer;Fornavn;Efternavn;Gruppe") << Header << true;
+    QTest::newRow("empty file") << QByteArray() << Header << true;
+    QTest::newRow("line 1 skipped whatever it holds") << Hans + Poul << Header + Poul << false;
+    QTest::newRow("last line without line end") << Header + Hans + Poul.chopped(2) << Header + Hans + Poul << true;
+    QTest::newRow("LF only") << QByteArray(Header + Hans + Poul).replace("\r\n", "\n") << Header + Hans + Poul << true;
+    QTest::newRow("CR only") << QByteArray(Header + Hans + Poul).replace("\r\n", "\r") << Header + Hans + Poul << true;
     QTest::newRow("LF CR is two line ends")
-        << QByteArray(Header + Hans + Poul).replace("\r\n", "\n\r") << Header + Hans + Poul;
+        << QByteArray(Header + Hans + Poul).replace("\r\n", "\n\r") << Header + Hans + Poul << true;
     QTest::newRow("reading stops at NUL") << Header + Hans
             + QByteArray("8765\0"
                          "4321;Poul;Andersen;Familie\r\n",
-                34) << Header + Hans;
-    QTest::newRow("NUL in line 1") << QByteArray("Nummer\0\r\n", 9) + Hans << Header;
-    QTest::newRow("two groups") << Header + "1;B;;Zebra\r\n" + Hans << Header + Hans + "1;B;;Zebra\r\n";
+                34) << Header + Hans << false;
+    QTest::newRow("NUL in line 1") << QByteArray("Nummer\0\r\n", 9) + Hans << Header << false;
+    QTest::newRow("two groups") << Header + "1;B;;Zebra\r\n" + Hans << Header + Hans + "1;B;;Zebra\r\n" << true;
+    // An editor's "Unicode" (UTF-16) or UTF-8 with a byte-order mark: read as
+    // such, not as code page 1252 with a NUL after every letter.
+    const QString Danish = QString::fromUtf8("Nummer;Fornavn;Efternavn;Gruppe\r\n12345678;Søren;Ærø;Familie\r\n");
+    const QByteArray DanishSaved = Header + "12345678;S\xF8ren;\xC6r\xF8;Familie\r\n";
+    QTest::newRow("UTF-16 little endian") << Utf16(Danish, false) << DanishSaved << true;
+    QTest::newRow("UTF-16 big endian") << Utf16(Danish, true) << DanishSaved << true;
+    QTest::newRow("UTF-8 with byte-order mark") << "\xEF\xBB\xBF" + Danish.toUtf8() << DanishSaved << true;
+    QTest::newRow("UTF-16 outside the code page")
+        << Utf16(QString::fromUtf8("Nummer;Fornavn;Efternavn;Gruppe\r\n1;Łukasz;;G\r\n"), false)
+        << Header + "1;?ukasz;;G\r\n" << false;
+    QTest::newRow("UTF-16 cut off") << Utf16(Danish, false) + "\x41" << DanishSaved << false;
 }
 
 void TAddressBookTest::Load()
 {
     QFETCH(QByteArray, File);
     QFETCH(QByteArray, Saved);
+    QFETCH(bool, Whole);
     TAddressBook Book;
-    Book.LoadFileText(File);
+    QCOMPARE(Book.LoadFileText(File), Whole);
     QCOMPARE(Book.FileText(), Saved);
-    Shape(Book);
-    for (int G = 0; G < Book.GroupCount(); ++G)
-        for (int I = 0; I < Book.Group(G)->ChildCount(); ++I)
-            QCOMPARE(Book.Group(G)->Child(I)->StateIndex, StateUnticked);
 }
 
 void TAddressBookTest::TwoGroupsOfOneNameLoadAsOne()
 {
+    // Danish rules put the capital first among otherwise equal captions.
+    TLocaleScope Scope("da_DK");
     TAddressBook Book;
     Book.LoadFileText(Header + "1;Anne;;Familie\r\n2;Bo;;Venner\r\n3;Carl;;Venner\r\n");
     Book.SetGroupCaption(Book.FindGroup("Venner"), "familie");

@@ -1,8 +1,10 @@
 #include "support/LocaleScope.h"
+#include "addressbook/AddressBook.h"
 #include "platform/AnsiText.h"
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QtTest>
+#include <algorithm>
 
 namespace {
 
@@ -62,6 +64,8 @@ private slots:
     void KeysAndCollateFollowCompare_data();
     void KeysAndCollateFollowCompare();
     void KeysFollowTheDefaultLocale();
+    void AlphabeticalInEveryLocale_data();
+    void AlphabeticalInEveryLocale();
     void LowerCase_data();
     void LowerCase();
     void LowerCaseKeepsLengthOfEveryByte();
@@ -109,6 +113,47 @@ void TAnsiCollationTest::KeysFollowTheDefaultLocale()
         QVERIFY(AnsiSortKey("aa") < AnsiSortKey("zebra"));
         QCOMPARE(AnsiCollate("zebra", "aa"), 1);
     }
+}
+
+void TAnsiCollationTest::AlphabeticalInEveryLocale_data()
+{
+    QTest::addColumn<QString>("Locale");
+    // The C/POSIX locale of many machines and containers has no collation
+    // rules of its own: code point order would put every capital first.
+    for (const char* L : { "C", "POSIX", "C.UTF-8", "en_US", "da_DK", "de_DE" })
+        QTest::newRow(L) << QString::fromLatin1(L);
+}
+
+void TAnsiCollationTest::AlphabeticalInEveryLocale()
+{
+    QFETCH(QString, Locale);
+    TLocaleScope Scope(Locale);
+    // Case decides only between captions that are otherwise equal, so
+    // "abe" and "Abe" (in whichever order the locale puts the cases) both
+    // come before "Abel".
+    const QList<AnsiString> Alphabetical = { "abe", "Abel", "arbejde", "Bo", "familie", "Venner", "zebra" };
+    QList<AnsiString> ByCompare = Alphabetical;
+    std::reverse(ByCompare.begin(), ByCompare.end());
+    ByCompare.insert(1, "Abe");
+    std::sort(ByCompare.begin(), ByCompare.end(),
+        [](const AnsiString& A, const AnsiString& B) { return AnsiCompareStr(A, B) < 0; });
+    ByCompare.removeOne("Abe");
+    QCOMPARE(ByCompare, Alphabetical);
+
+    // The tree sorts by the same rule, through its keys.
+    QByteArray File = "Nummer;Fornavn;Efternavn;Gruppe\r\n";
+    for (qsizetype I = Alphabetical.size(); I-- > 0;)
+        File += "1;" + Alphabetical[I] + ";;G\r\n";
+    File += "1;Abe;;G\r\n";
+    TAddressBook Book;
+    Book.LoadFileText(File);
+    const TTreeNode* Group = Book.Group(0);
+    QList<AnsiString> Persons;
+    for (int P = 0; P < Group->ChildCount(); ++P)
+        if (Group->Child(P)->Caption() != "Abe - 1")
+            Persons.append(Group->Child(P)->Caption().chopped(4));
+    QCOMPARE(Persons, Alphabetical);
+    QCOMPARE(Group->Child(1)->Caption().toLower(), QByteArray("abe - 1"));
 }
 
 void TAnsiCollationTest::LowerCase_data()

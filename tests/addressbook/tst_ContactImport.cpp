@@ -65,6 +65,17 @@ void TContactImportTest::FileText_data()
     QTest::newRow("BOM then broken UTF-8") << QByteArray("\xEF\xBB\xBF"
                                                          "a\xF8")
                                            << QByteArray("a?");
+    // "Unicode text" from an editor or a spreadsheet: UTF-16 behind its mark.
+    const QString Utf16Text = QString::fromUtf8("Fornavn;Nummer\r\nSøren Ærø;1\r\nŁukasz;2\r\n");
+    const QByteArray Utf16Ansi = "Fornavn;Nummer\r\nS\xF8ren \xC6r\xF8;1\r\n?ukasz;2\r\n";
+    QByteArray LittleEndian("\xFF\xFE");
+    QByteArray BigEndian("\xFE\xFF");
+    for (const QChar C : Utf16Text) {
+        LittleEndian.append(char(C.unicode() & 0xFF)).append(char(C.unicode() >> 8));
+        BigEndian.append(char(C.unicode() >> 8)).append(char(C.unicode() & 0xFF));
+    }
+    QTest::newRow("UTF-16 little endian with BOM") << LittleEndian << Utf16Ansi;
+    QTest::newRow("UTF-16 big endian with BOM") << BigEndian << Utf16Ansi;
     QTest::newRow("NUL kept for the line reader") << QByteArray("a\0\xC3\xB8", 4) << QByteArray("a\0\xF8", 3);
 }
 

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QtTest>
 
 namespace {
@@ -97,6 +98,11 @@ class TstAddressBookWindow : public QObject {
         return Found.value(0);
     }
 
+    TTreeNode* Node(TMainForm& F, const QModelIndex& I)
+    {
+        return static_cast<TPersonTreeModel*>(F.ui->TreeViewPersoner->model())->Node(I);
+    }
+
 private slots:
     void LoadsSortedWithBoldGroups()
     {
@@ -138,6 +144,24 @@ private slots:
         auto F = Make(Dir, P);
         QTreeView* View = F->ui->TreeViewPersoner;
         const QAbstractItemModel* List = F->ui->ListBoxTilNummer->model();
+
+        // From the keyboard alone: the tree gets the focus with nothing
+        // selected. Space first selects the item the view made current
+        // (ticking nothing unseen), then ticks it; the arrows move the
+        // selection with them.
+        QFocusEvent In(QEvent::FocusIn, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(View, &In);
+        QTest::keyClick(View, Qt::Key_Space);
+        QCOMPARE(F->CountTickedNodes(), 0);
+        QCOMPARE(F->SelectedNode(), F->FindGroup("Arbejde"));
+        QTest::keyClick(View, Qt::Key_Down);
+        QTest::keyClick(View, Qt::Key_Space);
+        QCOMPARE(Rows(List), QStringList{});
+        QCOMPARE(F->CountTickedNodes(), 1); // the short number: ticked, not listed
+        QTest::keyClick(View, Qt::Key_Down);
+        QTest::keyClick(View, Qt::Key_Space);
+        QCOMPARE(Rows(List), QStringList{"+4512345678 > Ole Olsen"});
+        F->Fjernallecheck1Click();
 
         // A click on the caption only selects.
         const QModelIndex Hans = Index(*F, "Hans Petersen - 12345678");
@@ -204,26 +228,49 @@ private slots:
     {
         QTest::addColumn<QString>("Selected");
         QTest::addColumn<bool>("Tick");
+        // What happens after the pick: "" nothing, "focus" the tree gets the
+        // focus with no current item (the view then makes the first group
+        // current, unselected), "click" or "right-click" on empty space.
+        QTest::addColumn<QString>("Then");
         QTest::addColumn<QStringList>("Enabled");
         const QStringList Always{"Opretnyperson1", "ImportfraPelko1", "ImportfraCSVfil1", "EksportfraPelko1"};
-        QTest::newRow("nothing") << QString() << false << Always;
-        QTest::newRow("person") << "Ole Olsen - +4512345678" << false
+        QTest::newRow("nothing") << QString() << false << QString() << Always;
+        QTest::newRow("person") << "Ole Olsen - +4512345678" << false << QString()
                                 << Always + QStringList{"Redigervalgte1", "Sletvalgte1"};
-        QTest::newRow("ticked group") << "Arbejde" << true
+        QTest::newRow("ticked group") << "Arbejde" << true << QString()
                                       << Always + QStringList{"Fjernallecheck1", "Redigergruppenavn1", "Sletgruppe1"};
+        QTest::newRow("focus, no pick") << QString() << false << "focus" << Always;
+        QTest::newRow("click on empty space") << "Familie" << false << "click" << Always;
+        QTest::newRow("right-click on empty space")
+            << "Hans Petersen - 12345678" << true << "right-click" << Always + QStringList{"Fjernallecheck1"};
     }
 
     void PopupMenuFollowsTheSelection()
     {
         QFETCH(QString, Selected);
         QFETCH(bool, Tick);
+        QFETCH(QString, Then);
         QFETCH(QStringList, Enabled);
         TTestDir Dir;
         Dir.Write("Personer.txt", Fixture);
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        if (!Selected.isEmpty()) F->ui->TreeViewPersoner->setCurrentIndex(Index(*F, Selected));
+        QTreeView* View = F->ui->TreeViewPersoner;
+        if (!Selected.isEmpty()) View->setCurrentIndex(Index(*F, Selected));
         if (Tick) F->ToggleNodeCheck(F->SelectedNode());
+        if (Then == "focus") {
+            View->selectionModel()->clear();
+            QFocusEvent In(QEvent::FocusIn, Qt::TabFocusReason);
+            QCoreApplication::sendEvent(View, &In);
+            QVERIFY(View->currentIndex().isValid()); // what the view does, unseen
+        } else if (!Then.isEmpty()) {
+            const QPoint Empty(20, View->viewport()->height() - 5);
+            QVERIFY(!View->indexAt(Empty).isValid());
+            QTest::mouseClick(View->viewport(), Then == "click" ? Qt::LeftButton : Qt::RightButton, {}, Empty);
+        }
+        // Whatever the menu offers to act on is a node the user sees selected.
+        const QModelIndexList Visible = View->selectionModel()->selectedIndexes();
+        QCOMPARE(F->SelectedNode(), Visible.isEmpty() ? nullptr : Node(*F, Visible.first()));
         F->PopupMenuPersonerPopup();
         QStringList Seen;
         for (QAction* A : F->PopupMenuPersoner->actions())
@@ -357,7 +404,13 @@ private slots:
             return int(QDialog::Accepted);
         };
         F->ImportfraCSVfil1Click();
-        QVERIFY(Instructions.contains("Fornavn;Efternavn;Adresse;By;Nummer"));
+        // The instructions' eight lines, the first ending in a blank.
+        QCOMPARE(Instructions.split('\n'),
+                 (QStringList{"Filen kan indeholde mange felter men kun Fornavn, Efternavn og ",
+                              QString::fromUtf8("Nummer vil blive importeret. Rækkefølgen af felterne er ligegyldigt."),
+                              QString::fromUtf8("Første linje i filen skal indeholde feltnavnene."), "", "F.eks:",
+                              "Fornavn;Efternavn;Adresse;By;Nummer", "Hans;Petersen;Vejen 22;7400 Herning;12345678",
+                              "Poul;Andersen;Gaden 45;7470 Karup;87654321"}));
         // Into the existing group, under its caption.
         QCOMPARE(Tree(F->ui->TreeViewPersoner), (QStringList{"csv import", "  Eva Eg - 11111111",
                                                              "  Hans Petersen - 12345678",
@@ -369,7 +422,11 @@ private slots:
         F->ImportfraCSVfil1Click();
         QVERIFY(P.Shown.isEmpty());
         QVERIFY(!RunHandler(P, [&] { F->ImportCsvFile(Dir.File("mangler.csv")); }));
-        QVERIFY(P.Texts("Error").first().contains(Dir.File("mangler.csv")));
+        const QString Missing = P.Texts("Error").first();
+        QVERIFY(Missing.startsWith(Dir.File("mangler.csv") + ": "));
+        // No file name: the same error, naming the empty name.
+        QVERIFY(!RunHandler(P, [&] { F->ImportCsvFile(QString()); }));
+        QCOMPARE(P.Texts("Error").last(), "\"\": " + Missing.mid(Dir.File("mangler.csv").size() + 2));
         // An empty file writes nothing.
         Dir.Write("tom.csv", "");
         QFile::remove(Dir.File("Personer.txt"));
@@ -411,6 +468,200 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(F->ui->TreeViewPersoner->isEnabled(), 60000);
         QCOMPARE(F->StatusText(), QString("Klar - FEJL: ERR"));
         QCOMPARE(F->FAddressBook.PersonCount(), 2);
+    }
+    void EnterPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("Dialog");
+        QTest::addColumn<QString>("Focus");
+        QTest::addColumn<int>("Result"); // -1: the dialog stays open
+        QTest::newRow("person: Annuller") << "person" << "BtnAnnuller" << int(QDialog::Rejected);
+        QTest::newRow("person: Gem") << "person" << "BtnGem" << int(QDialog::Accepted);
+        QTest::newRow("person: a field, the default button") << "person" << "EditNummer" << int(QDialog::Accepted);
+        QTest::newRow("person: the group, the default button") << "person" << "EditGruppe" << int(QDialog::Accepted);
+        QTest::newRow("CSV: Start import") << "csv" << "BtnStart" << int(QDialog::Accepted);
+        QTest::newRow("CSV: Annuller") << "csv" << "BtnAnnuller" << int(QDialog::Rejected);
+        QTest::newRow("CSV: the file name, no default button") << "csv" << "EditFilnavn" << -1;
+    }
+
+    void EnterPressesTheFocusedButton()
+    {
+        QFETCH(QString, Dialog);
+        QFETCH(QString, Focus);
+        QFETCH(int, Result);
+        std::unique_ptr<QDialog> D;
+        if (Dialog == "person") D = std::make_unique<TOpretRetPersonForm>();
+        else D = std::make_unique<TImportFraCSVForm>();
+        D->show();
+        QWidget* Target = D->findChild<QWidget*>(Focus);
+        QVERIFY(Target);
+        Target->setFocus();
+        QCOMPARE(D->focusWidget(), Target);
+        QTest::keyClick(Target, Qt::Key_Return);
+        if (Result < 0) {
+            QVERIFY(D->isVisible());
+        } else {
+            QVERIFY(!D->isVisible());
+            QCOMPARE(D->result(), Result);
+        }
+    }
+
+    void RenamingWithoutAChangeChangesNothing_data()
+    {
+        QTest::addColumn<QString>("Name");
+        QTest::addColumn<QStringList>("Answer"); // empty: cancelled
+        QTest::addColumn<QString>("Expected");
+        const QString Long = QString(300, 'L');
+        QTest::newRow("cancelled") << "Familie" << QStringList() << "Familie";
+        QTest::newRow("unchanged") << "Familie" << QStringList{"Familie"} << "Familie";
+        QTest::newRow("unchanged but for blanks") << "Familie" << QStringList{"  Familie "} << "Familie";
+        QTest::newRow("long name, cancelled") << Long << QStringList() << Long;
+        QTest::newRow("long name, unchanged") << Long << QStringList{Long} << Long;
+        QTest::newRow("long name, shortened") << Long << QStringList{Long.left(280)} << Long.left(280);
+        QTest::newRow("typed past the limit") << "Familie" << QStringList{QString(300, 'T')} << QString(255, 'T');
+    }
+
+    void RenamingWithoutAChangeChangesNothing()
+    {
+        QFETCH(QString, Name);
+        QFETCH(QStringList, Answer);
+        QFETCH(QString, Expected);
+        // Line ends as an editor leaves them: any save rewrites them.
+        const QByteArray File = "Nummer;Fornavn;Efternavn;Gruppe\n12345678;Hans;Petersen;" + Name.toLatin1() + "\n";
+        TTestDir Dir;
+        Dir.Write("Personer.txt", File);
+        TScriptedPrompter P;
+        auto F = Make(Dir, P);
+        F->ui->TreeViewPersoner->setCurrentIndex(Index(*F, Name));
+        P.InputAnswers = Answer;
+        F->Redigergruppenavn1Click();
+        // The box shows the whole name and limits only what is typed.
+        QCOMPARE(P.Shown.last().Value, Name);
+        QCOMPARE(P.Shown.last().MaxLength, qMax(255, int(Name.size())));
+        QCOMPARE(F->FAddressBook.Group(0)->Caption(), Expected.toLatin1());
+        if (Expected == Name) QCOMPARE(Dir.Read("Personer.txt"), File);
+        else QCOMPARE(Dir.Read("Personer.txt"), Header + "12345678;Hans;Petersen;" + Expected.toLatin1() + "\r\n");
+    }
+
+    void EditingKeepsWhatTheUserSees_data()
+    {
+        QTest::addColumn<QString>("Command");
+        QTest::addColumn<QString>("Selected"); // the node selected before
+        QTest::addColumn<QString>("After");    // and after the command
+        QTest::newRow("delete a person") << "delete" << "Ven 20 Person - 300020" << "Ven 21 Person - 300021";
+        QTest::newRow("delete the last person of a group") << "delete" << "Ven 39 Person - 300039"
+                                                           << "Ven 38 Person - 300038";
+        QTest::newRow("edit a person") << "edit" << "Ven 20 Person - 300020" << "Ven 20 Person - 999999";
+        QTest::newRow("edit a person to nothing") << "edit to nothing" << "Fam 05 Person - 200005"
+                                                  << "Fam 06 Person - 200006";
+        QTest::newRow("rename a group") << "rename" << "Familie" << "Familien";
+        QTest::newRow("delete a group") << "delete group" << "Familie" << "Venner";
+    }
+
+    void EditingKeepsWhatTheUserSees()
+    {
+        QFETCH(QString, Command);
+        QFETCH(QString, Selected);
+        QFETCH(QString, After);
+        QByteArray File = Header;
+        for (int I = 0; I < 40; ++I) {
+            const QByteArray N = QByteArray::number(I).rightJustified(2, '0');
+            File += QByteArray::number(100000 + I) + ";Arb " + N + ";Person;Arbejde\r\n";
+            File += QByteArray::number(200000 + I) + ";Fam " + N + ";Person;Familie\r\n";
+            File += QByteArray::number(300000 + I) + ";Ven " + N + ";Person;Venner\r\n";
+            File += QByteArray::number(400000 + I) + ";Bek " + N + ";Person;Bekendte\r\n";
+        }
+        TTestDir Dir;
+        Dir.Write("Personer.txt", File);
+        TScriptedPrompter P;
+        auto F = Make(Dir, P);
+        QTreeView* View = F->ui->TreeViewPersoner;
+        // A collapsed group above the place the user looks at.
+        View->collapse(Index(*F, "Arbejde"));
+        View->setCurrentIndex(Index(*F, Selected));
+        View->scrollTo(Index(*F, Selected), QAbstractItemView::PositionAtCenter);
+        const int Top = View->verticalScrollBar()->value();
+        QVERIFY(Top > 0);
+
+        if (Command == "delete") {
+            P.Answers = {true};
+            F->Sletvalgte1Click();
+        } else if (Command == "edit") {
+            F->FExecDialog = FillPerson("Venner", "Ven 20", "Person", "999999");
+            F->Redigervalgte1Click();
+        } else if (Command == "edit to nothing") {
+            F->FExecDialog = FillPerson("Familie", "", "", "");
+            F->Redigervalgte1Click();
+        } else if (Command == "rename") {
+            P.InputAnswers = {"Familien"};
+            F->Redigergruppenavn1Click();
+        } else {
+            P.Answers = {true};
+            F->Sletgruppe1Click();
+        }
+        QVERIFY(!Index(*F, Selected).isValid() || Command == "edit to nothing" || Selected == After);
+        QCOMPARE(View->selectionModel()->selectedIndexes().value(0).data().toString(), After);
+        QCOMPARE(F->SelectedNode(), Node(*F, Index(*F, After)));
+        QVERIFY(!View->isExpanded(Index(*F, "Arbejde")));
+        QVERIFY(View->isExpanded(Index(*F, "Venner")));
+        QVERIFY(View->isExpanded(Index(*F, "Bekendte")));
+        QCOMPARE(View->verticalScrollBar()->value(), qMin(Top, View->verticalScrollBar()->maximum()));
+    }
+
+    void PersonFileThatDidNotLoadWholeIsKept_data()
+    {
+        QTest::addColumn<QByteArray>("File");
+        QTest::addColumn<int>("Persons");
+        QTest::addColumn<QByteArray>("EarlierCopy"); // a "Personer.txt.bak" already there
+        QTest::addColumn<QString>("Copy");           // where the file is kept; empty: nowhere
+        const QByteArray Hans = "12345678;Hans;Petersen;Familie\r\n";
+        const QByteArray Poul = "87654321;Poul;Andersen;Familie\r\n";
+        QByteArray Utf16("\xFF\xFE");
+        for (const QChar C : QString::fromUtf8(Header + "12345678;Søren;Ærø;Familie\r\n"))
+            Utf16.append(char(C.unicode() & 0xFF)).append(char(C.unicode() >> 8));
+        QTest::newRow("the program's own file") << Header + Hans + Poul << 2 << QByteArray() << QString();
+        QTest::newRow("UTF-16 read whole") << Utf16 << 1 << QByteArray() << QString();
+        QTest::newRow("NUL in the middle") << Header + Hans + QByteArray("\0", 1) + Poul << 1 << QByteArray()
+                                           << "Personer.txt.bak";
+        QTest::newRow("a line cut short") << Header + Hans + "87654321;Poul\r\n" << 1 << QByteArray()
+                                          << "Personer.txt.bak";
+        QTest::newRow("an earlier copy stays") << Header + Hans + QByteArray("\0", 1) + Poul << 1
+                                               << QByteArray("earlier") << "Personer.txt.bak2";
+    }
+
+    void PersonFileThatDidNotLoadWholeIsKept()
+    {
+        QFETCH(QByteArray, File);
+        QFETCH(int, Persons);
+        QFETCH(QByteArray, EarlierCopy);
+        QFETCH(QString, Copy);
+        TTestDir Dir;
+        Dir.Write("Personer.txt", File);
+        if (!EarlierCopy.isEmpty()) Dir.Write("Personer.txt.bak", EarlierCopy);
+        TScriptedPrompter P;
+        auto F = Make(Dir, P);
+        QCOMPARE(F->FAddressBook.PersonCount(), Persons);
+        QVERIFY(P.Shown.isEmpty());
+        F->FExecDialog = FillPerson("Familie", "Anne", "Hansen", "11223344");
+        F->Opretnyperson1Click();
+        QVERIFY(Dir.Read("Personer.txt").contains("11223344;Anne;Hansen;Familie\r\n"));
+        if (Copy.isEmpty()) {
+            QVERIFY(P.Shown.isEmpty());
+            QVERIFY(!Dir.Exists("Personer.txt.bak"));
+            return;
+        }
+        QCOMPARE(Dir.Read(Copy), File);
+        if (!EarlierCopy.isEmpty()) QCOMPARE(Dir.Read("Personer.txt.bak"), EarlierCopy);
+        QCOMPARE(P.Texts("Information").size(), 1);
+        QCOMPARE(P.Texts("Information").first(),
+                 QString::fromUtf8("Adressebogen kunne ikke læses helt fra \"%1\", så den oprindelige fil er gemt som "
+                                   "\"%2\".")
+                     .arg(QDir::toNativeSeparators(Dir.File("Personer.txt")),
+                          QDir::toNativeSeparators(Dir.File(Copy))));
+        // Once: the next save neither copies nor tells again.
+        F->FExecDialog = FillPerson("Familie", "Bo", "Berg", "55667788");
+        F->Opretnyperson1Click();
+        QCOMPARE(P.Shown.size(), 1);
+        QCOMPARE(Dir.Read(Copy), File);
     }
 };
 

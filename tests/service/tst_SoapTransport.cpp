@@ -435,31 +435,48 @@ void TSoapTransportTest::oversizeAnswer()
 
 void TSoapTransportTest::productCap_data()
 {
+    QTest::addColumn<int>("Kind");
     QTest::addColumn<qint64>("Size");
     QTest::addColumn<bool>("Chunked");
     QTest::addColumn<bool>("Whole");
     const qint64 Cap = DefaultMaxAnswerBytes;
-    QTest::newRow("at the cap, declared length") << Cap << false << true;
-    QTest::newRow("at the cap, chunked") << Cap << true << true;
-    QTest::newRow("one byte over, declared length") << Cap + 1 << false << false;
-    QTest::newRow("one byte over, chunked") << Cap + 1 << true << false;
+    QTest::newRow("at the cap, declared length") << int(rkBalance) << Cap << false << true;
+    QTest::newRow("at the cap, chunked") << int(rkBalance) << Cap << true << true;
+    QTest::newRow("one byte over, declared length") << int(rkBalance) << Cap + 1 << false << false;
+    QTest::newRow("one byte over, chunked") << int(rkBalance) << Cap + 1 << true << false;
+    // The contact list alone has room for a large business customer's list.
+    const qint64 Contacts = ContactListMaxAnswerBytes;
+    QTest::newRow("contact list over the common cap") << int(rkRemoteContacts) << 2 * Cap << true << true;
+    QTest::newRow("contact list at its cap") << int(rkRemoteContacts) << Contacts << false << true;
+    QTest::newRow("contact list one byte over its cap") << int(rkRemoteContacts) << Contacts + 1 << true << false;
+    QTest::newRow("logon answer over the common cap") << int(rkLogin) << 2 * Cap << true << false;
 }
 
 void TSoapTransportTest::productCap()
 {
-    // The worker takes an answer of the product's cap whole, and one byte
-    // more is a failure however the length is told.
+    // The worker takes an answer of the product's cap for its kind whole,
+    // and one byte more is a failure however the length is told.
+    QFETCH(int, Kind);
     QFETCH(qint64, Size);
     QFETCH(bool, Chunked);
     QFETCH(bool, Whole);
     QJsonObject Next{{"pad_to", double(Size)}, {"chunked", Chunked}};
     FOp->Control(QJsonDocument(QJsonObject{{"next", Next}}).toJson(QJsonDocument::Compact));
-    const TOutcome O = RunWorker(FOp->Endpoint(), WithCredentials(GetBalanceTemplate()), "<GetBalanceResult>", rkBalance);
+    const QByteArray Body = WithCredentials(Kind == rkRemoteContacts ? GetRemoteContactsTemplate()
+                                            : Kind == rkLogin        ? LoginTemplate()
+                                                                     : GetBalanceTemplate());
+    const QByteArray Tag = Kind == rkRemoteContacts ? "<GetRemoteContactsResult>"
+                         : Kind == rkLogin          ? "<LoginResult>"
+                                                    : "<GetBalanceResult>";
+    const TOutcome O = RunWorker(FOp->Endpoint(), Body, Tag, quint8(Kind));
     QVERIFY(O.Finished);
     if (Whole) {
         QCOMPARE(O.Response.size(), Size);
-        QVERIFY(O.Result.startsWith("100.00xxxx"));
-        QCOMPARE(O.Result.size(), qsizetype(6) + O.Result.count('x'));
+        const QByteArray Before = Kind == rkRemoteContacts ? QByteArray("</Contacts>") : QByteArray("100.00");
+        const qsizetype Pad = O.Result.size() - O.Result.indexOf(Before) - Before.size();
+        QVERIFY(O.Result.indexOf(Before) >= 0);
+        QCOMPARE(O.Result.count('x'), Pad);
+        QVERIFY(O.Result.endsWith("xxxx"));
     } else {
         QCOMPARE(O.Result, QByteArray("ERR"));
         QCOMPARE(O.Response, QByteArray());
@@ -468,20 +485,21 @@ void TSoapTransportTest::productCap()
 
 void TSoapTransportTest::productCapHoldsALargeAddressBook()
 {
-    // The cap stays near what the service sends, but above the largest list
-    // of contacts a customer plausibly keeps: 10,000 with long names full of
-    // characters that travel escaped.
-    QJsonArray Contacts;
-    for (int I = 0; I < 10000; ++I)
-        Contacts.append(QJsonObject{{"first", QStringLiteral("Anne-Marie Søgaard <%1>").arg(I)},
-                                    {"last", QStringLiteral("Kjærgaard-Østergård & Sønner")},
-                                    {"number", QStringLiteral("+45%1").arg(20000000 + I)}});
-    QVERIFY(!FOp->Control(QJsonDocument(QJsonObject{{"contacts", Contacts}}).toJson(QJsonDocument::Compact)).isEmpty());
+    // The contact list's cap stays near what the service sends, but above
+    // the largest list a business customer plausibly keeps: 100,000 with
+    // long names full of characters that travel escaped.
+    // Written out directly: a JSON document of this size takes long to build.
+    const QByteArray First = QStringLiteral("{\"first\": \"Anne-Marie Søgaard <").toUtf8();
+    const QByteArray Last = QStringLiteral(">\", \"last\": \"Kjærgaard-Østergård & Sønner\", \"number\": \"+45").toUtf8();
+    QByteArray Json = "{\"contacts\": [";
+    for (int I = 0; I < 100000; ++I)
+        Json += (I ? "," : "") + First + QByteArray::number(I) + Last + QByteArray::number(20000000 + I) + "\"}";
+    QVERIFY(!FOp->Control(Json + "]}").isEmpty());
     const TOutcome O = RunWorker(FOp->Endpoint(), WithCredentials(GetRemoteContactsTemplate()),
                                  "<GetRemoteContactsResult>", rkRemoteContacts);
     QVERIFY(O.Finished);
-    QCOMPARE(O.Result.count("<Contact>"), 10000);
-    QVERIFY(O.Response.size() < DefaultMaxAnswerBytes / 2);
+    QCOMPARE(O.Result.count("<Contact>"), 100000);
+    QVERIFY2(O.Response.size() < ContactListMaxAnswerBytes, QByteArray::number(O.Response.size()).constData());
 }
 
 void TSoapTransportTest::badCertificates_data()

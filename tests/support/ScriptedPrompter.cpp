@@ -20,9 +20,11 @@ bool TScriptedPrompter::Question(const QString& Caption, const QString& Text, bo
     return Answers.takeFirst();
 }
 
-bool TScriptedPrompter::InputBox(const QString& Caption, const QString& Prompt, QString& Value)
+bool TScriptedPrompter::InputBox(const QString& Caption, const QString& Prompt, QString& Value, int MaxLength)
 {
     Shown.append({"InputBox", Caption, Prompt, false});
+    Shown.last().Value = Value;
+    Shown.last().MaxLength = MaxLength;
     if (InputAnswers.isEmpty()) return false;
     Value = InputAnswers.takeFirst();
     return true;

@@ -16,12 +16,14 @@ public:
         QString Text;
         bool DefaultNo = false;
         TPrompter::TQuestionIcon Icon = TPrompter::QuestionMark;
+        QString Value {};  // an input box's preset text
+        int MaxLength = 0; // an input box's limit on typing
     };
 
     void Information(const QString& Caption, const QString& Text) override;
     void Error(const QString& Caption, const QString& Text) override;
     bool Question(const QString& Caption, const QString& Text, bool DefaultNo, TQuestionIcon Icon) override;
-    bool InputBox(const QString& Caption, const QString& Prompt, QString& Value) override;
+    bool InputBox(const QString& Caption, const QString& Prompt, QString& Value, int MaxLength = 0) override;
 
     QList<bool> Answers;        // consumed by Question, front first
     QStringList InputAnswers;   // consumed by InputBox, front first
