@@ -3,3 +3,4 @@ pv_add_test(NAME tst_AnsiText LIBS pvcore SOURCES ${CMAKE_CURRENT_LIST_DIR}/plat
 pv_add_test(NAME tst_DelimitedText LIBS pvcore SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/tst_DelimitedText.cpp)
 pv_add_test(NAME tst_IniFile LIBS pvcore SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/tst_IniFile.cpp)
 pv_add_test(NAME tst_TextFile LIBS pvcore SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/tst_TextFile.cpp)
+pv_add_test(NAME tst_SingleInstance LIBS pvcore SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/tst_SingleInstance.cpp)
