@@ -226,6 +226,12 @@ void TMainForm::FormCreate()
     const QDateTime Now = FClock();
     ui->SenereDate->setDate(Now.date());
     ui->SenereTime->setTime(Now.time());
+    // A save that a kill cut short is settled, and its leftovers removed,
+    // before any data file is read.
+    Handle([this] {
+        RecoverInterruptedWrites({FFiles.IniFileName, FFiles.LogFileName, FFiles.PersonFileName, FFiles.SentFileName,
+                                  FFiles.StdTextFileName});
+    });
     // An unreadable address book is reported and start-up goes on with an
     // empty one. Loading leaves the tree expanded.
     Handle([this] { LoadAddressBook(); });

@@ -5,10 +5,12 @@
 #include "platform/Failure.h"
 #include "platform/QtPrompter.h"
 #include "platform/QuitOnSignal.h"
+#include "platform/SingleInstance.h"
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    IgnoreFileSizeSignal();
     QApplication App(argc, argv);
     Q_INIT_RESOURCE(pv);
     App.setApplicationName(QStringLiteral("PelkoVivozav"));
@@ -22,8 +24,24 @@ int main(int argc, char** argv)
     // The data files live beside the executable, or in the user's data
     // folder in a build made for installing; nothing is read from the
     // working directory or the command line.
-    TMainForm MainForm(ProgramDataFolder(), Prompter, ServiceEndpoint());
+    const QString DataFolder = ProgramDataFolder();
+    // A second start on the same data files brings the running window to
+    // the front and ends, before it reads or writes any file.
+    TSingleInstance Instance(DataFolder);
+    switch (Instance.Claim()) {
+    case TSingleInstance::TClaim::First:
+        break;
+    case TSingleInstance::TClaim::OtherAsked:
+        if (Instance.Answered(5000)) return 0;
+        [[fallthrough]];
+    case TSingleInstance::TClaim::OtherUnheard:
+        Prompter.Information(QStringLiteral("Information"), QString::fromUtf8("Pelko Vivozav kører allerede."));
+        return 0;
+    }
+    TMainForm MainForm(DataFolder, Prompter, ServiceEndpoint());
     Prompter.SetParent(&MainForm);
+    QObject::connect(&Instance, &TSingleInstance::ActivationRequested, &MainForm,
+                     [&MainForm] { MainForm.CoolTrayIconClick(); });
     MainForm.show();
     return App.exec();
 }

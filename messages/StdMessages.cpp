@@ -28,7 +28,18 @@ QList<AnsiString> TStdMessages::Lines(const AnsiString& Name) const
 
 void TStdMessages::Save(const AnsiString& Replaced, const AnsiString& Name, const QList<AnsiString>& Lines)
 {
-    const AnsiString Value = AsStoredValue(DelimitedText(Lines, StdTextDelimiter, StdTextQuote));
+    const AnsiString Text = DelimitedText(Lines, StdTextDelimiter, StdTextQuote);
+    // The reader gives back at most MaxValueLength characters and a value
+    // ends at a line break or NUL: a text that would come back cut is not
+    // stored, and the user is told, so that he can shorten it.
+    if (Text.size() > TIniFile::MaxValueLength)
+        throw EStdTextNotStorable(
+            QString::fromUtf8("Teksten er for lang til at blive gemt som standard besked. Gør den mindst %1 tegn kortere.")
+                .arg(Text.size() - TIniFile::MaxValueLength));
+    if (Text.contains('\r') || Text.contains('\n') || Text.contains('\0'))
+        throw EStdTextNotStorable(
+            QString::fromUtf8("Teksten indeholder et tegn, som ikke kan gemmes i en standard besked."));
+    const AnsiString Value = AsStoredValue(Text);
     if (Replaced.isEmpty())
         FIni.WriteString(Name, TextKey, Value);
     else

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/AnsiText.h"
+#include "platform/Errors.h"
 #include <QList>
 
 class TIniFile;
@@ -9,6 +10,13 @@ class TIniFile;
 // with delimiter ',' and quote character byte 164.
 inline constexpr char StdTextDelimiter = ',';
 inline constexpr char StdTextQuote = char(0xA4);
+
+// A standard message that the file could not give back whole; the message
+// tells the user why, and nothing has been written.
+class EStdTextNotStorable : public EPvError {
+public:
+    using EPvError::EPvError;
+};
 
 class TStdMessages {
 public:
@@ -24,7 +32,10 @@ public:
     // any letter case is written into). When Replaced is not empty, that
     // section is erased in the same change of the file: either the old entry
     // stays or the new one is stored. A section that does not exist after
-    // the erase is added at the end of the file.
+    // the erase is added at the end of the file. Lines that would not read
+    // back whole (longer than the INI reader gives back, or holding a line
+    // break or NUL) are refused with EStdTextNotStorable before anything is
+    // written.
     void Save(const AnsiString& Replaced, const AnsiString& Name, const QList<AnsiString>& Lines);
     void Erase(const AnsiString& Name);
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr qsizetype MaxValueLength = 2047; // a 2048-byte buffer with its terminator
+constexpr qsizetype MaxValueLength = TIniFile::MaxValueLength;
 constexpr qsizetype SectionListBuffer = 16384;
 
 bool IsIniSpace(char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n' || C == '\v' || C == '\f'; }
@@ -393,6 +393,22 @@ void TIniFile::WriteInteger(const AnsiString& Section, const AnsiString& Key, in
 void TIniFile::WriteBool(const AnsiString& Section, const AnsiString& Key, bool Value)
 {
     WriteString(Section, Key, Value ? "1" : "0");
+}
+
+void TIniFile::WriteStrings(const AnsiString& Section, const QList<std::pair<AnsiString, AnsiString>>& Values)
+{
+    if (Values.isEmpty())
+        return;
+    const QByteArrayView SectionName = Trimmed(Section);
+    for (const auto& [Key, Value] : Values)
+        if (!StorableNames(SectionName, Trimmed(Key)))
+            RaiseWriteError();
+    QByteArray Data;
+    if (!ReadExisting(Data))
+        RaiseWriteError();
+    for (const auto& [Key, Value] : Values)
+        Data = WithValue(Data, SectionName, Trimmed(Key), Value);
+    Save(Data);
 }
 
 QList<AnsiString> TIniFile::ReadSections() const

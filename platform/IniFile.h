@@ -2,6 +2,7 @@
 #include "platform/AnsiText.h"
 #include <QList>
 #include <QString>
+#include <utility>
 
 // An INI file with the behaviour of the classic profile functions: the object
 // only names its file, every read goes to the file at that moment and every
@@ -14,6 +15,9 @@
 // "Unable to write to <path>".
 class TIniFile {
 public:
+    // The longest value ReadString gives back whole.
+    static constexpr qsizetype MaxValueLength = 2047; // a 2048-byte buffer with its terminator
+
     explicit TIniFile(const QString& FileName);
     const QString& FileName() const { return FFileName; }
 
@@ -28,6 +32,9 @@ public:
     void WriteString(const AnsiString& Section, const AnsiString& Key, const AnsiString& Value);
     void WriteInteger(const AnsiString& Section, const AnsiString& Key, int Value);
     void WriteBool(const AnsiString& Section, const AnsiString& Key, bool Value);
+    // Several keys of one section, in this order, in one replacement of the
+    // file: either every value is written or none is.
+    void WriteStrings(const AnsiString& Section, const QList<std::pair<AnsiString, AnsiString>>& Values);
 
     // Section names in file order, as far as they fit a 16384-byte buffer
     // (each name with one terminating byte).

@@ -32,3 +32,11 @@ void QuitOnTerminationSignals()
     Action.sa_flags = SA_RESTART;
     for (int Signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(Signal, &Action, nullptr);
 }
+
+void IgnoreFileSizeSignal()
+{
+    struct sigaction Action = {};
+    Action.sa_handler = SIG_IGN;
+    sigemptyset(&Action.sa_mask);
+    ::sigaction(SIGXFSZ, &Action, nullptr);
+}

@@ -47,7 +47,7 @@ cmake --build "$BUILD" -j"$JOBS" --target pv_fuzz_targets
 TARGETS=("$@")
 if [ ${#TARGETS[@]} -eq 0 ]; then
   TARGETS=(fuzz_IniFile fuzz_DelimitedText fuzz_AnsiText fuzz_XmlText fuzz_AccountRules fuzz_AddressBook
-    fuzz_AddressBookEditing fuzz_ContactImport fuzz_SendOutcome fuzz_UpdateCheck)
+    fuzz_AddressBookEditing fuzz_ContactImport fuzz_SendOutcome fuzz_UpdateCheck fuzz_StdMessages)
 fi
 SECONDS_EACH=$(( MINUTES * 60 / ${#TARGETS[@]} ))
 if [ "$SECONDS_EACH" -lt 1 ]; then SECONDS_EACH=1; fi

@@ -77,15 +77,21 @@ TSetupValues LoadSetupValues(const TIniFile& Ini)
 void SaveSetupValues(TIniFile& Ini, const TSetupValues& V, bool PasswordEdited)
 {
     using namespace SettingsKeys;
-    WriteSetting(Ini, Mobilnummer, V.Mobilnummer);
+    // One replacement of the file: a failure or a kill half-way leaves the
+    // old settings whole, never a new mobile number with the old digest.
+    QList<std::pair<AnsiString, AnsiString>> Values;
+    const auto Add = [&](const char* Key, const AnsiString& Value) { Values.append({Ansi(Key), Value}); };
+    const auto Flag = [](bool Value) { return AnsiString(Value ? "1" : "0"); };
+    Add(Mobilnummer.Name, V.Mobilnummer);
     if (PasswordEdited)
-        WriteSetting(Ini, Adgangskode, Md5Hex(V.Adgangskode));
-    WriteSetting(Ini, CheckMobilOgKode, V.CheckMobilOgKode);
-    WriteSetting(Ini, BekraeftAfsendelse, V.BekraeftAfsendelse);
-    WriteSetting(Ini, BekraeftAfsendelseAntal, V.BekraeftAfsendelseAntal);
-    WriteSetting(Ini, HentSaldoMinutter, V.HentSaldoMinutter);
-    WriteSetting(Ini, StartMedWindows, V.StartMedWindows);
-    WriteSetting(Ini, SendTilTray, V.SendTilTray);
+        Add(Adgangskode.Name, Md5Hex(V.Adgangskode));
+    Add(CheckMobilOgKode.Name, Flag(V.CheckMobilOgKode));
+    Add(BekraeftAfsendelse.Name, Flag(V.BekraeftAfsendelse));
+    Add(BekraeftAfsendelseAntal.Name, AnsiString::number(V.BekraeftAfsendelseAntal));
+    Add(HentSaldoMinutter.Name, AnsiString::number(V.HentSaldoMinutter));
+    Add(StartMedWindows.Name, Flag(V.StartMedWindows));
+    Add(SendTilTray.Name, Flag(V.SendTilTray));
+    Ini.WriteStrings(::Section(), Values);
 }
 
 int WholeNumberFieldValue(QStringView Text, int Minimum, int Maximum)

@@ -76,7 +76,7 @@ bool WholeNumberFieldAccepts(QChar C);
 
 // Reads the page's values, brought into the fields' ranges.
 TSetupValues LoadSetupValues(const TIniFile& Ini);
-// Writes the page's values in the page's order; the password is hashed and
-// written only when it was edited. Each write reaches the file at once, so an
-// error half-way leaves the earlier keys written.
+// Writes the page's values in the page's order, in one replacement of the
+// file (a failed save leaves every old value); the password is hashed and
+// written only when it was edited.
 void SaveSetupValues(TIniFile& Ini, const TSetupValues& Values, bool PasswordEdited);

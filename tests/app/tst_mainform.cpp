@@ -5,12 +5,14 @@
 #include "app/WholeNumberSpin.h"
 #include "platform/Errors.h"
 #include "platform/QuitOnSignal.h"
+#include "platform/TextFile.h"
 #include "settings/Settings.h"
 #include "support/DeadEndpoint.h"
 #include "support/LocaleScope.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDir.h"
 #include "ui_MainForm.h"
+#include <QCryptographicHash>
 #include <QMenu>
 #include <QMessageBox>
 #include <QCalendarWidget>
@@ -90,6 +92,31 @@ private slots:
         F->ApplicationEventsActivate();
         QVERIFY(P2.Shown.isEmpty());
         QCOMPARE(F->ui->MemoLog->PlainText().split('\n').size(), 3);
+    }
+
+    void StartSettlesAnInterruptedSave()
+    {
+        // A kill during a save left the address book cut, beside the copy of
+        // its old content that an in-place save keeps, and a full temporary
+        // file of an atomic save: the start puts the old content back before
+        // loading, and the temporary file goes.
+        TTestDir Dir, Kept;
+        SetOldContentFolder(Kept.Path());
+        const auto Reset = qScopeGuard([] { SetOldContentFolder(QString()); });
+        const QByteArray Old = "Nummer;Fornavn;Efternavn;Gruppe\r\n12345678;Hans;Petersen;Familie\r\n";
+        Dir.Write("Personer.txt", "Nummer;Forn");
+        Kept.Write("0123456789abcdef-Personer.txt", "PelkoVivozav gammelt indhold 1\n" + Dir.File("Personer.txt").toUtf8()
+                                                        + "\n" + QByteArray(64, '0') + "\n"
+                                                        + QCryptographicHash::hash(Old, QCryptographicHash::Sha256).toHex()
+                                                        + "\n" + Old);
+        Dir.Write("Personer.txt.PelkoVivozav-ny", Old);
+        TScriptedPrompter P;
+        auto F = Make(Dir, P);
+        QVERIFY(P.Shown.isEmpty());
+        QCOMPARE(Dir.Read("Personer.txt"), Old);
+        QVERIFY(!Dir.Exists("Personer.txt.PelkoVivozav-ny"));
+        QVERIFY(!Kept.Exists("0123456789abcdef-Personer.txt"));
+        QCOMPARE(F->ui->TreeViewPersoner->model()->rowCount(), 1);
     }
 
     void OtherVersionBringsTheNoticeBack()

@@ -65,6 +65,8 @@ private slots:
     void HandEditedValues();
     void SaveReplacing_data();
     void SaveReplacing();
+    void TextsTheFileCannotGiveBackAreRefused_data();
+    void TextsTheFileCannotGiveBackAreRefused();
     void FailedSaveLeavesTheFile_data();
     void FailedSaveLeavesTheFile();
     void SaveIntoAFolderFails();
@@ -497,6 +499,48 @@ void TMessagesTest::SaveReplacing()
     QCOMPARE(F.Store.Lines(Name), TLines { "ny" });
 }
 
+void TMessagesTest::TextsTheFileCannotGiveBackAreRefused_data()
+{
+    // The INI reader gives back 2047 characters of a value, and a value
+    // ends at a line break or NUL: a text that would come back cut is not
+    // stored, and the user is told why.
+    QTest::addColumn<TLines>("Lines");
+    QTest::addColumn<QString>("Refusal"); // empty: stored and read back whole
+    const QString TooLong = QString::fromUtf8(
+        "Teksten er for lang til at blive gemt som standard besked. Gør den mindst %1 tegn kortere.");
+    QTest::newRow("2047 characters") << TLines { QByteArray(2047, 'x') } << QString();
+    QTest::newRow("2048 characters") << TLines { QByteArray(2048, 'x') } << TooLong.arg(1);
+    // The stored form counts: quote characters and delimiters too.
+    QTest::newRow("lines stored in 2047") << TLines { QByteArray(1022, 'x'), "a b" + QByteArray(1019, 'y') }
+                                          << QString();
+    QTest::newRow("lines stored in 2050") << TLines { QByteArray(1022, 'x'), "a b" + QByteArray(1022, 'y') }
+                                          << TooLong.arg(3);
+    QTest::newRow("quoted in the file") << TLines { "\"" + QByteArray(2045, 'x') + "\"" } << QString();
+    QTest::newRow("a NUL") << TLines { "a", QByteArray("b\0c", 3) }
+                           << QString::fromUtf8("Teksten indeholder et tegn, som ikke kan gemmes i en standard besked.");
+}
+
+void TMessagesTest::TextsTheFileCannotGiveBackAreRefused()
+{
+    QFETCH(TLines, Lines);
+    QFETCH(QString, Refusal);
+    TStdFile F;
+    const QByteArray Original = "[Hilsen]\r\nTekst=\xA4gammel tekst\xA4\r\n";
+    F.Write(Original);
+    QString Message;
+    try {
+        F.Store.Save("Hilsen", "Hilsen", Lines);
+    } catch (const EStdTextNotStorable& E) {
+        Message = E.Message();
+    }
+    QCOMPARE(Message, Refusal);
+    if (Refusal.isEmpty()) {
+        QCOMPARE(F.Store.Lines("Hilsen"), Lines);
+    } else {
+        QCOMPARE(F.Read(), Original);
+    }
+}
+
 void TMessagesTest::FailedSaveLeavesTheFile_data()
 {
     QTest::addColumn<QByteArray>("Replaced");
@@ -519,10 +563,10 @@ void TMessagesTest::FailedSaveLeavesTheFile()
     QString Error;
     {
         // Root ignores permissions; a file size limit stops the write half-way.
-        TFileSizeLimit Limit(4096);
+        TFileSizeLimit Limit(1024);
         QVERIFY(Limit.Active());
         try {
-            F.Store.Save(Replaced, Name, { QByteArray(5000, 'x'), "slut" });
+            F.Store.Save(Replaced, Name, { QByteArray(2000, 'x'), "slut" });
         } catch (const EIniFileError& E) {
             Error = E.Message();
         }

@@ -1,5 +1,9 @@
 #pragma once
-// Fixtures for tests of file rights: an ordinary user's rights, a umask, a mode.
+// Fixtures for tests of file rights: an ordinary user's rights, a umask, a mode,
+// and the folder where an in-place write keeps old content.
+#include "platform/TextFile.h"
+#include "support/TestDir.h"
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <pwd.h>
@@ -71,3 +75,22 @@ inline bool SetMode(const QString& Path, int Mode)
 {
     return ::chmod(QFile::encodeName(Path).constData(), mode_t(Mode)) == 0;
 }
+
+// The folder where an in-place write keeps the old content of its file, for
+// one scope: a fresh one that an ordinary user may write too.
+class TOldContentPlace {
+public:
+    TOldContentPlace()
+    {
+        SetMode(FDir.Path(), 0777);
+        SetOldContentFolder(FDir.Path());
+    }
+    ~TOldContentPlace() { SetOldContentFolder(QString()); }
+    TOldContentPlace(const TOldContentPlace&) = delete;
+    TOldContentPlace& operator=(const TOldContentPlace&) = delete;
+    const TTestDir& Dir() const { return FDir; }
+    QStringList Files() const { return QDir(FDir.Path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+private:
+    TTestDir FDir;
+};

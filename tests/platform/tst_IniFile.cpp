@@ -504,6 +504,7 @@ void TIniFileTest::FolderWithoutWriteRights()
     // write goes into the file in place; a file he may not write is refused
     // and left alone.
     TTestDir Dir;
+    TOldContentPlace Kept;
     Dir.Write("PelkoVivozav.ini", "[System]\r\nMobilnummer=1\r\n");
     Dir.Write("StdTekster.ini", "[S]\r\nK=1\r\n");
     QVERIFY(SetMode(Dir.File("PelkoVivozav.ini"), 0666));

@@ -1,12 +1,32 @@
 #include "platform/Errors.h"
+#include "platform/QuitOnSignal.h"
 #include "platform/TextFile.h"
 #include "support/TestDir.h"
+#include <QCryptographicHash>
 #include <QDir>
 #include "support/FileSizeLimit.h"
 #include "FileRights.h"
 #include <QtTest>
+#include <optional>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+QString Cause(int Error) { return QString::fromLocal8Bit(std::strerror(Error)); }
+
+// A copy of the old content as an in-place write of Target keeps it before
+// it writes New, and as a kill leaves it behind.
+QByteArray KeptCopy(const QString& Target, const QByteArray& New, const QByteArray& Old)
+{
+    const auto Digest = [](const QByteArray& B) { return QCryptographicHash::hash(B, QCryptographicHash::Sha256).toHex(); };
+    return "PelkoVivozav gammelt indhold 1\n" + Target.toUtf8() + "\n" + Digest(New) + "\n" + Digest(Old) + "\n" + Old;
+}
+
+} // namespace
 
 class TTextFileTest : public QObject {
     Q_OBJECT
@@ -19,6 +39,13 @@ private slots:
     void AtomicWriteFailureLeavesOldFile();
     void ReadWholeFile();
     void FolderWithoutWriteRightsWritesFileInPlace();
+    void FailedInPlaceWriteKeepsTheOldContent_data();
+    void FailedInPlaceWriteKeepsTheOldContent();
+    void StartSettlesAnInterruptedInPlaceWrite_data();
+    void StartSettlesAnInterruptedInPlaceWrite();
+    void StartRemovesOwnTemporaryFiles();
+    void ReplacementKeepsLinksAndRights();
+    void WriteBeyondTheSizeLimitFailsWithoutTheSignal();
     void FileModes_data();
     void FileModes();
 };
@@ -118,7 +145,9 @@ void TTextFileTest::AtomicWriteFailureLeavesOldFile()
         }
     }
     QCOMPARE(Dir.Read("Personer.txt"), QByteArray("old contents"));
-    QVERIFY2(Error.startsWith(Dir.File("Personer.txt") + ": "), qPrintable(Error));
+    // The write stops short first (some room left), then fails: the error
+    // names the cause all the same.
+    QCOMPARE(Error, Dir.File("Personer.txt") + ": " + Cause(EFBIG));
     QCOMPARE(QDir(Dir.Path()).entryList(QDir::Files | QDir::Hidden), QStringList { "Personer.txt" });
 
     const QString Missing = Dir.File("no folder/Personer.txt");
@@ -152,6 +181,7 @@ void TTextFileTest::FolderWithoutWriteRightsWritesFileInPlace()
     // (mode 666): the temporary file of an atomic replace cannot be made
     // there, but the file itself can and must be written.
     TTestDir Dir;
+    TOldContentPlace Kept;
     Dir.Write("Log.txt", "old log\r\n");
     Dir.Write("Locked.txt", "locked\r\n");
     QVERIFY(SetMode(Dir.File("Log.txt"), 0666));
@@ -178,6 +208,207 @@ void TTextFileTest::FolderWithoutWriteRightsWritesFileInPlace()
     QCOMPARE(ModeOf(Dir.File("Log.txt")), QString("666"));
     QCOMPARE(Dir.Read("Locked.txt"), QByteArray("locked\r\n"));
     QCOMPARE(QDir(Dir.Path()).entryList(QDir::Files | QDir::Hidden), (QStringList { "Locked.txt", "Log.txt" }));
+    // A finished write keeps no copy of the old content.
+    QCOMPARE(Kept.Files(), QStringList());
+}
+
+void TTextFileTest::FailedInPlaceWriteKeepsTheOldContent_data()
+{
+    QTest::addColumn<bool>("RoomForTheCopy");
+    QTest::addColumn<int>("SizeLimit"); // 0: none
+    QTest::addColumn<int>("Error");
+    // The new content does not fit (a full disk, a size limit): the old
+    // bytes go back at once, and the copy is no longer needed.
+    QTest::newRow("write fails half-way") << true << 1000 << EFBIG;
+    // Without a place for the copy, a kill could leave the file cut with no
+    // way back: nothing is written.
+    QTest::newRow("no place for the copy") << false << 0 << EACCES;
+}
+
+void TTextFileTest::FailedInPlaceWriteKeepsTheOldContent()
+{
+    QFETCH(bool, RoomForTheCopy);
+    QFETCH(int, SizeLimit);
+    QFETCH(int, Error);
+    TTestDir Dir;
+    TOldContentPlace Kept;
+    const QByteArray Old = "Nummer;Fornavn;Efternavn;Gruppe\r\n12345678;Hans;Petersen;Familie\r\n";
+    Dir.Write("Personer.txt", Old);
+    QVERIFY(SetMode(Dir.File("Personer.txt"), 0666));
+    QVERIFY(SetMode(Dir.Path(), 0555));
+    if (!RoomForTheCopy)
+        QVERIFY(SetMode(Kept.Dir().Path(), 0555));
+    const auto Restore = qScopeGuard([&] {
+        SetMode(Dir.Path(), 0700);
+        SetMode(Kept.Dir().Path(), 0700);
+    });
+    QString Message;
+    {
+        TOrdinaryUser User;
+        if (!User.Active())
+            QSKIP("no ordinary user to run as");
+        std::optional<TFileSizeLimit> Limit;
+        if (SizeLimit > 0) {
+            Limit.emplace(rlim_t(SizeLimit));
+            QVERIFY(Limit->Active());
+        }
+        try {
+            WriteFileAtomic(Dir.File("Personer.txt"), Old + QByteArray(5000, 'x'));
+        } catch (const EInOutError& E) {
+            Message = E.Message();
+        }
+    }
+    QCOMPARE(Message, Dir.File("Personer.txt") + ": " + Cause(Error));
+    QCOMPARE(Dir.Read("Personer.txt"), Old);
+    QCOMPARE(Kept.Files(), QStringList());
+    QCOMPARE(QDir(Dir.Path()).entryList(QDir::Files | QDir::Hidden), QStringList { "Personer.txt" });
+}
+
+void TTextFileTest::StartSettlesAnInterruptedInPlaceWrite_data()
+{
+    // What a kill during an in-place write leaves in the file, beside the
+    // copy of the old content kept before the write began.
+    QTest::addColumn<QByteArray>("Left"); // null: the file is gone
+    QTest::addColumn<bool>("CopyWhole");
+    QTest::addColumn<QByteArray>("After");
+    const QByteArray Old = "[System]\r\nMobilnummer=12345678\r\nAdgangskode=fb1d58de99be0ab633626f4e68f7129d\r\n";
+    const QByteArray New = "[System]\r\nMobilnummer=87654321\r\n";
+    QTest::newRow("cut while writing") << New.left(15) + Old.mid(15) << true << Old;
+    QTest::newRow("written, not yet cut to length") << New + Old.mid(New.size()) << true << Old;
+    QTest::newRow("emptied") << QByteArray("") << true << Old;
+    QTest::newRow("gone") << QByteArray() << true << Old;
+    QTest::newRow("not yet touched") << Old << true << Old;
+    QTest::newRow("the whole new content") << New << true << New;
+    // Killed while the copy itself was being kept: the file was not touched
+    // yet, and the cut copy must not be put back.
+    QTest::newRow("copy cut while it was kept") << Old << false << Old;
+}
+
+void TTextFileTest::StartSettlesAnInterruptedInPlaceWrite()
+{
+    QFETCH(QByteArray, Left);
+    QFETCH(bool, CopyWhole);
+    QFETCH(QByteArray, After);
+    const QByteArray Old = "[System]\r\nMobilnummer=12345678\r\nAdgangskode=fb1d58de99be0ab633626f4e68f7129d\r\n";
+    const QByteArray New = "[System]\r\nMobilnummer=87654321\r\n";
+    TTestDir Dir, OtherDir;
+    TOldContentPlace Kept;
+    if (!Left.isNull())
+        Dir.Write("PelkoVivozav.ini", Left);
+    QByteArray Copy = KeptCopy(Dir.File("PelkoVivozav.ini"), New, Old);
+    if (!CopyWhole)
+        Copy.chop(20);
+    Kept.Dir().Write("0123456789abcdef-PelkoVivozav.ini", Copy);
+    // A copy kept for another folder's file is that folder's business.
+    OtherDir.Write("PelkoVivozav.ini", "cut");
+    const QByteArray Other = KeptCopy(OtherDir.File("PelkoVivozav.ini"), "new", "other");
+    Kept.Dir().Write("fedcba9876543210-PelkoVivozav.ini", Other);
+
+    RecoverInterruptedWrites({ Dir.File("PelkoVivozav.ini"), Dir.File("Personer.txt") });
+    QCOMPARE(Dir.Read("PelkoVivozav.ini"), After);
+    QCOMPARE(Kept.Files(), QStringList { "fedcba9876543210-PelkoVivozav.ini" });
+    QCOMPARE(Kept.Dir().Read("fedcba9876543210-PelkoVivozav.ini"), Other);
+    QCOMPARE(OtherDir.Read("PelkoVivozav.ini"), QByteArray("cut"));
+    QVERIFY(!Dir.Exists("Personer.txt"));
+}
+
+void TTextFileTest::StartRemovesOwnTemporaryFiles()
+{
+    // A kill between writing a replacement and renaming it leaves the new
+    // content beside the file under the program's own name, or, where the
+    // file system gives temporary files a name, the toolkit's temporary
+    // file of that. Earlier builds left the file's name, a full stop and six
+    // random letters (or digits).
+    TTestDir Dir;
+    TOldContentPlace Kept;
+    const QStringList Own { "Personer.txt.PelkoVivozav-ny", "StdTekster.ini.PelkoVivozav-ny.xkqwpz",
+        "Personer.txt.HzCUeM", "Personer.txt.vLWnhX", "PelkoVivozav.ini.AbC123", "StdTekster.ini.homVSd",
+        "Log.txt.QzzzzA", "SendteSMS.txt.x1y2z3" };
+    // A person's own copies, other files' names, and names of another shape.
+    const QStringList Others { "Personer.txt", "Personer.txt.backup", "Personer.txt.gammel", "Personer.txt.240517",
+        "Personer.txt.BACKUP", "Personer.txt.Backup", "Personer.txt.bak", "Personer.txt.HzCUeMx", "Personer.txt.HzCU-M",
+        "Andet.txt.HzCUeM", "Andet.txt.PelkoVivozav-ny", "Personer.txtHzCUeM" };
+    for (const QString& Name : Own + Others)
+        Dir.Write(Name, "12345678;Hans;Petersen;Familie\r\n");
+    // Not a regular file: left alone as well.
+    QVERIFY(QDir(Dir.Path()).mkdir("Personer.txt.FoLdEr"));
+    QVERIFY(QFile::link(Dir.File("Andet.txt.HzCUeM"), Dir.File("Personer.txt.LiNkEd")));
+    // What a kill leaves of a copy of old content that was being kept.
+    Kept.Dir().Write("0123456789abcdef-Personer.txt.KePtXy", "PelkoVivozav gammelt");
+
+    RecoverInterruptedWrites({ Dir.File("PelkoVivozav.ini"), Dir.File("Log.txt"), Dir.File("Personer.txt"),
+        Dir.File("SendteSMS.txt"), Dir.File("StdTekster.ini") });
+    QStringList Expected = Others;
+    Expected << "Personer.txt.FoLdEr"
+             << "Personer.txt.LiNkEd";
+    Expected.sort();
+    QCOMPARE(QDir(Dir.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+        Expected);
+    QCOMPARE(Kept.Files(), QStringList());
+}
+
+void TTextFileTest::ReplacementKeepsLinksAndRights()
+{
+    // A data file that is a link to another place is replaced there, and
+    // the link stays; a file the user may not write is not replaced,
+    // although the folder would let him.
+    TTestDir Dir, Elsewhere;
+    Elsewhere.Write("Personer.txt", "old\r\n");
+    QVERIFY(QFile::link(Elsewhere.File("Personer.txt"), Dir.File("Personer.txt")));
+    WriteFileAtomic(Dir.File("Personer.txt"), "new\r\n");
+    QVERIFY(QFileInfo(Dir.File("Personer.txt")).isSymLink());
+    QCOMPARE(Elsewhere.Read("Personer.txt"), QByteArray("new\r\n"));
+    QCOMPARE(QDir(Elsewhere.Path()).entryList(QDir::Files | QDir::Hidden), QStringList { "Personer.txt" });
+
+    Dir.Write("Locked.txt", "locked\r\n");
+    QVERIFY(SetMode(Dir.File("Locked.txt"), 0444));
+    QVERIFY(SetMode(Dir.Path(), 0777));
+    const auto Restore = qScopeGuard([&] { SetMode(Dir.Path(), 0700); });
+    QString Message;
+    {
+        TOrdinaryUser User;
+        if (!User.Active())
+            QSKIP("no ordinary user to run as");
+        try {
+            WriteFileAtomic(Dir.File("Locked.txt"), "x");
+        } catch (const EInOutError& E) {
+            Message = E.Message();
+        }
+    }
+    QCOMPARE(Message, Dir.File("Locked.txt") + ": " + Cause(EACCES));
+    QCOMPARE(Dir.Read("Locked.txt"), QByteArray("locked\r\n"));
+}
+
+void TTextFileTest::WriteBeyondTheSizeLimitFailsWithoutTheSignal()
+{
+    // Past a file-size limit the system sends SIGXFSZ, which ends a process
+    // that does not ignore it half-way through a record. The program ignores
+    // it at start; then the write fails, the error is raised and the append
+    // is cut back. Run in a child, whose death would otherwise end the test.
+    TTestDir Dir;
+    Dir.Write("Log.txt", "one\r\n");
+    const pid_t Child = ::fork();
+    QVERIFY(Child >= 0);
+    if (Child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        IgnoreFileSizeSignal();
+        struct rlimit Limit {};
+        getrlimit(RLIMIT_FSIZE, &Limit);
+        Limit.rlim_cur = 100;
+        if (setrlimit(RLIMIT_FSIZE, &Limit) != 0)
+            ::_exit(3);
+        try {
+            AppendToFile(Dir.File("Log.txt"), QByteArray(188, 'x') + "\r\n");
+        } catch (const EInOutError&) {
+            ::_exit(0);
+        }
+        ::_exit(2);
+    }
+    int Status = 0;
+    QCOMPARE(::waitpid(Child, &Status, 0), Child);
+    QVERIFY2(!WIFSIGNALED(Status), "the child was killed by a signal");
+    QCOMPARE(WEXITSTATUS(Status), 0);
+    QCOMPARE(Dir.Read("Log.txt"), QByteArray("one\r\n"));
 }
 
 void TTextFileTest::FileModes_data()

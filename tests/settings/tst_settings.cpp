@@ -1,4 +1,6 @@
+#include "platform/Errors.h"
 #include "settings/Settings.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestDir.h"
 #include <QtTest>
 
@@ -130,6 +132,36 @@ private slots:
         // Saving the loaded page again without editing the password keeps the digest.
         SaveSetupValues(File, R, false);
         QCOMPARE(LoadSetupValues(File).Adgangskode, ::Md5Hex("hemmelig"));
+    }
+
+    void FailedSaveLeavesEveryOldValue()
+    {
+        // The page's values go to the file in one replacement: a save that
+        // fails (or is killed) half-way never leaves a new mobile number
+        // beside the old password digest.
+        TTestDir Dir;
+        const QByteArray Old = "[System]\r\nMobilnummer=11111111\r\nAdgangskode=" + ::Md5Hex("gammel") + "\r\n";
+        Dir.Write("PelkoVivozav.ini", Old);
+        TIniFile File(Dir.File("PelkoVivozav.ini"));
+        TSetupValues V;
+        V.Mobilnummer = "22222222";
+        V.Adgangskode = "ny";
+        QString Error;
+        {
+            // Room for the new mobile number alone, not for the other keys.
+            TFileSizeLimit Limit(rlim_t(Old.size() + 8));
+            QVERIFY(Limit.Active());
+            try {
+                SaveSetupValues(File, V, true);
+            } catch (const EIniFileError& E) {
+                Error = E.Message();
+            }
+        }
+        QCOMPARE(Error, "Unable to write to " + Dir.File("PelkoVivozav.ini"));
+        QCOMPARE(Dir.Read("PelkoVivozav.ini"), Old);
+        SaveSetupValues(File, V, true);
+        QCOMPARE(ReadCredentials(File).Mobile, QByteArray("22222222"));
+        QCOMPARE(ReadCredentials(File).Digest, ::Md5Hex("ny"));
     }
 
     void WholeNumberFieldValue_data()
