@@ -1,4 +1,5 @@
 #include "addressbook/ImportFraCSVUnit.h"
+#include "platform/DialogKeys.h"
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -73,12 +74,5 @@ void TImportFraCSVForm::SpeedButton1Click()
 
 void TImportFraCSVForm::keyPressEvent(QKeyEvent* Event)
 {
-    const bool Enter = (Event->key() == Qt::Key_Return && Event->modifiers() == Qt::NoModifier)
-        || (Event->key() == Qt::Key_Enter && (Event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier);
-    auto* Focused = qobject_cast<QPushButton*>(focusWidget());
-    if (Enter && Focused && Focused->isVisible() && Focused->isEnabled()) {
-        Focused->click();
-        return;
-    }
-    QDialog::keyPressEvent(Event);
+    if (!PressFocusedButtonOnEnter(this, Event)) QDialog::keyPressEvent(Event);
 }

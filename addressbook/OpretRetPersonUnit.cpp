@@ -1,4 +1,5 @@
 #include "addressbook/OpretRetPersonUnit.h"
+#include "platform/DialogKeys.h"
 #include "app/AnsiValidator.h"
 #include "platform/DelimitedText.h"
 #include <QComboBox>
@@ -90,12 +91,5 @@ AnsiString TOpretRetPersonForm::Number() const { return QStringToAnsi(EditNummer
 
 void TOpretRetPersonForm::keyPressEvent(QKeyEvent* Event)
 {
-    const bool Enter = (Event->key() == Qt::Key_Return && Event->modifiers() == Qt::NoModifier)
-        || (Event->key() == Qt::Key_Enter && (Event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier);
-    auto* Focused = qobject_cast<QPushButton*>(focusWidget());
-    if (Enter && Focused && Focused->isVisible() && Focused->isEnabled()) {
-        Focused->click();
-        return;
-    }
-    QDialog::keyPressEvent(Event);
+    if (!PressFocusedButtonOnEnter(this, Event)) QDialog::keyPressEvent(Event);
 }

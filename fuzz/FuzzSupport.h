@@ -64,6 +64,21 @@ private:
 };
 
 // Bytes as a C string literal, so a failing input can be pasted into a test.
+// A value as the address book stores it: blanks (code 32 or less) trimmed,
+// then ';' and the other control characters inside it made ',' and ' '.
+inline QByteArray StoredValue(const QByteArray& Value)
+{
+    qsizetype Start = 0, End = Value.size();
+    while (Start < End && static_cast<unsigned char>(Value[Start]) <= 32)
+        ++Start;
+    while (End > Start && static_cast<unsigned char>(Value[End - 1]) <= 32)
+        --End;
+    QByteArray V = Value.mid(Start, End - Start);
+    for (char& C : V)
+        C = C == ';' ? ',' : (static_cast<unsigned char>(C) < 32 ? ' ' : C);
+    return V;
+}
+
 inline std::string CLiteral(const QByteArray& Bytes)
 {
     static const char Hex[] = "0123456789ABCDEF";

@@ -14,20 +14,7 @@ namespace {
 
 std::string Lit(const QByteArray& B) { return CLiteral(B); }
 
-// Blanks are the bytes of code 32 or less; ';' and the other control
-// characters inside a value become ',' and ' '.
-QByteArray Stored(const QByteArray& Value)
-{
-    qsizetype Start = 0, End = Value.size();
-    while (Start < End && static_cast<unsigned char>(Value[Start]) <= 32)
-        ++Start;
-    while (End > Start && static_cast<unsigned char>(Value[End - 1]) <= 32)
-        --End;
-    QByteArray V = Value.mid(Start, End - Start);
-    for (char& C : V)
-        C = C == ';' ? ',' : (static_cast<unsigned char>(C) < 32 ? ' ' : C);
-    return V;
-}
+QByteArray Stored(const QByteArray& Value) { return StoredValue(Value); }
 
 bool IsStored(const QByteArray& Value) { return Stored(Value) == Value; }
 

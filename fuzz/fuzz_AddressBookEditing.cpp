@@ -20,20 +20,7 @@ namespace {
 
 std::string Lit(const QByteArray& B) { return CLiteral(B); }
 
-// A value as the book stores it: blanks (code 32 or less) trimmed, then ';'
-// and the other control characters inside it made ',' and ' '.
-QByteArray Stored(const QByteArray& Value)
-{
-    qsizetype Start = 0, End = Value.size();
-    while (Start < End && static_cast<unsigned char>(Value[Start]) <= 32)
-        ++Start;
-    while (End > Start && static_cast<unsigned char>(Value[End - 1]) <= 32)
-        --End;
-    QByteArray V = Value.mid(Start, End - Start);
-    for (char& C : V)
-        C = C == ';' ? ',' : (static_cast<unsigned char>(C) < 32 ? ' ' : C);
-    return V;
-}
+QByteArray Stored(const QByteArray& Value) { return StoredValue(Value); }
 
 // The plain record of the steps: every group the tree should hold, in the
 // order the rules give, with its persons ("number;first;last", sorted).
