@@ -3,6 +3,7 @@
 // in the form that reads back as stored; the load says whether it took the
 // file whole exactly when a plain reading loses nothing; and the file saved
 // from it loads whole again, to the same tree, and saves to the same bytes.
+#include "fuzz/AddressBookShape.h"
 #include "FuzzSupport.h"
 #include "addressbook/AddressBook.h"
 #include <QLocale>
@@ -88,20 +89,6 @@ TGroups TreeGroups(const TAddressBook& Book)
     return Groups;
 }
 
-// The tree as lines: each group's caption, then its persons' fields.
-QList<QByteArray> Shape(const TAddressBook& Book)
-{
-    QList<QByteArray> Lines;
-    for (int G = 0; G < Book.GroupCount(); ++G) {
-        const TTreeNode* Group = Book.Group(G);
-        Lines.append(Group->Caption());
-        for (int P = 0; P < Group->ChildCount(); ++P) {
-            const auto* Person = static_cast<const TPersonTreeNode*>(Group->Child(P));
-            Lines.append("  " + Person->FNumber + ";" + Person->FFirstName + ";" + Person->FLastName);
-        }
-    }
-    return Lines;
-}
 
 void CheckTree(const TAddressBook& Book, const QByteArray& File)
 {

@@ -8,6 +8,7 @@
 //
 // Input: one byte for the locale, then steps of one byte each, followed by
 // the text fields the step needs.
+#include "fuzz/AddressBookShape.h"
 #include "FuzzSupport.h"
 #include "addressbook/AddressBook.h"
 #include <QHash>
@@ -45,19 +46,6 @@ struct TModel {
     }
 };
 
-QList<QByteArray> Shape(const TAddressBook& Book)
-{
-    QList<QByteArray> Lines;
-    for (int G = 0; G < Book.GroupCount(); ++G) {
-        const TTreeNode* Group = Book.Group(G);
-        Lines.append(Group->Caption());
-        for (int P = 0; P < Group->ChildCount(); ++P) {
-            const auto* Person = static_cast<const TPersonTreeNode*>(Group->Child(P));
-            Lines.append("  " + Person->FNumber + ";" + Person->FFirstName + ";" + Person->FLastName);
-        }
-    }
-    return Lines;
-}
 
 QList<QByteArray> PersonsOf(const TTreeNode* Group)
 {
