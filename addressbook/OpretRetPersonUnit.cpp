@@ -1,6 +1,6 @@
 #include "addressbook/OpretRetPersonUnit.h"
 #include "platform/DialogKeys.h"
-#include "app/AnsiValidator.h"
+#include "platform/AnsiValidator.h"
 #include "platform/DelimitedText.h"
 #include <QComboBox>
 #include <QGridLayout>

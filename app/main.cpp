@@ -1,5 +1,6 @@
 #include "app/MainUnit.h"
 #include "app/QtDanish.h"
+#include "desktop/DesktopIntegration.h"
 #include "desktop/DataFolder.h"
 #include "PvDesktopConfig.h"
 #include "platform/Failure.h"
@@ -41,7 +42,7 @@ int main(int argc, char** argv)
     TMainForm MainForm(DataFolder, Prompter, ServiceEndpoint());
     Prompter.SetParent(&MainForm);
     QObject::connect(&Instance, &TSingleInstance::ActivationRequested, &MainForm,
-                     [&MainForm] { MainForm.CoolTrayIconClick(); });
+                     [&MainForm] { MainForm.Desktop().CoolTrayIconClick(); });
     MainForm.show();
     return App.exec();
 }

@@ -10,7 +10,7 @@
 // Each reports the peak resident memory of the process while it ran
 // ("peak MB", from VmHWM after resetting it) beside the resident memory
 // before ("before MB") and after ("after MB").
-#include "app/MainUnit.h"
+#include "support/MainWindow.h"
 #include "service/SOAPThread.h"
 #include "service/Templates.h"
 #include "service/XmlText.h"
@@ -18,7 +18,6 @@
 #include "support/FakeOperator.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDir.h"
-#include "ui_MainForm.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -67,7 +66,7 @@ QByteArray ContactsJson(int Contacts)
 void Settle(TMainForm& F)
 {
     QCoreApplication::processEvents();
-    F.ui->TreeViewPersoner->repaint();
+    Controls(F).TreeViewPersoner()->repaint();
 }
 
 // A window logged on to the stand-in, with an empty address book.
@@ -81,7 +80,7 @@ std::unique_ptr<TMainForm> LoggedOn(TFakeOperator& Op, TTestDir& Dir, TScriptedP
     F->ApplicationEventsActivate();
     QElapsedTimer Wait;
     Wait.start();
-    while (F->FLogonState != lsLoggedOn && Wait.elapsed() < 30000)
+    while (F->Account().LogonState() != lsLoggedOn && Wait.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     // The balance and price answers that follow the logon.
     while (TSOAPThread::LiveCount() > 0 && Wait.elapsed() < 30000)
@@ -95,7 +94,7 @@ void Report(benchmark::State& State, double Before, const TMainForm& F)
     State.counters["before MB"] = Before;
     State.counters["peak MB"] = StatusMb("VmHWM:");
     State.counters["after MB"] = StatusMb("VmRSS:");
-    State.counters["persons"] = F.FAddressBook.PersonCount();
+    State.counters["persons"] = F.AddressBook().AddressBook().PersonCount();
 }
 
 void BM_ImportFromStandIn(benchmark::State& State)
@@ -114,7 +113,7 @@ void BM_ImportFromStandIn(benchmark::State& State)
         TTestDir Dir;
         TScriptedPrompter P;
         auto F = LoggedOn(Op, Dir, P);
-        if (F->FLogonState != lsLoggedOn) {
+        if (F->Account().LogonState() != lsLoggedOn) {
             State.SkipWithError("no logon");
             return;
         }
@@ -122,13 +121,13 @@ void BM_ImportFromStandIn(benchmark::State& State)
         const double Before = StatusMb("VmRSS:");
         QElapsedTimer Clock;
         Clock.start();
-        F->ImportfraPelko1Click();
-        while (!F->ui->TreeViewPersoner->isEnabled() && Clock.elapsed() < 120000)
+        F->AddressBook().ImportfraPelko1Click();
+        while (!Controls(F).TreeViewPersoner()->isEnabled() && Clock.elapsed() < 120000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         Settle(*F);
         State.SetIterationTime(double(Clock.nsecsElapsed()) * 1e-9);
         Report(State, Before, *F);
-        if (F->FAddressBook.PersonCount() != Contacts)
+        if (F->AddressBook().AddressBook().PersonCount() != Contacts)
             State.SkipWithError("not every contact arrived");
     }
 }
@@ -170,7 +169,7 @@ void BM_ImportAnswerHandling(benchmark::State& State)
         ResetPeak();
         const double Before = StatusMb("VmRSS:");
         State.ResumeTiming();
-        F->RequestDone(Result, Response, rkRemoteContacts);
+        F->Account().RequestDone(Result, Response, rkRemoteContacts);
         Settle(*F);
         State.PauseTiming();
         Report(State, Before, *F);

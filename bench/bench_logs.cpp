@@ -4,7 +4,7 @@
 // every line (at 10 MB; it took seconds and hundreds of MB beyond that).
 // The 100 MB activity log (2.4 million lines) and the 20 MB sent-messages
 // log (200,000 records) are made at run time under /tmp/pv-bench-logs.
-#include "app/MainUnit.h"
+#include "support/MainWindow.h"
 #include "logs/DebugLogStore.h"
 #include "logs/LogFile.h"
 #include "logs/LogView.h"
@@ -12,7 +12,6 @@
 #include "support/DeadEndpoint.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDir.h"
-#include "ui_MainForm.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -208,8 +207,8 @@ void BM_FirstLookAtLogSheet(benchmark::State& State)
         State.PauseTiming();
         W.Open();
         State.ResumeTiming();
-        W.F->ui->PageControl1->setCurrentWidget(State.range(1) ? W.F->ui->TabSheetSendteBeskeder : W.F->ui->TabSheetLog);
-        W.F->ui->PageControl1->repaint();
+        Controls(W.F).PageControl1()->setCurrentWidget(State.range(1) ? Controls(W.F).TabSheetSendteBeskeder() : Controls(W.F).TabSheetLog());
+        Controls(W.F).PageControl1()->repaint();
         State.PauseTiming();
         W.F.reset();
         State.ResumeTiming();
@@ -225,7 +224,7 @@ void BM_ClearLog(benchmark::State& State)
     const bool Big = State.range(0);
     TWindow W(false);
     W.Open();
-    W.F->ui->PageControl1->setCurrentWidget(W.F->ui->TabSheetLog);
+    Controls(W.F).PageControl1()->setCurrentWidget(Controls(W.F).TabSheetLog());
     const QString Master = Big ? BigLog() : ScreenLog();
     for (auto _ : State) {
         State.PauseTiming();
@@ -234,14 +233,14 @@ void BM_ClearLog(benchmark::State& State)
         // and the master stays as it is.
         if (!QFile::link(Master, W.Dir.File("Log.txt")) && !QFile::copy(Master, W.Dir.File("Log.txt")))
             State.SkipWithError("cannot place the log");
-        W.F->ui->MemoLog->Refresh();
-        W.F->ui->MemoLog->viewport()->repaint();
+        Controls(W.F).MemoLog()->Refresh();
+        Controls(W.F).MemoLog()->viewport()->repaint();
         W.P.Answers = {true};
         State.ResumeTiming();
-        W.F->MemoLogDblClick();
-        W.F->ui->MemoLog->viewport()->repaint();
+        W.F->Log().DblClick();
+        Controls(W.F).MemoLog()->viewport()->repaint();
         State.PauseTiming();
-        if (QFileInfo(W.Dir.File("Log.txt")).size() != 0 || !W.F->ui->MemoLog->VisibleLines().isEmpty())
+        if (QFileInfo(W.Dir.File("Log.txt")).size() != 0 || !Controls(W.F).MemoLog()->VisibleLines().isEmpty())
             State.SkipWithError("not cleared");
         State.ResumeTiming();
     }
@@ -267,8 +266,8 @@ void BM_DebugLogAnswer(benchmark::State& State)
     const QByteArray Raw = BalanceAnswer(Kind == 1 ? 4 << 20 : 1 << 20, Kind == 1 ? '\n' : 'x');
     TWindow W(false);
     W.Open();
-    W.F->FLogonState = lsLoggedOn;
-    W.F->ui->PageControl1->setCurrentWidget(W.F->ui->TabSheet1);
+    W.F->Account().SetLogonState(lsLoggedOn);
+    Controls(W.F).PageControl1()->setCurrentWidget(Controls(W.F).TabSheet1());
     QPlainTextEdit Old;
     if (Kind == 2) {
         Old.setReadOnly(true);
@@ -286,8 +285,8 @@ void BM_DebugLogAnswer(benchmark::State& State)
             Old.clear();
             State.ResumeTiming();
         } else {
-            W.F->RequestDone("123.45", Raw, rkBalance);
-            W.F->ui->MemoDebugLog->viewport()->repaint();
+            W.F->Account().RequestDone("123.45", Raw, rkBalance);
+            Controls(W.F).MemoDebugLog()->viewport()->repaint();
         }
         QCoreApplication::processEvents();
     }
@@ -306,15 +305,15 @@ void BM_DebugLogMonth(benchmark::State& State)
     const double Before = RssMB();
     for (auto _ : State) {
         for (int N = 0; N < 90000; ++N) {
-            W.F->DebugLog("<GetBalance><cellphone>12345678</cellphone><password>x</password></GetBalance>", true);
-            W.F->DebugLog(Answer, false);
+            W.F->DebugLog().Add("<GetBalance><cellphone>12345678</cellphone><password>x</password></GetBalance>", true);
+            W.F->DebugLog().Add(Answer, false);
             // The event loop runs between refreshes.
             if (N % 100 == 0) QCoreApplication::processEvents();
         }
     }
     malloc_trim(0);
     State.counters["rss_growth_after_trim_MB"] = RssMB() - Before;
-    State.counters["held_MB"] = double(static_cast<TDebugLogStore*>(W.F->ui->MemoDebugLog->Source())->Size()) / (1 << 20);
+    State.counters["held_MB"] = double(static_cast<TDebugLogStore*>(Controls(W.F).MemoDebugLog()->Source())->Size()) / (1 << 20);
     State.counters["rss_growth_MB"] = RssMB() - Before;
 }
 BENCHMARK(BM_DebugLogMonth)->Iterations(1)->Unit(benchmark::kMillisecond);

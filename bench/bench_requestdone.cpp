@@ -1,10 +1,9 @@
 // The window's share of an answer: RequestDone for a 1 MiB balance answer,
 // which puts the whole raw answer into the debug log view.
-#include "app/MainUnit.h"
+#include "support/MainWindow.h"
 #include "support/DeadEndpoint.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDir.h"
-#include "ui_MainForm.h"
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
@@ -27,9 +26,9 @@ void BM_RequestDone(benchmark::State& State)
     for (auto _ : State) {
         State.PauseTiming();
         auto F = std::make_unique<TMainForm>(Dir.Path(), P, E);
-        F->FLogonState = lsLoggedOn;
+        F->Account().SetLogonState(lsLoggedOn);
         State.ResumeTiming();
-        F->RequestDone("123.45", Raw, rkBalance);
+        F->Account().RequestDone("123.45", Raw, rkBalance);
         QCoreApplication::processEvents(); // let the view lay out what it got
         State.PauseTiming();
         F.reset();

@@ -1,10 +1,9 @@
 // The window's share of the address book and the composer, each beside the
 // floor it is measured against: 10,000 persons in 100 groups.
-#include "app/MainUnit.h"
+#include "support/MainWindow.h"
 #include "support/DeadEndpoint.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDir.h"
-#include "ui_MainForm.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -47,8 +46,8 @@ void BM_TreeWidgetFloor(benchmark::State& State)
     for (int I = 0; I < 100; ++I) Groups << "Gruppe " + QString::number(I);
     for (int I = 0; I < 10000; ++I) Persons << "Fornavn Efternavn" + QString::number(I) + " - 2000" + QString::number(I);
     for (auto _ : State) {
-        QTreeWidget Tree(W.F->ui->TabSheetSMS);
-        Tree.setGeometry(W.F->ui->TreeViewPersoner->geometry());
+        QTreeWidget Tree(Controls(W.F).TabSheetSMS());
+        Tree.setGeometry(Controls(W.F).TreeViewPersoner()->geometry());
         Tree.setHeaderHidden(true);
         Tree.setUniformRowHeights(true);
         Tree.show();
@@ -75,8 +74,8 @@ void BM_ModelIntoTree(benchmark::State& State)
 {
     TWindow W(PersonFile(10000, 100));
     for (auto _ : State) {
-        W.F->TreeChanged(nullptr);
-        W.F->ui->TreeViewPersoner->repaint();
+        W.F->AddressBook().TreeChanged(nullptr);
+        Controls(W.F).TreeViewPersoner()->repaint();
     }
 }
 BENCHMARK(BM_ModelIntoTree)->Unit(benchmark::kMillisecond);
@@ -102,12 +101,12 @@ BENCHMARK(BM_CreateWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void BM_RefreshAllTicked(benchmark::State& State)
 {
     TWindow W(PersonFile(10000, 100));
-    for (int G = 0; G < W.F->FAddressBook.GroupCount(); ++G) W.F->ToggleNodeCheck(W.F->FAddressBook.Group(G));
+    for (int G = 0; G < W.F->AddressBook().AddressBook().GroupCount(); ++G) W.F->AddressBook().ToggleNodeCheck(W.F->AddressBook().AddressBook().Group(G));
     for (auto _ : State) {
-        W.F->RefreshRecipients();
-        W.F->ui->ListBoxTilNummer->repaint();
+        W.F->AddressBook().RefreshRecipients();
+        Controls(W.F).ListBoxTilNummer()->repaint();
     }
-    State.counters["entries"] = double(W.F->RecipientEntries().size());
+    State.counters["entries"] = double(W.F->AddressBook().RecipientEntries().size());
 }
 BENCHMARK(BM_RefreshAllTicked)->Unit(benchmark::kMicrosecond);
 
@@ -115,11 +114,11 @@ BENCHMARK(BM_RefreshAllTicked)->Unit(benchmark::kMicrosecond);
 void BM_TickGroupOf1000(benchmark::State& State)
 {
     TWindow W(PersonFile(10000, 10));
-    TTreeNode* Group = W.F->FAddressBook.Group(0);
+    TTreeNode* Group = W.F->AddressBook().AddressBook().Group(0);
     for (auto _ : State) {
-        W.F->ToggleNodeCheck(Group);
-        W.F->ui->TreeViewPersoner->repaint();
-        W.F->ui->ListBoxTilNummer->repaint();
+        W.F->AddressBook().ToggleNodeCheck(Group);
+        Controls(W.F).TreeViewPersoner()->repaint();
+        Controls(W.F).ListBoxTilNummer()->repaint();
     }
 }
 BENCHMARK(BM_TickGroupOf1000)->Unit(benchmark::kMillisecond);
@@ -128,10 +127,10 @@ BENCHMARK(BM_TickGroupOf1000)->Unit(benchmark::kMillisecond);
 void BM_Keystroke(benchmark::State& State)
 {
     TWindow W(PersonFile(10000, 100));
-    for (int G = 0; G < W.F->FAddressBook.GroupCount(); ++G) W.F->ToggleNodeCheck(W.F->FAddressBook.Group(G));
-    W.F->ui->MemoBeskedTekst->setPlainText(QString(9999, 'x'));
-    for (auto _ : State) W.F->MemoBeskedTekstChange();
-    State.counters["chars"] = W.F->FCharCount;
+    for (int G = 0; G < W.F->AddressBook().AddressBook().GroupCount(); ++G) W.F->AddressBook().ToggleNodeCheck(W.F->AddressBook().AddressBook().Group(G));
+    Controls(W.F).MemoBeskedTekst()->setPlainText(QString(9999, 'x'));
+    for (auto _ : State) W.F->Composer().MemoBeskedTekstChange();
+    State.counters["chars"] = W.F->Composer().CharCount();
 }
 BENCHMARK(BM_Keystroke)->Unit(benchmark::kMicrosecond);
 
@@ -150,7 +149,7 @@ QString TenThousandNumbers()
 void BM_PasteTenThousandNumbers(benchmark::State& State)
 {
     TWindow W;
-    QLineEdit* Edit = W.F->ui->EditEkstraNumre;
+    QLineEdit* Edit = Controls(W.F).EditEkstraNumre();
     QGuiApplication::clipboard()->setText(TenThousandNumbers());
     Edit->setFocus();
     for (auto _ : State) {
@@ -162,18 +161,18 @@ void BM_PasteTenThousandNumbers(benchmark::State& State)
         // The list's delayed layout and any posted work run too.
         QCoreApplication::processEvents();
         Edit->repaint();
-        W.F->ui->ListBoxTilNummer->repaint();
+        Controls(W.F).ListBoxTilNummer()->repaint();
     }
     State.counters["chars"] = double(Edit->text().size());
-    State.counters["entries"] = double(W.F->RecipientEntries().size());
+    State.counters["entries"] = double(W.F->AddressBook().RecipientEntries().size());
 }
 BENCHMARK(BM_PasteTenThousandNumbers)->Unit(benchmark::kMillisecond);
 
 void BM_PasteFloorBareLineEdit(benchmark::State& State)
 {
     TWindow W;
-    QLineEdit Edit(W.F->ui->TabSheetSMS);
-    Edit.setGeometry(W.F->ui->EditEkstraNumre->geometry());
+    QLineEdit Edit(Controls(W.F).TabSheetSMS());
+    Edit.setGeometry(Controls(W.F).EditEkstraNumre()->geometry());
     Edit.setMaxLength(std::numeric_limits<int>::max());
     Edit.show();
     QGuiApplication::clipboard()->setText(TenThousandNumbers());
@@ -196,7 +195,7 @@ BENCHMARK(BM_PasteFloorBareLineEdit)->Unit(benchmark::kMillisecond);
 void BM_KeystrokesAfterTenThousandNumbers(benchmark::State& State)
 {
     TWindow W;
-    QLineEdit* Edit = W.F->ui->EditEkstraNumre;
+    QLineEdit* Edit = Controls(W.F).EditEkstraNumre();
     Edit->setText(TenThousandNumbers() + QLatin1Char(','));
     Edit->setFocus();
     Edit->end(false);
@@ -205,10 +204,10 @@ void BM_KeystrokesAfterTenThousandNumbers(benchmark::State& State)
             QTest::keyClick(Edit, Key);
             QCoreApplication::processEvents();
             Edit->repaint();
-            W.F->ui->ListBoxTilNummer->repaint();
+            Controls(W.F).ListBoxTilNummer()->repaint();
         }
     }
-    State.counters["entries"] = double(W.F->RecipientEntries().size());
+    State.counters["entries"] = double(W.F->AddressBook().RecipientEntries().size());
 }
 BENCHMARK(BM_KeystrokesAfterTenThousandNumbers)->Unit(benchmark::kMillisecond);
 
@@ -217,7 +216,7 @@ BENCHMARK(BM_KeystrokesAfterTenThousandNumbers)->Unit(benchmark::kMillisecond);
 void BM_TypeIntoLongMessage(benchmark::State& State)
 {
     TWindow W;
-    QPlainTextEdit* Memo = W.F->ui->MemoBeskedTekst;
+    QPlainTextEdit* Memo = Controls(W.F).MemoBeskedTekst();
     Memo->setPlainText(QString(9999, 'x'));
     Memo->setFocus();
     Memo->moveCursor(QTextCursor::End);
@@ -225,7 +224,7 @@ void BM_TypeIntoLongMessage(benchmark::State& State)
         QTest::keyClick(Memo, Qt::Key_A);
         QTest::keyClick(Memo, Qt::Key_Backspace);
     }
-    State.counters["chars"] = W.F->FCharCount;
+    State.counters["chars"] = W.F->Composer().CharCount();
 }
 BENCHMARK(BM_TypeIntoLongMessage)->Unit(benchmark::kMicrosecond);
 
@@ -236,8 +235,8 @@ void BM_LoadStandardMessages(benchmark::State& State)
     for (int I = 0; I < 600; ++I)
         Ini += "[Besked " + QByteArray::number(I) + "]\r\nTekst=\xA4Hej med dig\xA4,nummer," + QByteArray::number(I) + "\r\n";
     TWindow W({}, Ini);
-    for (auto _ : State) W.F->LoadStandardMessageNames();
-    State.counters["names"] = W.F->ui->ListBoxStdBeskrivelse->count();
+    for (auto _ : State) W.F->StdMessages().LoadStandardMessageNames();
+    State.counters["names"] = Controls(W.F).ListBoxStdBeskrivelse()->count();
 }
 BENCHMARK(BM_LoadStandardMessages)->Unit(benchmark::kMillisecond);
 }

@@ -2,13 +2,12 @@
 // stand-in, printing the process's resident memory every so many sends, so
 // that growth can be seen and run under heaptrack or valgrind.
 //   ./bench/pv_long_day [sends] [report every]
-#include "app/MainUnit.h"
+#include "support/MainWindow.h"
 #include "desktop/DesktopIntegration.h"
 #include "service/SOAPThread.h"
 #include "support/FakeOperator.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDir.h"
-#include "ui_MainForm.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -57,17 +56,17 @@ int main(int argc, char** argv)
     Dir.Write("Personer.txt", "Nummer;Fornavn;Efternavn;Gruppe\r\n87654321;Poul;Andersen;Familie\r\n");
     TScriptedPrompter P;
     TMainForm F(Dir.Path(), P, Op.Endpoint());
-    F.FDesktop->MakerHost = "127.0.0.1:1";
+    F.Desktop().SetMakerHost("127.0.0.1:1");
     F.show();
     F.ApplicationEventsActivate();
-    if (!Await([&] { return F.FLogonState == lsLoggedOn && F.DomesticPrice > 0; })) return 2;
-    F.ToggleNodeCheck(F.FindGroup("Familie"));
-    F.ui->EditEkstraNumre->setText("12345678, +46701234567");
+    if (!Await([&] { return F.Account().LogonState() == lsLoggedOn && F.Account().DomesticPrice() > 0; })) return 2;
+    F.AddressBook().ToggleNodeCheck(F.AddressBook().FindGroup("Familie"));
+    Controls(F).EditEkstraNumre()->setText("12345678, +46701234567");
     printf("sends rss_kb\n0 %ld\n", RssKb());
     fflush(stdout);
     for (int I = 1; I <= Sends; ++I) {
-        F.ui->MemoBeskedTekst->setPlainText(QStringLiteral("Besked nummer %1 om mødet i morgen").arg(I));
-        F.BtnSendSMSClick();
+        Controls(F).MemoBeskedTekst()->setPlainText(QStringLiteral("Besked nummer %1 om mødet i morgen").arg(I));
+        F.Composer().BtnSendSMSClick();
         // One send in flight at a time, and its quick balance poll done.
         if (!Await([&] { return TSOAPThread::LiveCount() == 0; })) return 3;
         // Op.Control clears the record of requests now and then: the

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/Logs.h"
+#include "logs/Logs.h"
 #include <QString>
 
 // Where the data files live. The portable build keeps them beside the

@@ -1,5 +1,6 @@
 #include "desktop/DesktopIntegration.h"
 #include "desktop/Autostart.h"
+#include "platform/Failure.h"
 #include "PvConfig.h"
 #include <QAction>
 #include <QCoreApplication>
@@ -23,37 +24,40 @@ public:
 };
 }
 
-TDesktopIntegration::TDesktopIntegration(QWidget& Window, std::function<void()> OnShow, std::function<void()> OnQuit)
+TDesktopIntegration::TDesktopIntegration(QWidget& Window, TPrompter& Prompter)
     : QObject(&Window)
-    , TrayAvailable([] { return QSystemTrayIcon::isSystemTrayAvailable(); })
-    , AutostartFolder(UserAutostartFolder())
-    , SystemAutostartFolder(::SystemAutostartFolder())
-    , ExecutablePath(QCoreApplication::applicationFilePath())
-    , MakerHost(PV_MAKER_WEB_HOST)
     , FWindow(Window)
+    , FPrompter(Prompter)
+    , FTrayAvailable([] { return QSystemTrayIcon::isSystemTrayAvailable(); })
     , FDesktopShell(std::make_unique<TDesktopShell>())
+    , FShell(FDesktopShell.get())
+    , FAutostartFolder(UserAutostartFolder())
+    , FSystemAutostartFolder(::SystemAutostartFolder())
+    , FExecutablePath(QCoreApplication::applicationFilePath())
+    , FMakerHost(PV_MAKER_WEB_HOST)
 {
-    Shell = FDesktopShell.get();
-    Tray = new QSystemTrayIcon(QIcon(QStringLiteral(":/icons/app.svg")), this);
-    Tray->setObjectName(QStringLiteral("CoolTrayIcon"));
+    FTray = new QSystemTrayIcon(QIcon(QStringLiteral(":/icons/app.svg")), this);
+    FTray->setObjectName(QStringLiteral("CoolTrayIcon"));
+    FTray->setToolTip(QStringLiteral("Pelko Vivozav"));
 
-    Menu = new QMenu(&Window);
-    Menu->setObjectName(QStringLiteral("PopupMenuTray"));
-    QAction* Show = Menu->addAction(QStringLiteral("Vis Pelko Vivozav"));
+    FMenu = new QMenu(&Window);
+    FMenu->setObjectName(QStringLiteral("PopupMenuTray"));
+    QAction* Show = FMenu->addAction(QStringLiteral("Vis Pelko Vivozav"));
     Show->setObjectName(QStringLiteral("VisPelkoVivozav1"));
-    Menu->addSeparator()->setObjectName(QStringLiteral("N3"));
-    QAction* Quit = Menu->addAction(QStringLiteral("Afslut"));
+    FMenu->addSeparator()->setObjectName(QStringLiteral("N3"));
+    QAction* Quit = FMenu->addAction(QStringLiteral("Afslut"));
     Quit->setObjectName(QStringLiteral("Afslut1"));
     // The default item is the one a double click runs; it shows in bold.
     QFont Bold = Show->font();
     Bold.setBold(true);
     Show->setFont(Bold);
-    Menu->setDefaultAction(Show);
-    Tray->setContextMenu(Menu);
+    FMenu->setDefaultAction(Show);
+    FTray->setContextMenu(FMenu);
 
+    auto OnShow = [this] { RunHandler(FPrompter, [this] { CoolTrayIconClick(); }); };
     connect(Show, &QAction::triggered, this, OnShow);
-    connect(Quit, &QAction::triggered, this, OnQuit);
-    connect(Tray, &QSystemTrayIcon::activated, this, [OnShow](QSystemTrayIcon::ActivationReason Reason) {
+    connect(Quit, &QAction::triggered, this, [this] { RunHandler(FPrompter, [this] { Afslut1Click(); }); });
+    connect(FTray, &QSystemTrayIcon::activated, this, [OnShow](QSystemTrayIcon::ActivationReason Reason) {
         if (Reason == QSystemTrayIcon::Trigger || Reason == QSystemTrayIcon::DoubleClick) OnShow();
     });
     Window.installEventFilter(this);
@@ -63,7 +67,26 @@ TDesktopIntegration::~TDesktopIntegration() = default;
 
 void TDesktopIntegration::ShowIcon()
 {
-    if (TrayAvailable() && !Tray->icon().isNull()) Tray->show();
+    if (FTrayAvailable() && !FTray->icon().isNull()) FTray->show();
+}
+
+void TDesktopIntegration::ShowBalance(const AnsiString& Balance)
+{
+    FTray->setToolTip(AnsiToQString("Pelko Vivozav - Saldo kr. " + Balance));
+}
+
+void TDesktopIntegration::ApplyAutostart(bool On)
+{
+    ::ApplyAutostart(FAutostartFolder, FSystemAutostartFolder, FWindow.windowTitle(), FExecutablePath, On);
+}
+
+void TDesktopIntegration::CoolTrayIconClick() { Restore(); }
+
+void TDesktopIntegration::Afslut1Click()
+{
+    // Closing a window that is hidden in the tray is no "last window closed"
+    // to the toolkit, so the end of the program is asked for as well.
+    if (FWindow.close()) QCoreApplication::quit();
 }
 
 void TDesktopIntegration::Restore()
@@ -76,12 +99,12 @@ void TDesktopIntegration::Restore()
 bool TDesktopIntegration::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (Watched == &FWindow && Event->type() == QEvent::WindowStateChange && FWindow.isMinimized()
-        && TrayAvailable()) {
+        && FTrayAvailable()) {
         ShowIcon();
         // Hidden once the minimise has run its course: the window and its
         // task bar button go, the icon stays.
         QTimer::singleShot(0, &FWindow, [this] {
-            if (FWindow.isMinimized() && Tray->isVisible()) FWindow.hide();
+            if (FWindow.isMinimized() && FTray->isVisible()) FWindow.hide();
         });
     }
     return QObject::eventFilter(Watched, Event);

@@ -1,5 +1,10 @@
 #pragma once
+// The program's place on the desktop: the icon in the notification area
+// with its menu, hiding the window there when it is minimised and bringing
+// it back, starting with the desktop session, and the desktop services the
+// pages use (open, the maker's host).
 #include "desktop/Shell.h"
+#include "platform/AnsiText.h"
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -9,48 +14,65 @@
 class QMenu;
 class QSystemTrayIcon;
 class QWidget;
+class TPrompter;
 
-// The program's place on the desktop: the icon in the notification area
-// with its menu, hiding the window there when it is minimised and bringing
-// it back, and the desktop services the window's handlers use (open, the
-// autostart folder, the maker's host). The window keeps its handlers; this
-// class only calls them.
 class TDesktopIntegration : public QObject {
     Q_OBJECT
 public:
-    // OnShow runs for a click or double click on the icon and for "Vis
-    // Pelko Vivozav"; OnQuit for "Afslut".
-    TDesktopIntegration(QWidget& Window, std::function<void()> OnShow, std::function<void()> OnQuit);
+    TDesktopIntegration(QWidget& Window, TPrompter& Prompter);
     ~TDesktopIntegration() override;
 
-    QSystemTrayIcon* Tray;
-    QMenu* Menu;
+    QSystemTrayIcon* CoolTrayIcon() const { return FTray; }
+    QMenu* PopupMenuTray() const { return FMenu; }
 
     // Shows the icon where the desktop has a notification area.
     void ShowIcon();
     // Brings the window back from the notification area or the minimised state.
     void Restore();
+    // The icon's tip names the balance once one is known.
+    void ShowBalance(const AnsiString& Balance);
+    // Starting with the desktop session, on or off, under the window's title.
+    void ApplyAutostart(bool On);
+
+    // A click or double click on the icon, and "Vis Pelko Vivozav".
+    void CoolTrayIconClick();
+    // "Afslut".
+    void Afslut1Click();
 
     // Whether the desktop has a notification area now. Where it has none,
     // a minimised window stays a normal minimised window, so that the user
-    // always has a way back to it.
-    std::function<bool()> TrayAvailable;
-    // The desktop's "open"; tests replace it.
-    TShell* Shell;
+    // always has a way back to it. Tests replace it.
+    void SetTrayAvailable(std::function<bool()> Available) { FTrayAvailable = std::move(Available); }
+    // The desktop's "open"; tests replace it with their own.
+    TShell& Shell() const { return *FShell; }
+    void SetShell(TShell* Shell) { FShell = Shell; }
     // The user's own autostart folder, and the machine-wide one where an
     // earlier build may have left an entry; tests point them elsewhere.
-    QString AutostartFolder;
-    QString SystemAutostartFolder;
+    const QString& AutostartFolder() const { return FAutostartFolder; }
+    void SetAutostartFolder(const QString& Folder) { FAutostartFolder = Folder; }
+    const QString& SystemAutostartFolder() const { return FSystemAutostartFolder; }
+    void SetSystemAutostartFolder(const QString& Folder) { FSystemAutostartFolder = Folder; }
     // What an autostart entry starts: the running executable.
-    QString ExecutablePath;
+    const QString& ExecutablePath() const { return FExecutablePath; }
+    void SetExecutablePath(const QString& Path) { FExecutablePath = Path; }
     // The maker's web host (links, update check and download), from the
     // build configuration; tests point it at a local server.
-    QByteArray MakerHost;
+    const QByteArray& MakerHost() const { return FMakerHost; }
+    void SetMakerHost(const QByteArray& Host) { FMakerHost = Host; }
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     QWidget& FWindow;
+    TPrompter& FPrompter;
+    QSystemTrayIcon* FTray;
+    QMenu* FMenu;
+    std::function<bool()> FTrayAvailable;
     std::unique_ptr<TShell> FDesktopShell;
+    TShell* FShell;
+    QString FAutostartFolder;
+    QString FSystemAutostartFolder;
+    QString FExecutablePath;
+    QByteArray FMakerHost;
 };

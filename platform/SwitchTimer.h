@@ -23,7 +23,9 @@ public:
     // Milliseconds until the next firing; -1 when none is pending.
     int RemainingMs() const { return FTimer.remainingTime(); }
 
-    int Tag = 0;
+    // A free number for the owner's own bookkeeping.
+    int Tag() const { return FTag; }
+    void SetTag(int Tag) { FTag = Tag; }
 
 signals:
     void Timeout();
@@ -33,4 +35,5 @@ private:
     QTimer FTimer;
     int FInterval;
     bool FEnabled = false;
+    int FTag = 0;
 };

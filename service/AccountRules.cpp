@@ -126,18 +126,18 @@ void ArmQuickPoll(TSwitchTimer& Timer)
 {
     Timer.SetEnabled(false);
     Timer.SetInterval(QuickPollIntervalMs);
-    Timer.Tag = 1;
+    Timer.SetTag(1);
     Timer.SetEnabled(true);
 }
 
 void OnBalanceAnswer(TSwitchTimer& Timer, const AnsiString& DisplayForm, const AnsiString& ShownBalance,
                      int NormalIntervalMs)
 {
-    if ((Timer.Tag == 1 || Timer.Tag == 2) && DisplayForm == ShownBalance) {
-        ++Timer.Tag;
+    if ((Timer.Tag() == 1 || Timer.Tag() == 2) && DisplayForm == ShownBalance) {
+        Timer.SetTag(Timer.Tag() + 1);
         Timer.SetEnabled(true); // a running timer keeps its count
         return;
     }
-    Timer.Tag = 0;
+    Timer.SetTag(0);
     StartBalanceTimer(Timer, NormalIntervalMs);
 }

@@ -130,7 +130,7 @@ private slots:
         TSwitchTimer T(3600000);
         StartBalanceTimer(T, 600000);
         ArmQuickPoll(T);
-        QCOMPARE(T.Tag, 1);
+        QCOMPARE(T.Tag(), 1);
         QCOMPARE(T.Interval(), QuickPollIntervalMs);
         QByteArray Shown = "100.50";
         for (int I = 0; I < Answers.size(); ++I) {
@@ -138,7 +138,7 @@ private slots:
             const QByteArray Display = ::BalanceDisplayForm(Answers[I]);
             OnBalanceAnswer(T, Display, Shown, 600000);
             Shown = Display;
-            QCOMPARE(T.Tag, Tags[I]);
+            QCOMPARE(T.Tag(), Tags[I]);
             QCOMPARE(T.Interval(), Intervals[I]);
             QVERIFY(T.Enabled());
         }
@@ -147,9 +147,9 @@ private slots:
     void NormalAnswerRestartsTheInterval()
     {
         TSwitchTimer T(3600000);
-        T.Tag = 7; // any other value ends the poll
+        T.SetTag(7); // any other value ends the poll
         OnBalanceAnswer(T, "1.00", "1.00", 120000);
-        QCOMPARE(T.Tag, 0);
+        QCOMPARE(T.Tag(), 0);
         QCOMPARE(T.Interval(), 120000);
         QVERIFY(T.Enabled());
     }
@@ -172,7 +172,7 @@ private slots:
         QTest::qWait(50);
         const int Polling = T.RemainingMs();
         OnBalanceAnswer(T, "1.00", "1.00", 600000);
-        QCOMPARE(T.Tag, 2);
+        QCOMPARE(T.Tag(), 2);
         QVERIFY(T.RemainingMs() <= Polling);
     }
 };

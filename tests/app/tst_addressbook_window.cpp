@@ -4,7 +4,7 @@
 #include "addressbook/ImportFraCSVUnit.h"
 #include "addressbook/OpretRetPersonUnit.h"
 #include "addressbook/PersonTreeModel.h"
-#include "app/MainUnit.h"
+#include "support/MainWindow.h"
 #include "desktop/DesktopIntegration.h"
 #include "platform/Failure.h"
 #include "settings/Settings.h"
@@ -13,7 +13,6 @@
 #include "support/FileSizeLimit.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDir.h"
-#include "ui_MainForm.h"
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -85,22 +84,22 @@ class TstAddressBookWindow : public QObject {
     std::unique_ptr<TMainForm> Make(const TTestDir& Dir, TScriptedPrompter& P, const TEndpoint& E = DeadEndpoint())
     {
         auto F = std::make_unique<TMainForm>(Dir.Path(), P, E, [] { return Now; });
-        F->FDesktop->MakerHost = "127.0.0.1:1"; // the update check never leaves the machine
+        F->Desktop().SetMakerHost("127.0.0.1:1"); // the update check never leaves the machine
         F->show();
         return F;
     }
 
     QModelIndex Index(TMainForm& F, const QString& Caption)
     {
-        const QModelIndexList Found = F.ui->TreeViewPersoner->model()->match(
-            F.ui->TreeViewPersoner->model()->index(0, 0), Qt::DisplayRole, Caption, 1,
+        const QModelIndexList Found = Controls(F).TreeViewPersoner()->model()->match(
+            Controls(F).TreeViewPersoner()->model()->index(0, 0), Qt::DisplayRole, Caption, 1,
             Qt::MatchExactly | Qt::MatchRecursive);
         return Found.value(0);
     }
 
     TTreeNode* Node(TMainForm& F, const QModelIndex& I)
     {
-        return static_cast<TPersonTreeModel*>(F.ui->TreeViewPersoner->model())->Node(I);
+        return static_cast<TPersonTreeModel*>(Controls(F).TreeViewPersoner()->model())->Node(I);
     }
 
 private slots:
@@ -110,16 +109,16 @@ private slots:
         Dir.Write("Personer.txt", Fixture);
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        QCOMPARE(Tree(F->ui->TreeViewPersoner),
+        QCOMPARE(Tree(Controls(F).TreeViewPersoner()),
                  (QStringList{"Arbejde", "  Kort Nummer - 12345", "  Ole Olsen - +4512345678", "Familie",
                               "  Hans Petersen - 12345678", "  Poul Andersen - 87654321"}));
         const QModelIndex Group = Index(*F, "Familie");
         QVERIFY(Group.data(Qt::FontRole).value<QFont>().bold());
         QVERIFY(!Index(*F, "Hans Petersen - 12345678").data(Qt::FontRole).value<QFont>().bold());
-        QVERIFY(F->ui->TreeViewPersoner->isExpanded(Group));
+        QVERIFY(Controls(F).TreeViewPersoner()->isExpanded(Group));
         // Loading ticks nothing and builds no recipients.
         QCOMPARE(Group.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
-        QCOMPARE(F->ui->ListBoxTilNummer->model()->rowCount(), 0);
+        QCOMPARE(Controls(F).ListBoxTilNummer()->model()->rowCount(), 0);
         QVERIFY(P.Shown.isEmpty());
     }
 
@@ -131,9 +130,9 @@ private slots:
         auto F = Make(Dir, P);
         QCOMPARE(P.Texts("Error").size(), 1);
         QVERIFY2(P.Texts("Error").first().contains(Dir.File("Personer.txt")), qPrintable(P.Texts("Error").first()));
-        QCOMPARE(F->FAddressBook.GroupCount(), 0);
+        QCOMPARE(F->AddressBook().AddressBook().GroupCount(), 0);
         // The steps after it still ran: the figures were set.
-        QCOMPARE(F->ui->LabelxTegn->text(), QString("0 tegn"));
+        QCOMPARE(Controls(F).LabelxTegn()->text(), QString("0 tegn"));
     }
 
     void TickingByMouseKeyboardAndDrop()
@@ -142,8 +141,8 @@ private slots:
         Dir.Write("Personer.txt", Fixture);
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        QTreeView* View = F->ui->TreeViewPersoner;
-        const QAbstractItemModel* List = F->ui->ListBoxTilNummer->model();
+        QTreeView* View = Controls(F).TreeViewPersoner();
+        const QAbstractItemModel* List = Controls(F).ListBoxTilNummer()->model();
 
         // From the keyboard alone: the tree gets the focus with nothing
         // selected. Space first selects the item the view made current
@@ -152,16 +151,16 @@ private slots:
         QFocusEvent In(QEvent::FocusIn, Qt::TabFocusReason);
         QCoreApplication::sendEvent(View, &In);
         QTest::keyClick(View, Qt::Key_Space);
-        QCOMPARE(F->CountTickedNodes(), 0);
-        QCOMPARE(F->SelectedNode(), F->FindGroup("Arbejde"));
+        QCOMPARE(F->AddressBook().CountTickedNodes(), 0);
+        QCOMPARE(F->AddressBook().SelectedNode(), F->AddressBook().FindGroup("Arbejde"));
         QTest::keyClick(View, Qt::Key_Down);
         QTest::keyClick(View, Qt::Key_Space);
         QCOMPARE(Rows(List), QStringList{});
-        QCOMPARE(F->CountTickedNodes(), 1); // the short number: ticked, not listed
+        QCOMPARE(F->AddressBook().CountTickedNodes(), 1); // the short number: ticked, not listed
         QTest::keyClick(View, Qt::Key_Down);
         QTest::keyClick(View, Qt::Key_Space);
         QCOMPARE(Rows(List), QStringList{"+4512345678 > Ole Olsen"});
-        F->Fjernallecheck1Click();
+        F->AddressBook().Fjernallecheck1Click();
 
         // A click on the caption only selects.
         const QModelIndex Hans = Index(*F, "Hans Petersen - 12345678");
@@ -171,7 +170,7 @@ private slots:
         // A click on the check box ticks.
         QTest::mouseClick(View->viewport(), Qt::LeftButton, {}, CheckBoxCentre(View, Hans));
         QCOMPARE(Rows(List), QStringList{"12345678 > Hans Petersen"});
-        QCOMPARE(F->FDomesticCount, 1);
+        QCOMPARE(F->Composer().DomesticCount(), 1);
 
         // Space on the selected group ticks it and all its persons; the key
         // goes no further.
@@ -179,9 +178,9 @@ private slots:
         View->setCurrentIndex(Index(*F, "Arbejde"));
         QTest::keyClick(View, Qt::Key_Space);
         QCOMPARE(Rows(List), (QStringList{"+4512345678 > Ole Olsen", "12345678 > Hans Petersen"}));
-        QCOMPARE(F->FForeignCount, 1); // the short number is neither listed nor counted
-        QCOMPARE(F->CountTickedNodes(), 4);
-        QCOMPARE(F->ui->LabelxBeskeder->text(), QString("2 beskeder"));
+        QCOMPARE(F->Composer().ForeignCount(), 1); // the short number is neither listed nor counted
+        QCOMPARE(F->AddressBook().CountTickedNodes(), 4);
+        QCOMPARE(Controls(F).LabelxBeskeder()->text(), QString("2 beskeder"));
 
         // Unticking one person leaves its group ticked; the group toggled
         // again unticks all.
@@ -194,7 +193,7 @@ private slots:
 
         // Dropping a node always leaves it ticked, twice over as well.
         View->setCurrentIndex(Index(*F, "Familie"));
-        QWidget* Target = F->ui->ListBoxTilNummer->viewport();
+        QWidget* Target = Controls(F).ListBoxTilNummer()->viewport();
         for (int Round = 0; Round < 2; ++Round) {
             QMimeData Data;
             Data.setData(PersonNodeMimeType, {});
@@ -213,15 +212,15 @@ private slots:
         QVERIFY(!Enter.isAccepted());
 
         // Typed numbers come first, as typed; "Fjern alle check" keeps them.
-        F->ui->EditEkstraNumre->setFocus();
-        QTest::keyClicks(F->ui->EditEkstraNumre, "12 34 56 78, +4512345678;");
+        Controls(F).EditEkstraNumre()->setFocus();
+        QTest::keyClicks(Controls(F).EditEkstraNumre(), "12 34 56 78, +4512345678;");
         QCOMPARE(Rows(List), (QStringList{"12 34 56 78", " +4512345678", "12345678 > Hans Petersen",
                                           "87654321 > Poul Andersen"}));
-        QCOMPARE(F->FDomesticCount, 3);
-        QCOMPARE(F->FForeignCount, 1);
-        F->Fjernallecheck1Click();
+        QCOMPARE(F->Composer().DomesticCount(), 3);
+        QCOMPARE(F->Composer().ForeignCount(), 1);
+        F->AddressBook().Fjernallecheck1Click();
         QCOMPARE(Rows(List), (QStringList{"12 34 56 78", " +4512345678"}));
-        QCOMPARE(F->CountTickedNodes(), 0);
+        QCOMPARE(F->AddressBook().CountTickedNodes(), 0);
     }
 
     void PopupMenuFollowsTheSelection_data()
@@ -255,9 +254,9 @@ private slots:
         Dir.Write("Personer.txt", Fixture);
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        QTreeView* View = F->ui->TreeViewPersoner;
+        QTreeView* View = Controls(F).TreeViewPersoner();
         if (!Selected.isEmpty()) View->setCurrentIndex(Index(*F, Selected));
-        if (Tick) F->ToggleNodeCheck(F->SelectedNode());
+        if (Tick) F->AddressBook().ToggleNodeCheck(F->AddressBook().SelectedNode());
         if (Then == "focus") {
             View->selectionModel()->clear();
             QFocusEvent In(QEvent::FocusIn, Qt::TabFocusReason);
@@ -270,10 +269,10 @@ private slots:
         }
         // Whatever the menu offers to act on is a node the user sees selected.
         const QModelIndexList Visible = View->selectionModel()->selectedIndexes();
-        QCOMPARE(F->SelectedNode(), Visible.isEmpty() ? nullptr : Node(*F, Visible.first()));
-        F->PopupMenuPersonerPopup();
+        QCOMPARE(F->AddressBook().SelectedNode(), Visible.isEmpty() ? nullptr : Node(*F, Visible.first()));
+        F->AddressBook().PopupMenuPersonerPopup();
         QStringList Seen;
-        for (QAction* A : F->PopupMenuPersoner->actions())
+        for (QAction* A : F->AddressBook().PopupMenuPersoner()->actions())
             if (!A->isSeparator() && A->isEnabled()) Seen << A->objectName();
         Seen.sort();
         Enabled.sort();
@@ -286,14 +285,14 @@ private slots:
         Dir.Write("Personer.txt", Fixture);
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        QTreeView* View = F->ui->TreeViewPersoner;
+        QTreeView* View = Controls(F).TreeViewPersoner();
 
         // Create, with the selected person's group offered; "familie" is Familie.
         View->setCurrentIndex(Index(*F, "Hans Petersen - 12345678"));
         QString Offered;
         QStringList Groups;
-        F->FExecDialog = FillPerson("familie", " Anne ", "Hansen", "11223344", &Offered, &Groups);
-        F->Opretnyperson1Click();
+        F->SetDialogRunner(FillPerson("familie", " Anne ", "Hansen", "11223344", &Offered, &Groups));
+        F->AddressBook().Opretnyperson1Click();
         QCOMPARE(Offered, QString("Familie"));
         QCOMPARE(Groups, (QStringList{"Arbejde", "Familie"}));
         QVERIFY(Dir.Read("Personer.txt").contains("11223344;Anne;Hansen;Familie\r\n"));
@@ -301,36 +300,36 @@ private slots:
 
         // Nothing typed but a group: nothing changes, nothing is written.
         const QByteArray Before = Dir.Read("Personer.txt");
-        F->FExecDialog = FillPerson("Ny", "", " ", "");
-        F->Opretnyperson1Click();
+        F->SetDialogRunner(FillPerson("Ny", "", " ", ""));
+        F->AddressBook().Opretnyperson1Click();
         QCOMPARE(Dir.Read("Personer.txt"), Before);
-        QVERIFY(!F->FindGroup("Ny"));
+        QVERIFY(!F->AddressBook().FindGroup("Ny"));
 
         // Edit a ticked person into a new group: a new, unticked node; the
         // old group stays in the tree though empty... until it is not saved.
         View->setCurrentIndex(Index(*F, "Ole Olsen - +4512345678"));
-        F->ToggleNodeCheck(F->SelectedNode());
-        QCOMPARE(F->RecipientEntries().size(), 1);
-        F->FExecDialog = FillPerson("Venner", "Ole", "Olsen", "+4512345678");
-        F->Redigervalgte1Click();
-        QVERIFY(F->FindGroup("Venner"));
+        F->AddressBook().ToggleNodeCheck(F->AddressBook().SelectedNode());
+        QCOMPARE(F->AddressBook().RecipientEntries().size(), 1);
+        F->SetDialogRunner(FillPerson("Venner", "Ole", "Olsen", "+4512345678"));
+        F->AddressBook().Redigervalgte1Click();
+        QVERIFY(F->AddressBook().FindGroup("Venner"));
         QCOMPARE(Index(*F, "Ole Olsen - +4512345678").data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
-        QVERIFY(F->RecipientEntries().isEmpty());
+        QVERIFY(F->AddressBook().RecipientEntries().isEmpty());
         QVERIFY(Dir.Read("Personer.txt").contains("+4512345678;Ole;Olsen;Venner\r\n"));
 
         // Edited to nothing: the person is deleted and the file follows.
         View->setCurrentIndex(Index(*F, "Ole Olsen - +4512345678"));
-        F->FExecDialog = FillPerson("Venner", "", "", "");
-        F->Redigervalgte1Click();
+        F->SetDialogRunner(FillPerson("Venner", "", "", ""));
+        F->AddressBook().Redigervalgte1Click();
         QVERIFY(!Dir.Read("Personer.txt").contains("Olsen"));
         QVERIFY(!Index(*F, "Ole Olsen - +4512345678").isValid());
 
         // Delete a person: No keeps it, Yes deletes it.
         View->setCurrentIndex(Index(*F, "Poul Andersen - 87654321"));
         P.Answers = {false, true};
-        F->Sletvalgte1Click();
+        F->AddressBook().Sletvalgte1Click();
         QVERIFY(Dir.Read("Personer.txt").contains("Andersen"));
-        F->Sletvalgte1Click();
+        F->AddressBook().Sletvalgte1Click();
         QVERIFY(!Dir.Read("Personer.txt").contains("Andersen"));
         QCOMPARE(P.Shown.last().Caption, QString::fromUtf8("Bekræft sletning"));
         QCOMPARE(P.Shown.last().Text, QString("Vil du slette valgte person?"));
@@ -339,9 +338,9 @@ private slots:
         // Rename a group: a blank name changes nothing; a new one is saved.
         View->setCurrentIndex(Index(*F, "Familie"));
         P.InputAnswers = {"   ", QString::fromUtf8("  Søskende ")};
-        F->Redigergruppenavn1Click();
-        QVERIFY(F->FindGroup("Familie"));
-        F->Redigergruppenavn1Click();
+        F->AddressBook().Redigergruppenavn1Click();
+        QVERIFY(F->AddressBook().FindGroup("Familie"));
+        F->AddressBook().Redigergruppenavn1Click();
         QCOMPARE(P.Shown.last().Caption, QString("Gruppe navn"));
         QCOMPARE(P.Shown.last().Text, QString("Indtast nyt gruppenavn"));
         QVERIFY(Dir.Read("Personer.txt").contains("12345678;Hans;Petersen;S\xF8skende\r\n"));
@@ -349,17 +348,17 @@ private slots:
 
         // Delete a group with all its persons, after a warning.
         View->setCurrentIndex(Index(*F, QString::fromUtf8("Søskende")));
-        F->ToggleNodeCheck(F->SelectedNode());
-        QVERIFY(!F->RecipientEntries().isEmpty());
+        F->AddressBook().ToggleNodeCheck(F->AddressBook().SelectedNode());
+        QVERIFY(!F->AddressBook().RecipientEntries().isEmpty());
         P.Answers = {true};
-        F->Sletgruppe1Click();
+        F->AddressBook().Sletgruppe1Click();
         QCOMPARE(P.Shown.last().Icon, TPrompter::Warning);
         QCOMPARE(P.Shown.last().Text,
                  QString::fromUtf8("Er du sikker på at du vil slette gruppen og ALLE tilhørende personer?"));
         QVERIFY(!Dir.Read("Personer.txt").contains("Petersen"));
-        QVERIFY(F->RecipientEntries().isEmpty());
+        QVERIFY(F->AddressBook().RecipientEntries().isEmpty());
 
-        F->EksportfraPelko1Click();
+        F->AddressBook().EksportfraPelko1Click();
         QCOMPARE(P.Shown.last().Caption, QString("Information"));
         QCOMPARE(P.Shown.last().Text, QString::fromUtf8("Denne funktion understøttes ikke af Pelko... Endnu ;-)"));
     }
@@ -370,19 +369,19 @@ private slots:
         Dir.Write("Personer.txt", Fixture);
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        F->FExecDialog = FillPerson("Familie", "Anne", "Hansen", "11223344");
+        F->SetDialogRunner(FillPerson("Familie", "Anne", "Hansen", "11223344"));
         {
             TFileSizeLimit Limit(16);
             QVERIFY(Limit.Active());
-            QVERIFY(!RunHandler(P, [&] { F->Opretnyperson1Click(); }));
+            QVERIFY(!RunHandler(P, [&] { F->AddressBook().Opretnyperson1Click(); }));
         }
         QCOMPARE(Dir.Read("Personer.txt"), Fixture);
         QCOMPARE(P.Texts("Error").size(), 1);
         QVERIFY(P.Texts("Error").first().contains(Dir.File("Personer.txt")));
         QVERIFY(Index(*F, "Anne Hansen - 11223344").isValid());
         // The next save that succeeds writes it.
-        F->FExecDialog = FillPerson("Familie", "Bo", "Berg", "55667788");
-        F->Opretnyperson1Click();
+        F->SetDialogRunner(FillPerson("Familie", "Bo", "Berg", "55667788"));
+        F->AddressBook().Opretnyperson1Click();
         QVERIFY(Dir.Read("Personer.txt").contains("11223344;Anne;Hansen;Familie\r\n"));
     }
 
@@ -396,14 +395,14 @@ private slots:
         TScriptedPrompter P;
         auto F = Make(Dir, P);
         QString Instructions;
-        F->FExecDialog = [&](QDialog& D) {
+        F->SetDialogRunner([&](QDialog& D) {
             auto& Form = dynamic_cast<TImportFraCSVForm&>(D);
             Instructions = Form.Memo1->toPlainText();
             Form.OpenDialog = [&](QWidget*) { return Dir.File("kontakter.csv"); };
             Form.SpeedButton1Click();
             return int(QDialog::Accepted);
-        };
-        F->ImportfraCSVfil1Click();
+        });
+        F->AddressBook().ImportfraCSVfil1Click();
         // The instructions' eight lines, the first ending in a blank.
         QCOMPARE(Instructions.split('\n'),
                  (QStringList{"Filen kan indeholde mange felter men kun Fornavn, Efternavn og ",
@@ -412,25 +411,25 @@ private slots:
                               "Fornavn;Efternavn;Adresse;By;Nummer", "Hans;Petersen;Vejen 22;7400 Herning;12345678",
                               "Poul;Andersen;Gaden 45;7470 Karup;87654321"}));
         // Into the existing group, under its caption.
-        QCOMPARE(Tree(F->ui->TreeViewPersoner), (QStringList{"csv import", "  Eva Eg - 11111111",
+        QCOMPARE(Tree(Controls(F).TreeViewPersoner()), (QStringList{"csv import", "  Eva Eg - 11111111",
                                                              "  Hans Petersen - 12345678",
                                                              "  Poul Andersen - 87654321"}));
         QVERIFY(Dir.Read("Personer.txt").contains("87654321;Poul;Andersen;csv import\r\n"));
 
         // Cancelled: nothing happens. A missing file: the open error naming it.
-        F->FExecDialog = [](QDialog&) { return int(QDialog::Rejected); };
-        F->ImportfraCSVfil1Click();
+        F->SetDialogRunner([](QDialog&) { return int(QDialog::Rejected); });
+        F->AddressBook().ImportfraCSVfil1Click();
         QVERIFY(P.Shown.isEmpty());
-        QVERIFY(!RunHandler(P, [&] { F->ImportCsvFile(Dir.File("mangler.csv")); }));
+        QVERIFY(!RunHandler(P, [&] { F->AddressBook().ImportCsvFile(Dir.File("mangler.csv")); }));
         const QString Missing = P.Texts("Error").first();
         QVERIFY(Missing.startsWith(Dir.File("mangler.csv") + ": "));
         // No file name: the same error, naming the empty name.
-        QVERIFY(!RunHandler(P, [&] { F->ImportCsvFile(QString()); }));
+        QVERIFY(!RunHandler(P, [&] { F->AddressBook().ImportCsvFile(QString()); }));
         QCOMPARE(P.Texts("Error").last(), "\"\": " + Missing.mid(Dir.File("mangler.csv").size() + 2));
         // An empty file writes nothing.
         Dir.Write("tom.csv", "");
         QFile::remove(Dir.File("Personer.txt"));
-        F->ImportCsvFile(Dir.File("tom.csv"));
+        F->AddressBook().ImportCsvFile(Dir.File("tom.csv"));
         QVERIFY(!Dir.Exists("Personer.txt"));
     }
 
@@ -447,14 +446,14 @@ private slots:
         TScriptedPrompter P;
         auto F = Make(Dir, P, Op.Endpoint());
         // Not logged on: nothing happens.
-        F->ImportfraPelko1Click();
-        QVERIFY(F->ui->TreeViewPersoner->isEnabled());
+        F->AddressBook().ImportfraPelko1Click();
+        QVERIFY(Controls(F).TreeViewPersoner()->isEnabled());
         F->ApplicationEventsActivate();
-        QTRY_COMPARE_WITH_TIMEOUT(F->FLogonState, lsLoggedOn, 60000);
-        F->ImportfraPelko1Click();
-        QVERIFY(!F->ui->TreeViewPersoner->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(F->ui->TreeViewPersoner->isEnabled(), 60000);
-        QCOMPARE(Tree(F->ui->TreeViewPersoner),
+        QTRY_COMPARE_WITH_TIMEOUT(F->Account().LogonState(), lsLoggedOn, 60000);
+        F->AddressBook().ImportfraPelko1Click();
+        QVERIFY(!Controls(F).TreeViewPersoner()->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(Controls(F).TreeViewPersoner()->isEnabled(), 60000);
+        QCOMPARE(Tree(Controls(F).TreeViewPersoner()),
                  (QStringList{"Pelko import", QString::fromUtf8("  ?saka Åse - +4687654321"),
                               QString::fromUtf8("  Hans & Poul Jørgensen - 12345678")}));
         QCOMPARE(Dir.Read("Personer.txt"), Header + "+4687654321;?saka;\xC5se;Pelko import\r\n"
@@ -464,10 +463,10 @@ private slots:
 
         // A failed download leaves the address book usable and unchanged.
         Op.Control(R"({"next": {"status": 500}})");
-        F->ImportfraPelko1Click();
-        QTRY_VERIFY_WITH_TIMEOUT(F->ui->TreeViewPersoner->isEnabled(), 60000);
+        F->AddressBook().ImportfraPelko1Click();
+        QTRY_VERIFY_WITH_TIMEOUT(Controls(F).TreeViewPersoner()->isEnabled(), 60000);
         QCOMPARE(F->StatusText(), QString("Klar - FEJL: ERR"));
-        QCOMPARE(F->FAddressBook.PersonCount(), 2);
+        QCOMPARE(F->AddressBook().AddressBook().PersonCount(), 2);
     }
     void EnterPressesTheFocusedButton_data()
     {
@@ -531,13 +530,13 @@ private slots:
         Dir.Write("Personer.txt", File);
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        F->ui->TreeViewPersoner->setCurrentIndex(Index(*F, Name));
+        Controls(F).TreeViewPersoner()->setCurrentIndex(Index(*F, Name));
         P.InputAnswers = Answer;
-        F->Redigergruppenavn1Click();
+        F->AddressBook().Redigergruppenavn1Click();
         // The box shows the whole name and limits only what is typed.
         QCOMPARE(P.Shown.last().Value, Name);
         QCOMPARE(P.Shown.last().MaxLength, qMax(255, int(Name.size())));
-        QCOMPARE(F->FAddressBook.Group(0)->Caption(), Expected.toLatin1());
+        QCOMPARE(F->AddressBook().AddressBook().Group(0)->Caption(), Expected.toLatin1());
         if (Expected == Name) QCOMPARE(Dir.Read("Personer.txt"), File);
         else QCOMPARE(Dir.Read("Personer.txt"), Header + "12345678;Hans;Petersen;" + Expected.toLatin1() + "\r\n");
     }
@@ -574,7 +573,7 @@ private slots:
         Dir.Write("Personer.txt", File);
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        QTreeView* View = F->ui->TreeViewPersoner;
+        QTreeView* View = Controls(F).TreeViewPersoner();
         // A collapsed group above the place the user looks at.
         View->collapse(Index(*F, "Arbejde"));
         View->setCurrentIndex(Index(*F, Selected));
@@ -584,23 +583,23 @@ private slots:
 
         if (Command == "delete") {
             P.Answers = {true};
-            F->Sletvalgte1Click();
+            F->AddressBook().Sletvalgte1Click();
         } else if (Command == "edit") {
-            F->FExecDialog = FillPerson("Venner", "Ven 20", "Person", "999999");
-            F->Redigervalgte1Click();
+            F->SetDialogRunner(FillPerson("Venner", "Ven 20", "Person", "999999"));
+            F->AddressBook().Redigervalgte1Click();
         } else if (Command == "edit to nothing") {
-            F->FExecDialog = FillPerson("Familie", "", "", "");
-            F->Redigervalgte1Click();
+            F->SetDialogRunner(FillPerson("Familie", "", "", ""));
+            F->AddressBook().Redigervalgte1Click();
         } else if (Command == "rename") {
             P.InputAnswers = {"Familien"};
-            F->Redigergruppenavn1Click();
+            F->AddressBook().Redigergruppenavn1Click();
         } else {
             P.Answers = {true};
-            F->Sletgruppe1Click();
+            F->AddressBook().Sletgruppe1Click();
         }
         QVERIFY(!Index(*F, Selected).isValid() || Command == "edit to nothing" || Selected == After);
         QCOMPARE(View->selectionModel()->selectedIndexes().value(0).data().toString(), After);
-        QCOMPARE(F->SelectedNode(), Node(*F, Index(*F, After)));
+        QCOMPARE(F->AddressBook().SelectedNode(), Node(*F, Index(*F, After)));
         QVERIFY(!View->isExpanded(Index(*F, "Arbejde")));
         QVERIFY(View->isExpanded(Index(*F, "Venner")));
         QVERIFY(View->isExpanded(Index(*F, "Bekendte")));
@@ -639,10 +638,10 @@ private slots:
         if (!EarlierCopy.isEmpty()) Dir.Write("Personer.txt.bak", EarlierCopy);
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        QCOMPARE(F->FAddressBook.PersonCount(), Persons);
+        QCOMPARE(F->AddressBook().AddressBook().PersonCount(), Persons);
         QVERIFY(P.Shown.isEmpty());
-        F->FExecDialog = FillPerson("Familie", "Anne", "Hansen", "11223344");
-        F->Opretnyperson1Click();
+        F->SetDialogRunner(FillPerson("Familie", "Anne", "Hansen", "11223344"));
+        F->AddressBook().Opretnyperson1Click();
         QVERIFY(Dir.Read("Personer.txt").contains("11223344;Anne;Hansen;Familie\r\n"));
         if (Copy.isEmpty()) {
             QVERIFY(P.Shown.isEmpty());
@@ -658,8 +657,8 @@ private slots:
                      .arg(QDir::toNativeSeparators(Dir.File("Personer.txt")),
                           QDir::toNativeSeparators(Dir.File(Copy))));
         // Once: the next save neither copies nor tells again.
-        F->FExecDialog = FillPerson("Familie", "Bo", "Berg", "55667788");
-        F->Opretnyperson1Click();
+        F->SetDialogRunner(FillPerson("Familie", "Bo", "Berg", "55667788"));
+        F->AddressBook().Opretnyperson1Click();
         QCOMPARE(P.Shown.size(), 1);
         QCOMPARE(Dir.Read(Copy), File);
     }

@@ -1,11 +1,10 @@
-#include "app/MainUnit.h"
+#include "support/MainWindow.h"
 #include "service/SOAPThread.h"
 #include "settings/Settings.h"
 #include "support/FakeOperator.h"
 #include "support/DeadEndpoint.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDir.h"
-#include "ui_MainForm.h"
 #include <QLabel>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -28,7 +27,7 @@ QStringList LogTexts(const TTestDir& Dir)
 
 QString PriceSection(TMainForm& F)
 {
-    const QList<QLabel*> Labels = F.ui->StatusBar->findChildren<QLabel*>();
+    const QList<QLabel*> Labels = Controls(F).StatusBar()->findChildren<QLabel*>();
     return Labels.isEmpty() ? QString() : Labels.last()->text();
 }
 }
@@ -52,18 +51,18 @@ private slots:
         TScriptedPrompter P;
         auto F = Make(Dir, P, Op.Endpoint());
         F->ApplicationEventsActivate();
-        QCOMPARE(F->FLogonState, lsChecking);
+        QCOMPARE(F->Account().LogonState(), lsChecking);
         QCOMPARE(F->StatusText(), QString("Tester mobilnummer og adgangskode"));
 
-        QTRY_COMPARE_WITH_TIMEOUT(F->ui->PanelSaldo->text(), QString("kr. 100.50"), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(Controls(F).PanelSaldo()->text(), QString("kr. 100.50"), 60000);
         QTRY_COMPARE_WITH_TIMEOUT(PriceSection(*F), QString("SMS priser indland/udland 0.29 / 1.50"), 60000);
-        QCOMPARE(F->FLogonState, lsLoggedOn);
-        QCOMPARE(F->DomesticPrice, qint64(2900));
-        QCOMPARE(F->ForeignPrice, qint64(15000));
-        QCOMPARE(F->ui->ComboBoxFraNummer->currentText(), QString(TFakeOperator::Mobile));
+        QCOMPARE(F->Account().LogonState(), lsLoggedOn);
+        QCOMPARE(F->Account().DomesticPrice(), qint64(2900));
+        QCOMPARE(F->Account().ForeignPrice(), qint64(15000));
+        QCOMPARE(Controls(F).ComboBoxFraNummer()->currentText(), QString(TFakeOperator::Mobile));
         QVERIFY(F->StatusText().startsWith("Klar - "));
-        QVERIFY(F->TimerCheckSaldo->Enabled());
-        QCOMPARE(F->TimerCheckSaldo->Interval(), 600000);
+        QVERIFY(F->Account().BalanceTimer().Enabled());
+        QCOMPARE(F->Account().BalanceTimer().Interval(), 600000);
 
         const QStringList Log = LogTexts(Dir);
         QCOMPARE(Log.mid(0, 5), (QStringList{"Program start", "Tester mobilnummer og adgangskode",
@@ -72,7 +71,7 @@ private slots:
         QCOMPARE(QSet<QString>(Log.begin() + 5, Log.end()), (QSet<QString>{"Saldo modtaget", "SMS priser modtaget"}));
 
         // The debug log shows each request masked, and each raw answer.
-        const QString Debug = F->ui->MemoDebugLog->PlainText();
+        const QString Debug = Controls(F).MemoDebugLog()->PlainText();
         QVERIFY(Debug.contains("Sender: <Login xmlns=\"http://sms.pelko.example/\"><cellphone>xxx</cellphone>"
                                "<password>xxx</password></Login>"));
         QCOMPARE(Debug.count("Sender: "), 3);
@@ -101,9 +100,9 @@ private slots:
         // through the event loop, as they do under a real modal box.
         P.WhileOpen = [&] {
             QDeadlineTimer Deadline(20000);
-            while (!Deadline.hasExpired() && F->FBalance.isEmpty())
+            while (!Deadline.hasExpired() && F->Account().Balance().isEmpty())
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            LoggedOnWhileOpen = F->FLogonState == lsLoggedOn && !F->FBalance.isEmpty();
+            LoggedOnWhileOpen = F->Account().LogonState() == lsLoggedOn && !F->Account().Balance().isEmpty();
         };
         F = Make(Dir, P, Op.Endpoint());
         F->ApplicationEventsActivate();
@@ -120,10 +119,10 @@ private slots:
         TScriptedPrompter P;
         auto F = Make(Dir, P, Op.Endpoint());
         F->ApplicationEventsActivate();
-        QTRY_COMPARE_WITH_TIMEOUT(F->FLogonState, lsNone, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(F->Account().LogonState(), lsNone, 60000);
         QVERIFY(F->StatusText().startsWith("FEJL ved check af mobilnummer og adgangskode: "));
         QVERIFY(F->StatusText().size() > QString("FEJL ved check af mobilnummer og adgangskode: ").size());
-        QCOMPARE(F->ui->PanelStatus->palette().color(QPalette::Window), QColor(255, 0, 0));
+        QCOMPARE(Controls(F).PanelStatus()->palette().color(QPalette::Window), QColor(255, 0, 0));
         QCOMPARE(Op.Requests().size(), 1); // no balance or prices after a refusal
     }
 
@@ -138,10 +137,10 @@ private slots:
         Dir.Write("PelkoVivozav.ini", Ini(TFakeOperator::Mobile, TFakeOperator::PasswordMd5()));
         TScriptedPrompter P;
         auto F = Make(Dir, P, Op.Endpoint());
-        F->Logon();
-        QTRY_COMPARE_WITH_TIMEOUT(F->FLogonState, lsNone, 60000);
+        F->Account().Logon();
+        QTRY_COMPARE_WITH_TIMEOUT(F->Account().LogonState(), lsNone, 60000);
         QCOMPARE(F->StatusText(), QString::fromUtf8("FEJL ved check af mobilnummer og adgangskode: <b>Forkert</b> & Prøv igen ?"));
-        QCOMPARE(F->ui->LabelStatus->textFormat(), Qt::PlainText);
+        QCOMPARE(Controls(F).LabelStatus()->textFormat(), Qt::PlainText);
         QVERIFY(Dir.Read("Log.txt").contains("FEJL ved check af mobilnummer og adgangskode: <b>Forkert</b> & Pr\xF8v igen ?\r\n"));
     }
 
@@ -153,10 +152,10 @@ private slots:
         auto F = Make(Dir, P, DeadEndpoint());
         F->ApplicationEventsActivate();
         QTRY_COMPARE_WITH_TIMEOUT(F->StatusText(), QString("FEJL: ERR"), 60000);
-        QCOMPARE(F->FLogonState, lsChecking); // no retry, still waiting for a usable logon
-        QVERIFY(F->ui->MemoDebugLog->PlainText().endsWith("Modtager: "));
+        QCOMPARE(F->Account().LogonState(), lsChecking); // no retry, still waiting for a usable logon
+        QVERIFY(Controls(F).MemoDebugLog()->PlainText().endsWith("Modtager: "));
         F->PanelSaldoClick(); // not logged on: nothing goes out
-        QCOMPARE(F->ui->MemoDebugLog->PlainText().count("Sender: "), 1);
+        QCOMPARE(Controls(F).MemoDebugLog()->PlainText().count("Sender: "), 1);
     }
 
     void LogonCheckSwitchedOff()
@@ -169,9 +168,9 @@ private slots:
         TScriptedPrompter P;
         auto F = Make(Dir, P, Op.Endpoint());
         F->ApplicationEventsActivate();
-        QCOMPARE(F->FLogonState, lsLoggedOn);
-        QCOMPARE(F->ui->ComboBoxFraNummer->count(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!PriceSection(*F).isEmpty() && F->FBalance.size() > 0, 60000);
+        QCOMPARE(F->Account().LogonState(), lsLoggedOn);
+        QCOMPARE(Controls(F).ComboBoxFraNummer()->count(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!PriceSection(*F).isEmpty() && F->Account().Balance().size() > 0, 60000);
         for (const QByteArray& R : Op.Requests()) QVERIFY(!R.contains("<Login "));
     }
 
@@ -184,32 +183,32 @@ private slots:
         Dir.Write("PelkoVivozav.ini", Ini(TFakeOperator::Mobile, TFakeOperator::PasswordMd5()));
         TScriptedPrompter P;
         auto F = Make(Dir, P, Op.Endpoint());
-        F->FLogonState = lsLoggedOn;
+        F->Account().SetLogonState(lsLoggedOn);
         F->PanelSaldoClick();
-        QTRY_COMPARE_WITH_TIMEOUT(F->FBalance, QByteArray("100.50"), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(F->Account().Balance(), QByteArray("100.50"), 60000);
 
         // After an accepted message: three quick polls of an unchanged balance,
         // the third answer returns to the normal interval.
-        F->ArmQuickPoll();
-        QCOMPARE(F->TimerCheckSaldo->Tag, 1);
-        QCOMPARE(F->TimerCheckSaldo->Interval(), 10000);
+        F->Account().ArmQuickPoll();
+        QCOMPARE(F->Account().BalanceTimer().Tag(), 1);
+        QCOMPARE(F->Account().BalanceTimer().Interval(), 10000);
         for (int Expected : {2, 3, 0}) {
             const int Before = Op.Requests().size();
-            F->TimerCheckSaldoTimer();
-            QVERIFY(!F->TimerCheckSaldo->Enabled());
+            F->Account().TimerCheckSaldoTimer();
+            QVERIFY(!F->Account().BalanceTimer().Enabled());
             QTRY_COMPARE_WITH_TIMEOUT(Op.Requests().size(), Before + 1, 60000);
-            QTRY_VERIFY_WITH_TIMEOUT(F->TimerCheckSaldo->Enabled(), 60000);
-            QCOMPARE(F->TimerCheckSaldo->Tag, Expected);
-            QCOMPARE(F->TimerCheckSaldo->Interval(), Expected ? 10000 : 600000);
+            QTRY_VERIFY_WITH_TIMEOUT(F->Account().BalanceTimer().Enabled(), 60000);
+            QCOMPARE(F->Account().BalanceTimer().Tag(), Expected);
+            QCOMPARE(F->Account().BalanceTimer().Interval(), Expected ? 10000 : 600000);
         }
 
         // A failed poll leaves the timer off with its Tag.
-        F->ArmQuickPoll();
+        F->Account().ArmQuickPoll();
         Op.Control(R"({"next": {"status": 500, "body": "fault"}})");
-        F->TimerCheckSaldoTimer();
+        F->Account().TimerCheckSaldoTimer();
         QTRY_COMPARE_WITH_TIMEOUT(F->StatusText(), QString("Klar - FEJL: ERR"), 60000);
-        QVERIFY(!F->TimerCheckSaldo->Enabled());
-        QCOMPARE(F->TimerCheckSaldo->Tag, 1);
+        QVERIFY(!F->Account().BalanceTimer().Enabled());
+        QCOMPARE(F->Account().BalanceTimer().Tag(), 1);
     }
 
     void CraftedCredentialsCannotUnmaskTheDigest_data()
@@ -227,12 +226,12 @@ private slots:
         Dir.Write("PelkoVivozav.ini", Ini(Mobile, Digest));
         TScriptedPrompter P;
         auto F = Make(Dir, P, DeadEndpoint());
-        F->Logon();
-        QCOMPARE(F->FLogonState, lsChecking);
-        QVERIFY(F->FRequest.contains("<password>" + Digest + "</password>"));
-        QCOMPARE(F->FRequest.count("<cellphone>"), 1);
-        QCOMPARE(F->FRequest.count("</password>"), 1);
-        QVERIFY(!F->ui->MemoDebugLog->PlainText().contains(QString::fromLatin1(Digest)));
+        F->Account().Logon();
+        QCOMPARE(F->Account().LogonState(), lsChecking);
+        QVERIFY(F->Account().LastRequest().contains("<password>" + Digest + "</password>"));
+        QCOMPARE(F->Account().LastRequest().count("<cellphone>"), 1);
+        QCOMPARE(F->Account().LastRequest().count("</password>"), 1);
+        QVERIFY(!Controls(F).MemoDebugLog()->PlainText().contains(QString::fromLatin1(Digest)));
         QTRY_COMPARE_WITH_TIMEOUT(F->StatusText(), QString("FEJL: ERR"), 60000);
     }
 
@@ -241,26 +240,26 @@ private slots:
         TTestDir Dir;
         TScriptedPrompter P;
         auto F = Make(Dir, P, DeadEndpoint());
-        F->FLogonState = lsLoggedOn;
-        F->RequestDone("<DomesticPrice>0.29</DomesticPrice><ForeignPrice>1.5</ForeignPrice>", "raw", rkPricePlan);
+        F->Account().SetLogonState(lsLoggedOn);
+        F->Account().RequestDone("<DomesticPrice>0.29</DomesticPrice><ForeignPrice>1.5</ForeignPrice>", "raw", rkPricePlan);
         QCOMPARE(PriceSection(*F), QString("SMS priser indland/udland 0.29 / 1.50"));
-        F->RequestDone("<DomesticPrice>x</DomesticPrice>", "raw", rkPricePlan);
+        F->Account().RequestDone("<DomesticPrice>x</DomesticPrice>", "raw", rkPricePlan);
         QCOMPARE(PriceSection(*F), QString("SMS priser indland/udland 0.00 / 0.00"));
-        QCOMPARE(F->ui->StatusBar->findChildren<QLabel*>().size(), 1);
+        QCOMPARE(Controls(F).StatusBar()->findChildren<QLabel*>().size(), 1);
 
-        F->RequestDone("not a number", "raw", rkBalance);
-        QCOMPARE(F->ui->PanelSaldo->text(), QString("kr. 0.00"));
-        QCOMPARE(F->CoolTrayIcon->toolTip(), QString("Pelko Vivozav - Saldo kr. 0.00"));
+        F->Account().RequestDone("not a number", "raw", rkBalance);
+        QCOMPARE(Controls(F).PanelSaldo()->text(), QString("kr. 0.00"));
+        QCOMPARE(F->Desktop().CoolTrayIcon()->toolTip(), QString("Pelko Vivozav - Saldo kr. 0.00"));
 
-        F->RequestDone("ERR2", "<html/>", rkBalance);
+        F->Account().RequestDone("ERR2", "<html/>", rkBalance);
         QCOMPARE(F->StatusText(), QString("Klar - FEJL: ERR2"));
-        QVERIFY(F->ui->MemoDebugLog->PlainText().endsWith("Modtager: <html/>"));
+        QVERIFY(Controls(F).MemoDebugLog()->PlainText().endsWith("Modtager: <html/>"));
 
         // A zero refresh time never fires, yet the panel still refreshes.
-        F->FSettings->WriteInteger("System", "Hent saldo antal minutter", 0);
-        F->StartBalanceTimer();
-        QVERIFY(F->TimerCheckSaldo->Enabled());
-        QVERIFY(!F->TimerCheckSaldo->Pending());
+        F->Settings().WriteInteger("System", "Hent saldo antal minutter", 0);
+        F->Account().StartBalanceTimer();
+        QVERIFY(F->Account().BalanceTimer().Enabled());
+        QVERIFY(!F->Account().BalanceTimer().Pending());
     }
 
     void ClosingWithARequestInFlight()
@@ -273,7 +272,7 @@ private slots:
         TScriptedPrompter P;
         {
             auto F = Make(Dir, P, Op.Endpoint());
-            F->Logon();
+            F->Account().Logon();
             QCOMPARE(TSOAPThread::LiveCount(), 1);
         }
         QCOMPARE(TSOAPThread::LiveCount(), 0);

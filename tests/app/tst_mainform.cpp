@@ -1,8 +1,8 @@
-#include "app/ElidedLabel.h"
-#include "app/MainUnit.h"
+#include "platform/ElidedLabel.h"
+#include "support/MainWindow.h"
 #include "app/QtDanish.h"
 #include "app/WindowPlacement.h"
-#include "app/WholeNumberSpin.h"
+#include "platform/WholeNumberSpin.h"
 #include "platform/Errors.h"
 #include "platform/QuitOnSignal.h"
 #include "platform/TextFile.h"
@@ -11,7 +11,6 @@
 #include "support/LocaleScope.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDir.h"
-#include "ui_MainForm.h"
 #include <QCryptographicHash>
 #include <QMenu>
 #include <QMessageBox>
@@ -73,13 +72,13 @@ private slots:
             QCOMPARE(F->StatusText(), QString("- - -"));
             F->ApplicationEventsActivate();
             QCOMPARE(F->StatusText(), QString("Indtast mobilnummer og adgangskode"));
-            QCOMPARE(F->ui->PanelStatus->palette().color(QPalette::Window), QColor(255, 0, 0));
-            QCOMPARE(F->FLogonState, lsNone);
+            QCOMPARE(Controls(F).PanelStatus()->palette().color(QPalette::Window), QColor(255, 0, 0));
+            QCOMPARE(F->Account().LogonState(), lsNone);
             QCOMPARE(P.Texts("Information"), QStringList{QString::fromUtf8(VersionNotice)});
             QCOMPARE(P.Shown.first().Caption, QString("Information"));
             QVERIFY(Dir.Read("PelkoVivozav.ini").contains("[System]\r\nKlient version=0.30\r\n"));
             QCOMPARE(Dir.Read("Log.txt"), QByteArray("15-12-2026 10:00:00: Program start\r\n"));
-            QCOMPARE(F->ui->MemoLog->PlainText(), QString("15-12-2026 10:00:00: Program start"));
+            QCOMPARE(Controls(F).MemoLog()->PlainText(), QString("15-12-2026 10:00:00: Program start"));
             // A later activation runs nothing again.
             F->ApplicationEventsActivate();
             QCOMPARE(P.Shown.size(), 1);
@@ -91,7 +90,7 @@ private slots:
         auto F = Make(Dir, P2);
         F->ApplicationEventsActivate();
         QVERIFY(P2.Shown.isEmpty());
-        QCOMPARE(F->ui->MemoLog->PlainText().split('\n').size(), 3);
+        QCOMPARE(Controls(F).MemoLog()->PlainText().split('\n').size(), 3);
     }
 
     void StartSettlesAnInterruptedSave()
@@ -116,7 +115,7 @@ private slots:
         QCOMPARE(Dir.Read("Personer.txt"), Old);
         QVERIFY(!Dir.Exists("Personer.txt.PelkoVivozav-ny"));
         QVERIFY(!Kept.Exists("0123456789abcdef-Personer.txt"));
-        QCOMPARE(F->ui->TreeViewPersoner->model()->rowCount(), 1);
+        QCOMPARE(Controls(F).TreeViewPersoner()->model()->rowCount(), 1);
     }
 
     void OtherVersionBringsTheNoticeBack()
@@ -127,7 +126,7 @@ private slots:
         auto F = Make(Dir, P);
         F->ApplicationEventsActivate();
         QCOMPARE(P.Texts("Information").size(), 1);
-        QCOMPARE(ReadSetting(*F->FSettings, SettingsKeys::KlientVersion), QByteArray("0.30"));
+        QCOMPARE(ReadSetting(F->Settings(), SettingsKeys::KlientVersion), QByteArray("0.30"));
     }
 
     void QuitDuringTheVersionNoticeStopsTheActivation()
@@ -154,7 +153,7 @@ private slots:
         QTimer::singleShot(0, F.get(), [&] { F->ApplicationEventsActivate(); });
         QCoreApplication::exec(); // the program's event loop, which the signal ends
         QCOMPARE(P.Texts("Information").size(), 1);
-        QCOMPARE(ReadSetting(*F->FSettings, SettingsKeys::KlientVersion), QByteArray());
+        QCOMPARE(ReadSetting(F->Settings(), SettingsKeys::KlientVersion), QByteArray());
         QCOMPARE(Dir.Read("Log.txt"), QByteArray("15-12-2026 10:00:00: Program start\r\n"));
         F.reset();
 
@@ -163,7 +162,7 @@ private slots:
         auto F2 = Make(Dir, P2);
         F2->ApplicationEventsActivate();
         QCOMPARE(P2.Texts("Information"), QStringList{QString::fromUtf8(VersionNotice)});
-        QCOMPARE(ReadSetting(*F2->FSettings, SettingsKeys::KlientVersion), QByteArray("0.30"));
+        QCOMPARE(ReadSetting(F2->Settings(), SettingsKeys::KlientVersion), QByteArray("0.30"));
     }
 
     void UnwritableLogStopsTheFirstActivation()
@@ -181,7 +180,7 @@ private slots:
         // The steps after "Program start" never ran: no notice, no version written.
         QVERIFY(P.Texts("Information").isEmpty());
         QVERIFY(!Dir.Exists("PelkoVivozav.ini"));
-        QVERIFY(F->ui->MemoLog->PlainText().isEmpty());
+        QVERIFY(Controls(F).MemoLog()->PlainText().isEmpty());
 
         // A logged status whose line cannot be written is not shown either.
         QVERIFY_THROWS_EXCEPTION(EInOutError, F->ShowStatus("Saldo modtaget", 2, 5, true));
@@ -193,33 +192,33 @@ private slots:
         TTestDir Dir;
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        F->FLogonState = lsLoggedOn;
+        F->Account().SetLogonState(lsLoggedOn);
         F->ShowStatus("SMS afsendt", 2, 5, true);
         QCOMPARE(F->StatusText(), QString("Klar - SMS afsendt"));
-        QCOMPARE(F->ui->PanelStatus->palette().color(QPalette::Window), QColor(0, 255, 0));
+        QCOMPARE(Controls(F).PanelStatus()->palette().color(QPalette::Window), QColor(0, 255, 0));
         QCOMPARE(Dir.Read("Log.txt"), QByteArray("15-12-2026 10:00:00: SMS afsendt\r\n"));
-        QVERIFY(F->TimerVisStatus->Pending());
-        QCOMPARE(F->TimerVisStatus->Interval(), 5000);
+        QVERIFY(F->TimerVisStatus().Pending());
+        QCOMPARE(F->TimerVisStatus().Interval(), 5000);
 
         F->ShowStatus("Henter saldo", 2, 3, false); // a second timed status restarts with its own seconds
-        QCOMPARE(F->TimerVisStatus->Interval(), 3000);
-        QVERIFY(F->TimerVisStatus->Pending());
+        QCOMPARE(F->TimerVisStatus().Interval(), 3000);
+        QVERIFY(F->TimerVisStatus().Pending());
         F->ShowStatus("FEJL: ERR", 1, 0, false);   // an untimed one cancels the return
-        QVERIFY(!F->TimerVisStatus->Enabled());
+        QVERIFY(!F->TimerVisStatus().Enabled());
 
         F->ShowStatus("Saldo modtaget", 2, 5, false);
         F->TimerVisStatusTimer();
         QCOMPARE(F->StatusText(), QString("Klar"));
-        QVERIFY(!F->TimerVisStatus->Enabled());
+        QVERIFY(!F->TimerVisStatus().Enabled());
 
         // Not logged on: the timed text stays when its time is up.
-        F->FLogonState = lsChecking;
+        F->Account().SetLogonState(lsChecking);
         F->ShowStatus("Saldo modtaget", 2, 5, false);
         F->TimerVisStatusTimer();
         QCOMPARE(F->StatusText(), QString("Saldo modtaget"));
 
         // The real timer does fire on its own.
-        F->FLogonState = lsLoggedOn;
+        F->Account().SetLogonState(lsLoggedOn);
         F->ShowStatus("Saldo modtaget", 2, 1, false);
         QTRY_COMPARE_WITH_TIMEOUT(F->StatusText(), QString("Klar"), 60000);
     }
@@ -236,27 +235,27 @@ private slots:
 
         P.Shown.clear();
         P.Answers = {false};
-        F->MemoLogDblClick();
+        F->Log().DblClick();
         QCOMPARE(P.Shown.size(), 1);
         QCOMPARE(P.Shown[0].Caption, QString::fromUtf8("Spørgsmål"));
         QCOMPARE(P.Shown[0].Text, QString("Vil du slette hele loggen?"));
         QVERIFY(P.Shown[0].DefaultNo);
         QCOMPARE(Dir.Read("Log.txt"), LogBefore);
-        QVERIFY(!F->ui->MemoLog->PlainText().isEmpty());
+        QVERIFY(!Controls(F).MemoLog()->PlainText().isEmpty());
 
         P.Answers = {true};
-        F->MemoLogDblClick();
+        F->Log().DblClick();
         QVERIFY(Dir.Exists("Log.txt"));
         QCOMPARE(Dir.Read("Log.txt").size(), 0);
-        QVERIFY(F->ui->MemoLog->PlainText().isEmpty());
+        QVERIFY(Controls(F).MemoLog()->PlainText().isEmpty());
         F->ShowStatus("Saldo modtaget", 2, 5, true);
         QCOMPARE(Dir.Read("Log.txt"), QByteArray("15-12-2026 10:00:00: Saldo modtaget\r\n"));
 
         P.Answers = {true};
-        F->MemoSendteBeskederDblClick();
+        F->SentLog().DblClick();
         QCOMPARE(P.Shown.last().Text, QString("Vil du slette hele loggen med afsendte beskeder?"));
         QCOMPARE(Dir.Read("SendteSMS.txt").size(), 0);
-        QVERIFY(F->ui->MemoSendteBeskeder->PlainText().isEmpty());
+        QVERIFY(Controls(F).MemoSendteBeskeder()->PlainText().isEmpty());
     }
 
     void DoubleClickInTheViewAsksTheQuestion()
@@ -265,7 +264,7 @@ private slots:
         TScriptedPrompter P;
         auto F = Make(Dir, P);
         P.Answers = {false};
-        QTest::mouseDClick(F->ui->MemoLog->viewport(), Qt::LeftButton);
+        QTest::mouseDClick(Controls(F).MemoLog()->viewport(), Qt::LeftButton);
         QCOMPARE(P.Texts("Question"), QStringList{"Vil du slette hele loggen?"});
     }
 
@@ -275,17 +274,17 @@ private slots:
         Dir.Write("Personer.txt", "Nummer;Fornavn;Efternavn;Gruppe\r\n87654321;Poul;Andersen;Familie\r\n");
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        F->ui->ComboBoxFraNummer->addItem("12345678");
-        F->ToggleNodeCheck(F->FAddressBook.Group(0));
-        F->ui->EditEkstraNumre->setText("12345678");
-        F->ui->MemoBeskedTekst->setPlainText(QString::fromUtf8("Hej\nVi ses i morgen på søndag"));
-        F->LogSentMessage();
-        F->LogSentMessage();
+        Controls(F).ComboBoxFraNummer()->addItem("12345678");
+        F->AddressBook().ToggleNodeCheck(F->AddressBook().AddressBook().Group(0));
+        Controls(F).EditEkstraNumre()->setText("12345678");
+        Controls(F).MemoBeskedTekst()->setPlainText(QString::fromUtf8("Hej\nVi ses i morgen på søndag"));
+        F->Composer().LogSentMessage();
+        F->Composer().LogSentMessage();
         const QByteArray Record = "15-12-2026 10:00:00 \r\nFra nummer: 12345678\r\n"
                                   "Sendt til: 12345678-\"87654321 > Poul Andersen\"\r\n"
                                   "Hej\r\nVi ses i morgen p\xE5 s\xF8ndag\r\n----------\r\n";
         QCOMPARE(Dir.Read("SendteSMS.txt"), Record + Record);
-        QCOMPARE(F->ui->MemoSendteBeskeder->PlainText().count('\n'), 11);
+        QCOMPARE(Controls(F).MemoSendteBeskeder()->PlainText().count('\n'), 11);
     }
 
     void SetupPageLoadsAndSaves()
@@ -293,58 +292,58 @@ private slots:
         TTestDir Dir;
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        F->ui->PageControl1->setCurrentWidget(F->ui->TabSheetSetup); // runs TabSheetSetupShow
-        QCOMPARE(F->ui->EditMobilnummer->text(), QString());
-        QVERIFY(F->ui->CheckMobilOgKode->isChecked());
-        QCOMPARE(F->ui->SpinBekraeftAfsendelse->value(), 0);
-        QCOMPARE(F->ui->SpinHentSaldo->value(), 10);
+        Controls(F).PageControl1()->setCurrentWidget(Controls(F).TabSheetSetup()); // runs TabSheetSetupShow
+        QCOMPARE(Controls(F).EditMobilnummer()->text(), QString());
+        QVERIFY(Controls(F).CheckMobilOgKode()->isChecked());
+        QCOMPARE(Controls(F).SpinBekraeftAfsendelse()->value(), 0);
+        QCOMPARE(Controls(F).SpinHentSaldo()->value(), 10);
 
         // Only a check box changed: no logon, state kept, confirmation shown.
-        F->FLogonState = lsLoggedOn;
-        F->ui->CheckSendTilTray->setChecked(true);
-        F->BtnGemSetupClick();
-        QCOMPARE(F->FLogonState, lsLoggedOn);
+        F->Account().SetLogonState(lsLoggedOn);
+        Controls(F).CheckSendTilTray()->setChecked(true);
+        F->Setup().BtnGemSetupClick();
+        QCOMPARE(F->Account().LogonState(), lsLoggedOn);
         QCOMPARE(P.Texts("Information"), QStringList{QString::fromUtf8("Opsætning er gemt.")});
-        QVERIFY(F->TimerCheckSaldo->Enabled());
-        QCOMPARE(F->TimerCheckSaldo->Interval(), 600000);
+        QVERIFY(F->Account().BalanceTimer().Enabled());
+        QCOMPARE(F->Account().BalanceTimer().Interval(), 600000);
 
         // A typed mobile number without a password: logged off, red prompt, nothing sent.
-        QTest::keyClicks(F->ui->EditMobilnummer, "12345678");
-        F->BtnGemSetupClick();
-        QCOMPARE(F->FLogonState, lsNone);
+        QTest::keyClicks(Controls(F).EditMobilnummer(), "12345678");
+        F->Setup().BtnGemSetupClick();
+        QCOMPARE(F->Account().LogonState(), lsNone);
         QCOMPARE(F->StatusText(), QString("Indtast mobilnummer og adgangskode"));
 
         // A typed password is stored as its digest and shows as 32 stars.
-        QTest::keyClicks(F->ui->EditAdgangskode, QString::fromUtf8("kodeå"));
-        F->BtnGemSetupClick();
+        QTest::keyClicks(Controls(F).EditAdgangskode(), QString::fromUtf8("kodeå"));
+        F->Setup().BtnGemSetupClick();
         const QByteArray Digest = "e417b7d8f9489702cf06d773236f69e2"; // MD5 of "kode\xE5"
-        QCOMPARE(ReadSetting(*F->FSettings, SettingsKeys::Adgangskode), Digest);
-        F->BtnAnnullerSetupClick();
-        QCOMPARE(F->ui->EditAdgangskode->text().size(), 32);
-        QCOMPARE(F->ui->EditAdgangskode->displayText(), QString(32, QLatin1Char('*')));
-        F->BtnGemSetupClick(); // untouched: the digest stays
-        QCOMPARE(ReadSetting(*F->FSettings, SettingsKeys::Adgangskode), Digest);
+        QCOMPARE(ReadSetting(F->Settings(), SettingsKeys::Adgangskode), Digest);
+        F->Setup().BtnAnnullerSetupClick();
+        QCOMPARE(Controls(F).EditAdgangskode()->text().size(), 32);
+        QCOMPARE(Controls(F).EditAdgangskode()->displayText(), QString(32, QLatin1Char('*')));
+        F->Setup().BtnGemSetupClick(); // untouched: the digest stays
+        QCOMPARE(ReadSetting(F->Settings(), SettingsKeys::Adgangskode), Digest);
 
         // Editing the field that shows the digest hashes the edited text.
-        QTest::keyClicks(F->ui->EditAdgangskode, "x");
-        F->BtnGemSetupClick();
-        QCOMPARE(ReadSetting(*F->FSettings, SettingsKeys::Adgangskode), QByteArray("12fb1433cbc4eee4ae1624c83ef8d8fc"));
+        QTest::keyClicks(Controls(F).EditAdgangskode(), "x");
+        F->Setup().BtnGemSetupClick();
+        QCOMPARE(ReadSetting(F->Settings(), SettingsKeys::Adgangskode), QByteArray("12fb1433cbc4eee4ae1624c83ef8d8fc"));
 
         // A character that code page 1252 cannot hold shows, is stored and is hashed as '?'.
-        F->ui->EditMobilnummer->clear();
+        Controls(F).EditMobilnummer()->clear();
         for (const QString& Key : {QString("1"), QString("2"), QString::fromUtf8("Ω"), QString::fromUtf8("€")})
-            QTest::sendKeyEvent(QTest::Click, F->ui->EditMobilnummer, Qt::Key_unknown, Key, Qt::NoModifier);
-        QCOMPARE(F->ui->EditMobilnummer->text(), QString::fromUtf8("12?€"));
-        F->BtnGemSetupClick();
-        QCOMPARE(ReadSetting(*F->FSettings, SettingsKeys::Mobilnummer), QByteArray("12?\x80"));
-        F->ui->EditMobilnummer->setText("12345678");
-        F->BtnGemSetupClick();
+            QTest::sendKeyEvent(QTest::Click, Controls(F).EditMobilnummer(), Qt::Key_unknown, Key, Qt::NoModifier);
+        QCOMPARE(Controls(F).EditMobilnummer()->text(), QString::fromUtf8("12?€"));
+        F->Setup().BtnGemSetupClick();
+        QCOMPARE(ReadSetting(F->Settings(), SettingsKeys::Mobilnummer), QByteArray("12?\x80"));
+        Controls(F).EditMobilnummer()->setText("12345678");
+        F->Setup().BtnGemSetupClick();
 
         // Unsaved edits are lost when the page is shown again.
-        QTest::keyClicks(F->ui->EditMobilnummer, "99");
-        F->ui->PageControl1->setCurrentIndex(0);
-        F->ui->PageControl1->setCurrentWidget(F->ui->TabSheetSetup);
-        QCOMPARE(F->ui->EditMobilnummer->text(), QString("12345678"));
+        QTest::keyClicks(Controls(F).EditMobilnummer(), "99");
+        Controls(F).PageControl1()->setCurrentIndex(0);
+        Controls(F).PageControl1()->setCurrentWidget(Controls(F).TabSheetSetup());
+        QCOMPARE(Controls(F).EditMobilnummer()->text(), QString("12345678"));
     }
 
     void SetupPageClampsStoredValues()
@@ -353,11 +352,11 @@ private slots:
         Dir.Write("PelkoVivozav.ini", "[System]\r\nHent saldo antal minutter=5\r\nBekr\xE6" "ft afsendelse ved antal=1500\r\n");
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        F->TabSheetSetupShow();
-        QCOMPARE(F->ui->SpinHentSaldo->value(), 10);
-        QCOMPARE(F->ui->SpinBekraeftAfsendelse->value(), 999);
-        F->StartBalanceTimer(); // the timer still uses the stored 5 minutes
-        QCOMPARE(F->TimerCheckSaldo->Interval(), 300000);
+        F->Setup().TabSheetSetupShow();
+        QCOMPARE(Controls(F).SpinHentSaldo()->value(), 10);
+        QCOMPARE(Controls(F).SpinBekraeftAfsendelse()->value(), 999);
+        F->Account().StartBalanceTimer(); // the timer still uses the stored 5 minutes
+        QCOMPARE(F->Account().BalanceTimer().Interval(), 300000);
     }
 
     void WholeNumberFieldsAreBroughtIntoRange_data()
@@ -378,14 +377,14 @@ private slots:
         TScriptedPrompter P;
         auto F = Make(Dir, P);
         F->show();
-        F->ui->PageControl1->setCurrentWidget(F->ui->TabSheetSetup);
-        QSpinBox* Spin = F->ui->SpinHentSaldo;
+        Controls(F).PageControl1()->setCurrentWidget(Controls(F).TabSheetSetup());
+        QSpinBox* Spin = Controls(F).SpinHentSaldo();
         Spin->setFocus();
         Spin->selectAll();
         QTest::keyClick(Spin, Qt::Key_Delete);
         QTest::keyClicks(Spin, Typed);
-        F->ui->BtnGemSetup->click(); // as a keyboard shortcut does: the field keeps the focus
-        QCOMPARE(ReadSetting(*F->FSettings, SettingsKeys::HentSaldoMinutter), Saved);
+        Controls(F).BtnGemSetup()->click(); // as a keyboard shortcut does: the field keeps the focus
+        QCOMPARE(ReadSetting(F->Settings(), SettingsKeys::HentSaldoMinutter), Saved);
         QCOMPARE(Spin->text(), QString::number(Saved));
 
         // Leaving the field corrects it at once.
@@ -393,7 +392,7 @@ private slots:
         Spin->selectAll();
         QTest::keyClick(Spin, Qt::Key_Delete);
         QTest::keyClicks(Spin, Typed);
-        F->ui->EditMobilnummer->setFocus();
+        Controls(F).EditMobilnummer()->setFocus();
         QCOMPARE(Spin->value(), Saved);
     }
 
@@ -405,8 +404,8 @@ private slots:
         F->show();
         QApplication::setActiveWindow(F.get());
         QVERIFY(QTest::qWaitForWindowActive(F.get()));
-        F->ui->PageControl1->setCurrentWidget(F->ui->TabSheetSetup);
-        TWholeNumberSpin* Spin = F->ui->SpinHentSaldo;
+        Controls(F).PageControl1()->setCurrentWidget(Controls(F).TabSheetSetup());
+        TWholeNumberSpin* Spin = Controls(F).SpinHentSaldo();
         QSignalSpy Refused(Spin, &TWholeNumberSpin::KeyRefused);
         Spin->setFocus();
         Spin->selectAll();
@@ -422,7 +421,7 @@ private slots:
         QTest::keyClicks(F->focusWidget(), "x");
         QCOMPARE(Refused.size(), 3);
         QCOMPARE(Spin->text(), QString("5"));
-        F->ui->EditMobilnummer->setFocus();
+        Controls(F).EditMobilnummer()->setFocus();
         QCOMPARE(Spin->text(), QString("10"));
     }
 
@@ -444,20 +443,20 @@ private slots:
         Dir.Write("PelkoVivozav.ini", Ini);
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        F->ui->PageControl1->setCurrentWidget(F->ui->TabSheetSetup);
-        QCOMPARE(F->ui->SpinHentSaldo->text(), QString("30"));
-        QCOMPARE(F->ui->SpinBekraeftAfsendelse->text(), QString("50"));
-        F->ui->BtnGemSetup->click();
+        Controls(F).PageControl1()->setCurrentWidget(Controls(F).TabSheetSetup());
+        QCOMPARE(Controls(F).SpinHentSaldo()->text(), QString("30"));
+        QCOMPARE(Controls(F).SpinBekraeftAfsendelse()->text(), QString("50"));
+        Controls(F).BtnGemSetup()->click();
         QCOMPARE(P.Texts("Error"), QStringList());
-        QCOMPARE(ReadSetting(*F->FSettings, SettingsKeys::HentSaldoMinutter), 30);
-        QCOMPARE(ReadSetting(*F->FSettings, SettingsKeys::BekraeftAfsendelseAntal), 50);
+        QCOMPARE(ReadSetting(F->Settings(), SettingsKeys::HentSaldoMinutter), 30);
+        QCOMPARE(ReadSetting(F->Settings(), SettingsKeys::BekraeftAfsendelseAntal), 50);
         // Typed ASCII digits read as such.
-        F->ui->SpinHentSaldo->setFocus();
-        F->ui->SpinHentSaldo->selectAll();
-        QTest::keyClick(F->ui->SpinHentSaldo, Qt::Key_Delete);
-        QTest::keyClicks(F->ui->SpinHentSaldo, "45");
-        F->ui->BtnGemSetup->click();
-        QCOMPARE(ReadSetting(*F->FSettings, SettingsKeys::HentSaldoMinutter), 45);
+        Controls(F).SpinHentSaldo()->setFocus();
+        Controls(F).SpinHentSaldo()->selectAll();
+        QTest::keyClick(Controls(F).SpinHentSaldo(), Qt::Key_Delete);
+        QTest::keyClicks(Controls(F).SpinHentSaldo(), "45");
+        Controls(F).BtnGemSetup()->click();
+        QCOMPARE(ReadSetting(F->Settings(), SettingsKeys::HentSaldoMinutter), 45);
     }
 
     void FailedSettingsWriteStopsTheSave()
@@ -466,9 +465,9 @@ private slots:
         QDir(Dir.Path()).mkdir("PelkoVivozav.ini");
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        F->TabSheetSetupShow();
-        QTest::keyClicks(F->ui->EditMobilnummer, "1");
-        F->ui->BtnGemSetup->click(); // through the handler's failure convention
+        F->Setup().TabSheetSetupShow();
+        QTest::keyClicks(Controls(F).EditMobilnummer(), "1");
+        Controls(F).BtnGemSetup()->click(); // through the handler's failure convention
         QCOMPARE(P.Texts("Error"), QStringList{"Unable to write to " + Dir.File("PelkoVivozav.ini") + "."});
         QVERIFY(P.Texts("Information").isEmpty());
         QCOMPARE(F->StatusText(), QString("- - -")); // the logon step never ran
@@ -504,10 +503,10 @@ private slots:
         QVERIFY(!(F->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(F->windowFlags() & Qt::WindowMinimizeButtonHint);
         QCOMPARE(F->windowTitle(), QString("Pelko Vivozav"));
-        QCOMPARE(F->ui->PageControl1->currentWidget(), F->ui->TabSheetSMS);
-        QCOMPARE(F->TimerCheckSaldo->Interval(), 3600000);
-        QVERIFY(!F->TimerCheckSaldo->Enabled());
-        QVERIFY(!F->TimerVisStatus->Enabled());
+        QCOMPARE(Controls(F).PageControl1()->currentWidget(), Controls(F).TabSheetSMS());
+        QCOMPARE(F->Account().BalanceTimer().Interval(), 3600000);
+        QVERIFY(!F->Account().BalanceTimer().Enabled());
+        QVERIFY(!F->TimerVisStatus().Enabled());
     }
 
     // Where the window goes on screens of every size: always wholly in the
@@ -592,7 +591,7 @@ private slots:
         // reach all of it, at the smallest size the user may give the window too.
         QWidget* Content = Scroll->widget();
         QVERIFY(Content->rect().contains(Content->childrenRect()));
-        QVERIFY(Content->rect().contains(F->ui->BtnSendSMS->mapTo(Content, F->ui->BtnSendSMS->rect().bottomRight())));
+        QVERIFY(Content->rect().contains(Controls(F).BtnSendSMS()->mapTo(Content, Controls(F).BtnSendSMS()->rect().bottomRight())));
         // A window that is only too low for its screen scrolls up and down only.
         QCoreApplication::processEvents();
         if (Available.width() >= 660) QCOMPARE(Scroll->horizontalScrollBar()->maximum(), 0);
@@ -633,13 +632,10 @@ private slots:
         auto F = Make(Dir, P);
         F->show();
         QVERIFY(QTest::qWaitForWindowExposed(F.get()));
-        F->DomesticPrice = 2900;
-        F->ForeignPrice = 15000;
-        F->FCharCount = Chars;
-        F->FDomesticCount = Domestic;
-        F->FForeignCount = Foreign;
-        F->UpdateMessageInfo();
-        const QList<QLabel*> Figures{F->ui->LabelxTegn, F->ui->LabelxBeskeder, F->ui->LabelPris};
+        F->Account().SetPrices(2900, 15000);
+        F->Composer().SetRecipients({}, Domestic, Foreign);
+        F->Composer().SetCharCount(Chars);
+        const QList<QLabel*> Figures{Controls(F).LabelxTegn(), Controls(F).LabelxBeskeder(), Controls(F).LabelPris()};
         QStringList Faults;
         for (int I = 0; I < Figures.size(); ++I) {
             QLabel* L = Figures[I];
@@ -648,8 +644,8 @@ private slots:
             if (Metrics.horizontalAdvance(L->text()) > L->contentsRect().width() || Metrics.height() > L->contentsRect().height())
                 Faults << QString("%1 needs %2x%3, has %4x%5").arg(L->text()).arg(Metrics.horizontalAdvance(L->text()))
                               .arg(Metrics.height()).arg(L->contentsRect().width()).arg(L->contentsRect().height());
-            if (!F->ui->TabSheetSMS->rect().contains(L->geometry())) Faults << L->text() + " outside the page";
-            for (QWidget* Other : QList<QWidget*>{F->ui->MemoBeskedTekst, F->ui->BtnSendSMS, F->ui->BevelSMS})
+            if (!Controls(F).TabSheetSMS()->rect().contains(L->geometry())) Faults << L->text() + " outside the page";
+            for (QWidget* Other : QList<QWidget*>{Controls(F).MemoBeskedTekst(), Controls(F).BtnSendSMS(), Controls(F).BevelSMS()})
                 if (L->geometry().intersects(Other->geometry())) Faults << L->text() + " over " + Other->objectName();
             for (int J = I + 1; J < Figures.size(); ++J)
                 if (L->geometry().intersects(Figures[J]->geometry())) Faults << L->text() + " over " + Figures[J]->text();
@@ -658,8 +654,8 @@ private slots:
         // Small figures keep the places of the layout: one row, the price at
         // the right edge of the message.
         if (Chars < 1000 && Domestic + Foreign < 1000) {
-            QCOMPARE(F->ui->LabelxTegn->y(), F->ui->LabelPris->y());
-            QCOMPARE(F->ui->LabelPris->geometry().right(), F->ui->MemoBeskedTekst->geometry().right());
+            QCOMPARE(Controls(F).LabelxTegn()->y(), Controls(F).LabelPris()->y());
+            QCOMPARE(Controls(F).LabelPris()->geometry().right(), Controls(F).MemoBeskedTekst()->geometry().right());
         }
     }
 
@@ -685,14 +681,14 @@ private slots:
         F->show();
         QVERIFY(QTest::qWaitForWindowExposed(F.get()));
         F->ShowStatus(QStringToAnsi(Text), 1, 0, false);
-        auto* Label = qobject_cast<TElidedLabel*>(F->ui->LabelStatus);
+        auto* Label = qobject_cast<TElidedLabel*>(Controls(F).LabelStatus());
         QVERIFY(Label);
         QCOMPARE(F->StatusText(), Text);
         QCOMPARE(Label->Elided(), Cut);
         // What is drawn fits the line, the panel and the window.
         const QFontMetrics Metrics(Label->font());
         QVERIFY(Metrics.horizontalAdvance(Label->ShownText()) <= Label->contentsRect().width());
-        QVERIFY(F->ui->PanelStatus->rect().contains(Label->geometry()));
+        QVERIFY(Controls(F).PanelStatus()->rect().contains(Label->geometry()));
         QVERIFY(Label->toolTip().isEmpty());
         QHelpEvent Hover(QEvent::ToolTip, QPoint(5, 5), Label->mapToGlobal(QPoint(5, 5)));
         QCoreApplication::sendEvent(Label, &Hover);
@@ -727,9 +723,9 @@ private slots:
                                              [] { return QDateTime(QDate(2026, 9, 16), QTime(10, 0, 0)); });
         F->show();
         QVERIFY(QTest::qWaitForWindowExposed(F.get()));
-        QDateEdit* Date = F->ui->SenereDate;
+        QDateEdit* Date = Controls(F).SenereDate();
         QCOMPARE(Date->locale().language(), QLocale::Danish);
-        QCOMPARE(F->ui->SenereTime->locale().language(), QLocale::Danish);
+        QCOMPARE(Controls(F).SenereTime()->locale().language(), QLocale::Danish);
         QCOMPARE(Date->text(), QString("16-09-2026"));
         Date->setEnabled(true);
         QTest::mouseClick(Date, Qt::LeftButton, {}, QPoint(Date->width() - 6, Date->height() / 2));
@@ -767,7 +763,7 @@ private slots:
         TScriptedPrompter P;
         auto F = Make(Dir, P);
         QStringList Names, Captions;
-        for (QAction* A : F->PopupMenuPersoner->actions()) {
+        for (QAction* A : F->AddressBook().PopupMenuPersoner()->actions()) {
             Names << A->objectName();
             Captions << (A->isSeparator() ? QString("-") : A->text());
         }
@@ -777,10 +773,10 @@ private slots:
         QCOMPARE(Captions, (QStringList{"Fjern alle check", "-", "Rediger valgte person", "Opret ny person",
                                         "Slet valgte person", "-", "Rediger gruppe navn", "Slet gruppe", "-",
                                         "Import fra Pelko", "Import fra CSV fil", "Eksport til Pelko"}));
-        const QList<QAction*> Tray = F->PopupMenuTray->actions();
+        const QList<QAction*> Tray = F->Desktop().PopupMenuTray()->actions();
         QCOMPARE(Tray.size(), 3);
         QCOMPARE(Tray[0]->text(), QString("Vis Pelko Vivozav"));
-        QCOMPARE(F->PopupMenuTray->defaultAction(), Tray[0]);
+        QCOMPARE(F->Desktop().PopupMenuTray()->defaultAction(), Tray[0]);
         QVERIFY(Tray[1]->isSeparator());
         QCOMPARE(Tray[2]->text(), QString("Afslut"));
     }

@@ -1,14 +1,13 @@
 // The composer, the send button's checks and the standard messages in the
 // real window (offscreen), without any service.
-#include "app/MainUnit.h"
+#include "support/MainWindow.h"
 #include "desktop/DesktopIntegration.h"
 #include "platform/Failure.h"
-#include "app/MemoText.h"
+#include "platform/MemoText.h"
 #include "support/DeadEndpoint.h"
 #include "support/FileSizeLimit.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDir.h"
-#include "ui_MainForm.h"
 #include <QClipboard>
 #include <QMimeData>
 #include <QtTest>
@@ -23,8 +22,8 @@ struct TFigures {
 
 TFigures Figures(TMainForm& F)
 {
-    return {F.ui->LabelxTegn->text(), F.ui->LabelxBeskeder->text(), F.ui->LabelPris->text(),
-            F.ui->BtnSendSMS->isEnabled()};
+    return {Controls(F).LabelxTegn()->text(), Controls(F).LabelxBeskeder()->text(), Controls(F).LabelPris()->text(),
+            Controls(F).BtnSendSMS()->isEnabled()};
 }
 
 QStringList Items(const QListWidget* List)
@@ -43,7 +42,7 @@ class TstMessagesWindow : public QObject {
     std::unique_ptr<TMainForm> Make(const TTestDir& Dir, TScriptedPrompter& P)
     {
         auto F = std::make_unique<TMainForm>(Dir.Path(), P, DeadEndpoint(), [this] { return FNow; });
-        F->FDesktop->MakerHost = "127.0.0.1:1"; // the update check never leaves the machine
+        F->Desktop().SetMakerHost("127.0.0.1:1"); // the update check never leaves the machine
         F->show();
         return F;
     }
@@ -87,11 +86,11 @@ private slots:
         TTestDir Dir;
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        F->DomesticPrice = Price;
+        F->Account().SetPrices(Price, F->Account().ForeignPrice());
         QCOMPARE(Figures(*F).Chars, QString("0 tegn"));
         QCOMPARE(Figures(*F).Price, QString("kr 0.00"));
-        F->ui->EditEkstraNumre->setText(Extra);
-        F->ui->MemoBeskedTekst->setPlainText(Text);
+        Controls(F).EditEkstraNumre()->setText(Extra);
+        Controls(F).MemoBeskedTekst()->setPlainText(Text);
         const TFigures Got = Figures(*F);
         QTEST(Got.Chars, "Chars");
         QTEST(Got.Messages, "Messages");
@@ -104,12 +103,12 @@ private slots:
         TTestDir Dir;
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        F->ui->MemoBeskedTekst->setFocus();
-        QTest::keyClicks(F->ui->MemoBeskedTekst, QString::fromUtf8("Kl.\u00A010 på\u00A0søndag"));
-        QTest::keyClick(F->ui->MemoBeskedTekst, Qt::Key_Return);
-        QTest::keyClicks(F->ui->MemoBeskedTekst, "Hej");
-        QCOMPARE(MemoAnsiText(F->ui->MemoBeskedTekst), QByteArray("Kl.\xA0" "10 p\xE5\xA0s\xF8ndag\r\nHej"));
-        QCOMPARE(F->FCharCount, 21);
+        Controls(F).MemoBeskedTekst()->setFocus();
+        QTest::keyClicks(Controls(F).MemoBeskedTekst(), QString::fromUtf8("Kl.\u00A010 på\u00A0søndag"));
+        QTest::keyClick(Controls(F).MemoBeskedTekst(), Qt::Key_Return);
+        QTest::keyClicks(Controls(F).MemoBeskedTekst(), "Hej");
+        QCOMPARE(MemoAnsiText(Controls(F).MemoBeskedTekst()), QByteArray("Kl.\xA0" "10 p\xE5\xA0s\xF8ndag\r\nHej"));
+        QCOMPARE(F->Composer().CharCount(), 21);
     }
 
     // Both memos follow the line edits' rule: a character code page 1252
@@ -133,8 +132,8 @@ private slots:
         auto F = Make(Dir, P);
         auto* Edit = F->findChild<QPlainTextEdit*>(Memo);
         QVERIFY(Edit);
-        F->ui->PageControl1->setCurrentWidget(Memo == "MemoBeskedTekst" ? F->ui->TabSheetSMS
-                                                                         : F->ui->TabSheetStdBeskeder);
+        Controls(F).PageControl1()->setCurrentWidget(Memo == "MemoBeskedTekst" ? Controls(F).TabSheetSMS()
+                                                                         : Controls(F).TabSheetStdBeskeder());
         F->activateWindow();
         Edit->setFocus();
         const QString Entered = QString::fromUtf8("Zażółć ΑΒΓ 😀\n€ ok");
@@ -172,8 +171,8 @@ private slots:
         // The cursor stays behind what was entered.
         QCOMPARE(Edit->textCursor().position(), int(("> " + Shown).size()));
         if (Memo == "MemoBeskedTekst") {
-            QCOMPARE(F->FCharCount, 20);
-            QCOMPARE(F->ui->LabelxTegn->text(), QString("20 tegn"));
+            QCOMPARE(F->Composer().CharCount(), 20);
+            QCOMPARE(Controls(F).LabelxTegn()->text(), QString("20 tegn"));
         }
         if (How == "set") return;
         // One undo takes back the entry with its '?'s and never brings back a
@@ -190,18 +189,18 @@ private slots:
         TTestDir Dir;
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        QVERIFY(!F->ui->SenereDate->isEnabled());
+        QVERIFY(!Controls(F).SenereDate()->isEnabled());
         FNow = QDateTime(QDate(2026, 12, 24), QTime(18, 30, 5));
-        QTest::mouseClick(F->ui->CheckSendSenere, Qt::LeftButton);
-        QVERIFY(F->ui->SenereDate->isEnabled() && F->ui->SenereTime->isEnabled());
-        QCOMPARE(F->ui->SenereDate->date(), FNow.date());
-        QCOMPARE(F->ui->SenereTime->time(), FNow.time());
-        F->ui->SenereDate->setDate(QDate(2027, 1, 1));
+        QTest::mouseClick(Controls(F).CheckSendSenere(), Qt::LeftButton);
+        QVERIFY(Controls(F).SenereDate()->isEnabled() && Controls(F).SenereTime()->isEnabled());
+        QCOMPARE(Controls(F).SenereDate()->date(), FNow.date());
+        QCOMPARE(Controls(F).SenereTime()->time(), FNow.time());
+        Controls(F).SenereDate()->setDate(QDate(2027, 1, 1));
         FNow = QDateTime(QDate(2026, 12, 24), QTime(19, 0, 0));
-        QTest::mouseClick(F->ui->CheckSendSenere, Qt::LeftButton);
-        QVERIFY(!F->ui->SenereDate->isEnabled() && !F->ui->SenereTime->isEnabled());
-        QCOMPARE(F->ui->SenereDate->date(), FNow.date());
-        QCOMPARE(F->ui->SenereTime->time(), FNow.time());
+        QTest::mouseClick(Controls(F).CheckSendSenere(), Qt::LeftButton);
+        QVERIFY(!Controls(F).SenereDate()->isEnabled() && !Controls(F).SenereTime()->isEnabled());
+        QCOMPARE(Controls(F).SenereDate()->date(), FNow.date());
+        QCOMPARE(Controls(F).SenereTime()->time(), FNow.time());
     }
 
     void SendIsRefusedOrConfirmedBeforeAnything_data()
@@ -228,12 +227,12 @@ private slots:
         Dir.Write("PelkoVivozav.ini", "[System]\r\n" + Settings);
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        F->FLogonState = TLogonState(LogonState);
-        F->ui->EditEkstraNumre->setText("11111111,22222222,33333333");
-        F->ui->MemoBeskedTekst->setPlainText(QString(161, 'x'));
-        QCOMPARE(F->FMessageCount, 6);
+        F->Account().SetLogonState(TLogonState(LogonState));
+        Controls(F).EditEkstraNumre()->setText("11111111,22222222,33333333");
+        Controls(F).MemoBeskedTekst()->setPlainText(QString(161, 'x'));
+        QCOMPARE(F->Composer().MessageCount(), 6);
         P.Answers = {false};
-        F->BtnSendSMSClick();
+        F->Composer().BtnSendSMSClick();
         QCOMPARE(P.Shown.size(), 1);
         QCOMPARE(P.Shown[0].Kind, Box);
         if (Box == "Error") {
@@ -248,7 +247,7 @@ private slots:
         // Nothing logged, sent or cleared.
         QVERIFY(!Dir.Exists("Log.txt"));
         QVERIFY(!Dir.Exists("SendteSMS.txt"));
-        QCOMPARE(F->FCharCount, 161);
+        QCOMPARE(F->Composer().CharCount(), 161);
     }
 
     void StandardMessagesPage()
@@ -256,71 +255,71 @@ private slots:
         TTestDir Dir;
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        QListWidget* List = F->ui->ListBoxStdBeskrivelse;
+        QListWidget* List = Controls(F).ListBoxStdBeskrivelse();
 
         // A blank description saves nothing.
-        F->ui->EditStdBeskrivelse->setText("   ");
-        F->ui->MemoStdBeskrivelse->setPlainText("Tekst");
-        F->BtnGemStdTekstClick();
+        Controls(F).EditStdBeskrivelse()->setText("   ");
+        Controls(F).MemoStdBeskrivelse()->setPlainText("Tekst");
+        F->StdMessages().BtnGemStdTekstClick();
         QVERIFY(!Dir.Exists("StdTekster.ini"));
 
         // A long paragraph is stored as the one line the user typed, however
         // the memo wraps it.
         const QString Long = QString("ord ").repeated(60).trimmed();
-        F->ui->EditStdBeskrivelse->setText("Lang");
-        F->ui->MemoStdBeskrivelse->setPlainText(Long + "\nslut");
-        F->BtnGemStdTekstClick();
+        Controls(F).EditStdBeskrivelse()->setText("Lang");
+        Controls(F).MemoStdBeskrivelse()->setPlainText(Long + "\nslut");
+        F->StdMessages().BtnGemStdTekstClick();
         QCOMPARE(Dir.Read("StdTekster.ini"),
                  "[Lang]\r\nTekst=\xA4" + Long.toLatin1() + "\xA4,slut\r\n");
         // "Opret ny" ran: nothing selected, fields empty.
-        QVERIFY(F->ui->EditStdBeskrivelse->text().isEmpty());
+        QVERIFY(Controls(F).EditStdBeskrivelse()->text().isEmpty());
         QCOMPARE(Items(List), QStringList{"Lang"});
 
-        F->ui->EditStdBeskrivelse->setText("Hilsen");
-        F->ui->MemoStdBeskrivelse->setPlainText(QString::fromUtf8("Hej, du\nHilsen ¤ mig"));
-        F->BtnGemStdTekstClick();
+        Controls(F).EditStdBeskrivelse()->setText("Hilsen");
+        Controls(F).MemoStdBeskrivelse()->setPlainText(QString::fromUtf8("Hej, du\nHilsen ¤ mig"));
+        F->StdMessages().BtnGemStdTekstClick();
         QCOMPARE(Items(List), (QStringList{"Lang", "Hilsen"}));
-        QCOMPARE(F->ui->ComboBoxStandardBeskeder->count(), 2);
-        QCOMPARE(F->ui->ComboBoxStandardBeskeder->currentIndex(), -1);
+        QCOMPARE(Controls(F).ComboBoxStandardBeskeder()->count(), 2);
+        QCOMPARE(Controls(F).ComboBoxStandardBeskeder()->currentIndex(), -1);
 
         // A description differing only in case writes into that entry.
-        F->ui->EditStdBeskrivelse->setText("LANG");
-        F->ui->MemoStdBeskrivelse->setPlainText("kort");
-        F->BtnGemStdTekstClick();
+        Controls(F).EditStdBeskrivelse()->setText("LANG");
+        Controls(F).MemoStdBeskrivelse()->setPlainText("kort");
+        F->StdMessages().BtnGemStdTekstClick();
         QCOMPARE(Items(List), (QStringList{"Lang", "Hilsen"}));
         QVERIFY(Dir.Read("StdTekster.ini").startsWith("[Lang]\r\nTekst=kort\r\n"));
 
         // Picking an entry shows it; saving it renames it and moves it last.
         List->setCurrentRow(0);
-        QCOMPARE(F->ui->EditStdBeskrivelse->text(), QString("Lang"));
-        QCOMPARE(F->ui->MemoStdBeskrivelse->toPlainText(), QString("kort\n"));
-        F->ui->EditStdBeskrivelse->setText("Kort");
-        F->BtnGemStdTekstClick();
+        QCOMPARE(Controls(F).EditStdBeskrivelse()->text(), QString("Lang"));
+        QCOMPARE(Controls(F).MemoStdBeskrivelse()->toPlainText(), QString("kort\n"));
+        Controls(F).EditStdBeskrivelse()->setText("Kort");
+        F->StdMessages().BtnGemStdTekstClick();
         QCOMPARE(Items(List), (QStringList{"Hilsen", "Kort"}));
 
         // Deleting keeps the fields, so "< Gem" puts the entry back at the end.
         List->setCurrentRow(0);
-        F->BtnSletStdTekstClick();
+        F->StdMessages().BtnSletStdTekstClick();
         QCOMPARE(Items(List), QStringList{"Kort"});
-        QCOMPARE(F->ui->EditStdBeskrivelse->text(), QString("Hilsen"));
-        F->BtnGemStdTekstClick();
+        QCOMPARE(Controls(F).EditStdBeskrivelse()->text(), QString("Hilsen"));
+        F->StdMessages().BtnGemStdTekstClick();
         QCOMPARE(Items(List), (QStringList{"Kort", "Hilsen"}));
 
         // Picking into the message: twice gives one copy; the line ends stay.
-        F->ui->ComboBoxStandardBeskeder->setCurrentIndex(1);
-        F->ComboBoxStandardBeskederClick();
-        F->ComboBoxStandardBeskederClick();
-        QCOMPARE(MemoAnsiText(F->ui->MemoBeskedTekst), QByteArray("Hej, du\r\nHilsen \xA4 mig\r\n"));
-        QCOMPARE(F->ui->LabelxTegn->text(), QString("23 tegn"));
+        Controls(F).ComboBoxStandardBeskeder()->setCurrentIndex(1);
+        F->Composer().ComboBoxStandardBeskederClick();
+        F->Composer().ComboBoxStandardBeskederClick();
+        QCOMPARE(MemoAnsiText(Controls(F).MemoBeskedTekst()), QByteArray("Hej, du\r\nHilsen \xA4 mig\r\n"));
+        QCOMPARE(Controls(F).LabelxTegn()->text(), QString("23 tegn"));
 
         // A failed save leaves the file and the entry as they were.
         const QByteArray Before = Dir.Read("StdTekster.ini");
         List->setCurrentRow(1);
-        F->ui->MemoStdBeskrivelse->setPlainText(QString(500, 'y'));
+        Controls(F).MemoStdBeskrivelse()->setPlainText(QString(500, 'y'));
         {
             TFileSizeLimit Limit(Before.size() + 10);
             QVERIFY(Limit.Active());
-            QVERIFY(!RunHandler(P, [&] { F->BtnGemStdTekstClick(); }));
+            QVERIFY(!RunHandler(P, [&] { F->StdMessages().BtnGemStdTekstClick(); }));
         }
         QCOMPARE(Dir.Read("StdTekster.ini"), Before);
         QVERIFY(P.Texts("Error").last().startsWith("Unable to write to " + Dir.File("StdTekster.ini")));
@@ -333,14 +332,14 @@ private slots:
         Dir.Write("StdTekster.ini", "[Tom]\r\nTekst=\r\n");
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        F->ui->EditEkstraNumre->setText("12345678");
-        F->ui->MemoBeskedTekst->setPlainText("noget");
-        QVERIFY(F->ui->BtnSendSMS->isEnabled());
-        F->ui->ComboBoxStandardBeskeder->setCurrentIndex(0);
-        F->ComboBoxStandardBeskederClick();
-        QCOMPARE(F->ui->MemoBeskedTekst->toPlainText(), QString());
-        QCOMPARE(F->ui->LabelxTegn->text(), QString("0 tegn"));
-        QVERIFY(!F->ui->BtnSendSMS->isEnabled());
+        Controls(F).EditEkstraNumre()->setText("12345678");
+        Controls(F).MemoBeskedTekst()->setPlainText("noget");
+        QVERIFY(Controls(F).BtnSendSMS()->isEnabled());
+        Controls(F).ComboBoxStandardBeskeder()->setCurrentIndex(0);
+        F->Composer().ComboBoxStandardBeskederClick();
+        QCOMPARE(Controls(F).MemoBeskedTekst()->toPlainText(), QString());
+        QCOMPARE(Controls(F).LabelxTegn()->text(), QString("0 tegn"));
+        QVERIFY(!Controls(F).BtnSendSMS()->isEnabled());
     }
 };
 

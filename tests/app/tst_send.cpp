@@ -1,6 +1,6 @@
 // Sending from the real window (offscreen) to the local operator stand-in
 // over TLS: the bytes on the wire, the logs, the outcome and the quick poll.
-#include "app/MainUnit.h"
+#include "support/MainWindow.h"
 #include "desktop/DesktopIntegration.h"
 #include "platform/Failure.h"
 #include "service/SOAPThread.h"
@@ -9,7 +9,6 @@
 #include "support/FakeOperator.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDir.h"
-#include "ui_MainForm.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -57,17 +56,17 @@ class TstSend : public QObject {
                                   "87654321;Poul;Andersen;Familie\r\n"
                                   "+45 11 22 33 44;Hans;Petersen;Familie\r\n");
         auto F = std::make_unique<TMainForm>(Dir.Path(), P, Op.Endpoint(), [] { return Now; });
-        F->FDesktop->MakerHost = "127.0.0.1:1"; // the update check never leaves the machine
+        F->Desktop().SetMakerHost("127.0.0.1:1"); // the update check never leaves the machine
         F->show();
         F->ApplicationEventsActivate();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(F->FLogonState == lsLoggedOn && F->DomesticPrice > 0, 60000); }();
-        F->ToggleNodeCheck(F->FindGroup("Familie"));
-        F->ui->EditEkstraNumre->setFocus();
-        QTest::keyClicks(F->ui->EditEkstraNumre, "12 34-56 78, \"+46 70 123 45 67\"");
-        F->ui->MemoBeskedTekst->setFocus();
-        QTest::keyClicks(F->ui->MemoBeskedTekst, QString::fromUtf8("Hej æøå"));
-        QTest::keyClick(F->ui->MemoBeskedTekst, Qt::Key_Return);
-        QTest::keyClicks(F->ui->MemoBeskedTekst, "<&> i morgen");
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(F->Account().LogonState() == lsLoggedOn && F->Account().DomesticPrice() > 0, 60000); }();
+        F->AddressBook().ToggleNodeCheck(F->AddressBook().FindGroup("Familie"));
+        Controls(F).EditEkstraNumre()->setFocus();
+        QTest::keyClicks(Controls(F).EditEkstraNumre(), "12 34-56 78, \"+46 70 123 45 67\"");
+        Controls(F).MemoBeskedTekst()->setFocus();
+        QTest::keyClicks(Controls(F).MemoBeskedTekst(), QString::fromUtf8("Hej æøå"));
+        QTest::keyClick(Controls(F).MemoBeskedTekst(), Qt::Key_Return);
+        QTest::keyClicks(Controls(F).MemoBeskedTekst(), "<&> i morgen");
         return F;
     }
 
@@ -83,17 +82,17 @@ private slots:
         TTestDir Dir;
         TScriptedPrompter P;
         auto F = Ready(Dir, P, Op);
-        QVERIFY(F->ui->BtnSendSMS->isEnabled());
-        QCOMPARE(F->ui->LabelxBeskeder->text(), QString("4 beskeder"));
+        QVERIFY(Controls(F).BtnSendSMS()->isEnabled());
+        QCOMPARE(Controls(F).LabelxBeskeder()->text(), QString("4 beskeder"));
         Op.Control(R"({"clear_requests": true})");
 
-        QTest::mouseClick(F->ui->BtnSendSMS, Qt::LeftButton);
+        QTest::mouseClick(Controls(F).BtnSendSMS(), Qt::LeftButton);
         // Before any answer: logged, recorded, cleared.
         QCOMPARE(F->StatusText(), QString("Klar - Sender SMS"));
-        QCOMPARE(F->ui->MemoBeskedTekst->toPlainText(), QString());
-        QCOMPARE(F->ui->LabelxTegn->text(), QString("0 tegn"));
-        QVERIFY(!F->ui->BtnSendSMS->isEnabled());
-        QCOMPARE(F->RecipientEntries().size(), 4); // recipients stay for the next message
+        QCOMPARE(Controls(F).MemoBeskedTekst()->toPlainText(), QString());
+        QCOMPARE(Controls(F).LabelxTegn()->text(), QString("0 tegn"));
+        QVERIFY(!Controls(F).BtnSendSMS()->isEnabled());
+        QCOMPARE(F->AddressBook().RecipientEntries().size(), 4); // recipients stay for the next message
         QCOMPARE(Dir.Read("SendteSMS.txt"),
                  QByteArray("15-12-2026 10:00:00 \r\nFra nummer: 20202020\r\n"
                             "Sendt til: \"12 34-56 78\"-\" \"\"+46 70 123 45 67\"\"\"-"
@@ -113,10 +112,10 @@ private slots:
         QVERIFY(P.Shown.isEmpty());
 
         // The quick poll: ten seconds, then a balance request.
-        QCOMPARE(F->TimerCheckSaldo->Tag, 1);
-        QCOMPARE(F->TimerCheckSaldo->Interval(), 10000);
-        QVERIFY(F->TimerCheckSaldo->Pending());
-        F->TimerCheckSaldoTimer();
+        QCOMPARE(F->Account().BalanceTimer().Tag(), 1);
+        QCOMPARE(F->Account().BalanceTimer().Interval(), 10000);
+        QVERIFY(F->Account().BalanceTimer().Pending());
+        F->Account().TimerCheckSaldoTimer();
         QTRY_COMPARE_WITH_TIMEOUT(Bodies(Op, "GetBalance").size(), 1, 60000);
     }
 
@@ -127,11 +126,11 @@ private slots:
         TTestDir Dir;
         TScriptedPrompter P;
         auto F = Ready(Dir, P, Op);
-        QTest::mouseClick(F->ui->CheckSendSenere, Qt::LeftButton);
+        QTest::mouseClick(Controls(F).CheckSendSenere(), Qt::LeftButton);
         // The date of one picker and the time of day of the other.
-        F->ui->SenereDate->setDateTime(QDateTime(QDate(2027, 1, 2), QTime(23, 59, 59)));
-        F->ui->SenereTime->setDateTime(QDateTime(QDate(2026, 5, 5), QTime(7, 5, 9)));
-        F->BtnSendSMSClick();
+        Controls(F).SenereDate()->setDateTime(QDateTime(QDate(2027, 1, 2), QTime(23, 59, 59)));
+        Controls(F).SenereTime()->setDateTime(QDateTime(QDate(2026, 5, 5), QTime(7, 5, 9)));
+        F->Composer().BtnSendSMSClick();
         QTRY_VERIFY_WITH_TIMEOUT(LogTexts(Dir).contains("SMS afsendt"), 60000);
         const QList<QByteArray> Sent = Bodies(Op, "ScheduleMessage");
         QCOMPARE(Sent.size(), 1);
@@ -140,7 +139,7 @@ private slots:
                               + TFakeOperator::PasswordMd5() + "</password>" + SmsTo + Contents
                               + "<fromNumber>20202020</fromNumber><sendDate>2027-01-02T07:05:09</sendDate>"
                                 "</ScheduleMessage>"));
-        QVERIFY(F->ui->CheckSendSenere->isChecked()); // stays for the next message
+        QVERIFY(Controls(F).CheckSendSenere()->isChecked()); // stays for the next message
     }
 
     void RefusalShowsTheServiceTextDecoded()
@@ -151,7 +150,7 @@ private slots:
         TTestDir Dir;
         TScriptedPrompter P;
         auto F = Ready(Dir, P, Op);
-        F->BtnSendSMSClick();
+        F->Composer().BtnSendSMSClick();
         QTRY_COMPARE_WITH_TIMEOUT(P.Texts("Error").size(), 1, 60000);
         QCOMPARE(P.Shown.last().Caption, QString("Fejl"));
         // Read as the user reads it: entities and UTF-8 decoded, markup as text.
@@ -159,7 +158,7 @@ private slots:
                  QString::fromUtf8("SMS´en blev ikke sendt. Fejl: For lav saldo: 5 øre & <b>mere</b>"));
         QCOMPARE(F->StatusText(), QString("Klar - SMS afsendelse fejlede"));
         QVERIFY(LogTexts(Dir).contains("SMS afsendelse fejlede"));
-        QVERIFY(!F->TimerCheckSaldo->Tag); // no quick poll
+        QVERIFY(!F->Account().BalanceTimer().Tag()); // no quick poll
         // The record of the failed send stays.
         QVERIFY(Dir.Read("SendteSMS.txt").contains("<&> i morgen"));
     }
@@ -176,9 +175,9 @@ private slots:
         // stand-in first: the refusal is chosen by the text it carries.
         Op.Control(QString::fromUtf8(R"({"refuse_send": {"code": 9, "error": "Nej", "count": 1, "hold": true,
                                          "text": "Hej æøå\r\n<&> i morgen"}})").toUtf8());
-        F->BtnSendSMSClick();
-        F->ui->MemoBeskedTekst->setPlainText("Nummer to");
-        F->BtnSendSMSClick();
+        F->Composer().BtnSendSMSClick();
+        Controls(F).MemoBeskedTekst()->setPlainText("Nummer to");
+        F->Composer().BtnSendSMSClick();
         QTRY_VERIFY_WITH_TIMEOUT(LogTexts(Dir).contains("SMS afsendt"), 60000);
         QVERIFY(P.Texts("Error").isEmpty());
         Op.Control(R"({"release": true})");
@@ -201,9 +200,9 @@ private slots:
         QDir(Dir.Path()).mkdir("SendteSMS.txt");
         TScriptedPrompter P;
         auto F = Ready(Dir, P, Op);
-        QVERIFY(!RunHandler(P, [&] { F->BtnSendSMSClick(); }));
+        QVERIFY(!RunHandler(P, [&] { F->Composer().BtnSendSMSClick(); }));
         QVERIFY(P.Texts("Error").first().contains(Dir.File("SendteSMS.txt")));
-        QVERIFY(F->ui->MemoBeskedTekst->toPlainText().contains("i morgen"));
+        QVERIFY(Controls(F).MemoBeskedTekst()->toPlainText().contains("i morgen"));
         // The request had gone all the same.
         QTRY_VERIFY_WITH_TIMEOUT(LogTexts(Dir).contains("SMS afsendt"), 60000);
         QCOMPARE(Bodies(Op, "SendMessage").size(), 1);

@@ -1,9 +1,9 @@
-#include "app/MainUnit.h"
+#include "support/MainWindow.h"
 #include "desktop/Autostart.h"
 #include "desktop/DataFolder.h"
 #include "desktop/DesktopIntegration.h"
 #include "desktop/QvUpdateCheck.h"
-#include "desktop/StateImageDelegate.h"
+#include "addressbook/StateImageDelegate.h"
 #include "platform/SwitchTimer.h"
 #include "settings/Settings.h"
 #include "support/DeadEndpoint.h"
@@ -11,7 +11,6 @@
 #include "support/TestDir.h"
 #include "support/UpdateSite.h"
 #include "PvConfig.h"
-#include "ui_MainForm.h"
 #include <QMenu>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -45,15 +44,15 @@ struct TWindow {
     {
         Dir.Write(QStringLiteral("PelkoVivozav.ini"), Ini);
         F = std::make_unique<TMainForm>(Dir.Path(), P, DeadEndpoint());
-        F->FDesktop->TrayAvailable = [Tray] { return Tray; };
-        F->FDesktop->ShowIcon();
+        F->Desktop().SetTrayAvailable([Tray] { return Tray; });
+        F->Desktop().ShowIcon();
         // The user's autostart folder is this test program's (see
         // initTestCase); the machine-wide one is the test's.
-        F->FDesktop->SystemAutostartFolder = Dir.File(QStringLiteral("etc/xdg/autostart"));
-        DesktopShell = F->FDesktop->Shell;
-        F->FDesktop->Shell = &Shell;
+        F->Desktop().SetSystemAutostartFolder(Dir.File(QStringLiteral("etc/xdg/autostart")));
+        DesktopShell = &F->Desktop().Shell();
+        F->Desktop().SetShell(&Shell);
         // Nothing in these tests may ask a host outside this machine.
-        F->FDesktop->MakerHost = "127.0.0.1:1";
+        F->Desktop().SetMakerHost("127.0.0.1:1");
     }
 };
 
@@ -106,21 +105,21 @@ private slots:
         TMainForm& F = *W.F;
         F.show();
         QVERIFY(QTest::qWaitForWindowExposed(&F));
-        QVERIFY(F.CoolTrayIcon->isVisible());
-        QCOMPARE(F.CoolTrayIcon->toolTip(), QStringLiteral("Pelko Vivozav"));
+        QVERIFY(F.Desktop().CoolTrayIcon()->isVisible());
+        QCOMPARE(F.Desktop().CoolTrayIcon()->toolTip(), QStringLiteral("Pelko Vivozav"));
 
         F.showMinimized();
         QTRY_VERIFY(!F.isVisible());
-        QVERIFY(F.CoolTrayIcon->isVisible());
+        QVERIFY(F.Desktop().CoolTrayIcon()->isVisible());
 
         // A right click opens the menu and brings nothing back.
-        emit F.CoolTrayIcon->activated(QSystemTrayIcon::Context);
+        emit F.Desktop().CoolTrayIcon()->activated(QSystemTrayIcon::Context);
         QCoreApplication::processEvents();
         QVERIFY(!F.isVisible());
 
-        if (Way == "click") emit F.CoolTrayIcon->activated(QSystemTrayIcon::Trigger);
-        if (Way == "double click") emit F.CoolTrayIcon->activated(QSystemTrayIcon::DoubleClick);
-        if (Way == "menu") F.PopupMenuTray->findChild<QAction*>(QStringLiteral("VisPelkoVivozav1"))->trigger();
+        if (Way == "click") emit F.Desktop().CoolTrayIcon()->activated(QSystemTrayIcon::Trigger);
+        if (Way == "double click") emit F.Desktop().CoolTrayIcon()->activated(QSystemTrayIcon::DoubleClick);
+        if (Way == "menu") F.Desktop().PopupMenuTray()->findChild<QAction*>(QStringLiteral("VisPelkoVivozav1"))->trigger();
         QTRY_VERIFY(F.isVisible());
         QVERIFY(!F.isMinimized());
         QVERIFY(W.P.Shown.isEmpty());
@@ -134,7 +133,7 @@ private slots:
         TMainForm& F = *W.F;
         F.show();
         QVERIFY(QTest::qWaitForWindowExposed(&F));
-        QVERIFY(!F.CoolTrayIcon->isVisible());
+        QVERIFY(!F.Desktop().CoolTrayIcon()->isVisible());
         F.showMinimized();
         QTRY_VERIFY(F.isMinimized());
         QCoreApplication::processEvents();
@@ -146,10 +145,10 @@ private slots:
     {
         TWindow W(Known + "Send til tray=1\r\n");
         W.F->show();
-        QTRY_VERIFY(W.F->FActivated);
+        QTRY_VERIFY(W.F->Activated());
         QTRY_VERIFY(!W.F->isVisible());
-        QVERIFY(W.F->CoolTrayIcon->isVisible());
-        W.F->CoolTrayIconClick();
+        QVERIFY(W.F->Desktop().CoolTrayIcon()->isVisible());
+        W.F->Desktop().CoolTrayIconClick();
         QTRY_VERIFY(W.F->isVisible());
     }
 
@@ -173,7 +172,7 @@ private slots:
         }
         // The event loop runs as in the program; it ends when the program
         // ends, or, failing that, after a generous time with another code.
-        QAction* Afslut = W.F->PopupMenuTray->findChild<QAction*>(QStringLiteral("Afslut1"));
+        QAction* Afslut = W.F->Desktop().PopupMenuTray()->findChild<QAction*>(QStringLiteral("Afslut1"));
         QTimer::singleShot(0, Afslut, &QAction::trigger);
         QTimer::singleShot(30000, qApp, [] { QCoreApplication::exit(2); });
         QCOMPARE(QApplication::exec(), 0);
@@ -186,21 +185,21 @@ private slots:
     {
         TWindow W;
         TMainForm& F = *W.F;
-        F.FDesktop->AutostartFolder = W.Dir.File(QStringLiteral("autostart"));
-        F.FDesktop->ExecutablePath = QStringLiteral("/opt/Pelko Vivozav/PelkoVivozav");
-        const QString Entry = AutostartEntryFile(F.FDesktop->AutostartFolder, QStringLiteral("Pelko Vivozav"));
-        F.TabSheetSetupShow();
+        F.Desktop().SetAutostartFolder(W.Dir.File(QStringLiteral("autostart")));
+        F.Desktop().SetExecutablePath(QStringLiteral("/opt/Pelko Vivozav/PelkoVivozav"));
+        const QString Entry = AutostartEntryFile(F.Desktop().AutostartFolder(), QStringLiteral("Pelko Vivozav"));
+        F.Setup().TabSheetSetupShow();
 
-        F.ui->CheckStartMedWindows->setChecked(true);
-        F.ui->BtnGemSetup->click();
+        Controls(F).CheckStartMedWindows()->setChecked(true);
+        Controls(F).BtnGemSetup()->click();
         QVERIFY(QFile::exists(Entry));
         QFile File(Entry);
         QVERIFY(File.open(QIODevice::ReadOnly));
         QVERIFY(File.readAll().contains("\nExec=\"/opt/Pelko Vivozav/PelkoVivozav\"\n"));
         QCOMPARE(W.P.Texts("Information"), QStringList{QString::fromUtf8("Opsætning er gemt.")});
 
-        F.ui->CheckStartMedWindows->setChecked(false);
-        F.ui->BtnGemSetup->click();
+        Controls(F).CheckStartMedWindows()->setChecked(false);
+        Controls(F).BtnGemSetup()->click();
         QVERIFY(!QFile::exists(Entry));
         QCOMPARE(W.P.Texts("Information").size(), 2);
         QVERIFY(W.P.Texts("Error").isEmpty());
@@ -213,20 +212,20 @@ private slots:
     {
         TWindow W;
         TMainForm& F = *W.F;
-        F.FDesktop->ExecutablePath = QStringLiteral("/opt/Pelko Vivozav/PelkoVivozav");
-        QVERIFY(QDir().mkpath(F.FDesktop->SystemAutostartFolder));
-        const QString Earlier = AutostartEntryFile(F.FDesktop->SystemAutostartFolder, QStringLiteral("Pelko Vivozav"));
+        F.Desktop().SetExecutablePath(QStringLiteral("/opt/Pelko Vivozav/PelkoVivozav"));
+        QVERIFY(QDir().mkpath(F.Desktop().SystemAutostartFolder()));
+        const QString Earlier = AutostartEntryFile(F.Desktop().SystemAutostartFolder(), QStringLiteral("Pelko Vivozav"));
         W.Dir.Write(QStringLiteral("etc/xdg/autostart/Pelko Vivozav.desktop"),
-                    AutostartEntry(QStringLiteral("Pelko Vivozav"), F.FDesktop->ExecutablePath));
+                    AutostartEntry(QStringLiteral("Pelko Vivozav"), F.Desktop().ExecutablePath()));
         const QString Entry = FConfigHome.filePath(QStringLiteral("autostart/Pelko Vivozav.desktop"));
-        F.TabSheetSetupShow();
-        F.ui->CheckStartMedWindows->setChecked(true);
-        F.ui->BtnGemSetup->click();
+        F.Setup().TabSheetSetupShow();
+        Controls(F).CheckStartMedWindows()->setChecked(true);
+        Controls(F).BtnGemSetup()->click();
         QVERIFY(W.P.Texts("Error").isEmpty());
         QVERIFY(QFile::exists(Entry));
         QVERIFY(!QFile::exists(Earlier));
-        F.ui->CheckStartMedWindows->setChecked(false);
-        F.ui->BtnGemSetup->click();
+        Controls(F).CheckStartMedWindows()->setChecked(false);
+        Controls(F).BtnGemSetup()->click();
         QVERIFY(!QFile::exists(Entry));
         QCOMPARE(W.P.Texts("Information").size(), 2);
     }
@@ -236,15 +235,15 @@ private slots:
         TWindow W;
         TMainForm& F = *W.F;
         W.Dir.Write(QStringLiteral("locked"), "x"); // no folder can be made below a file
-        F.FDesktop->AutostartFolder = W.Dir.File(QStringLiteral("locked/autostart"));
-        F.TabSheetSetupShow();
-        F.ui->CheckStartMedWindows->setChecked(true);
-        F.ui->BtnGemSetup->click();
+        F.Desktop().SetAutostartFolder(W.Dir.File(QStringLiteral("locked/autostart")));
+        F.Setup().TabSheetSetupShow();
+        Controls(F).CheckStartMedWindows()->setChecked(true);
+        Controls(F).BtnGemSetup()->click();
         QCOMPARE(W.P.Texts("Error"), QStringList{QStringLiteral("Failed to set data for 'Pelko Vivozav'")});
         QCOMPARE(W.P.Shown.last().Caption, QStringLiteral("Pelko Vivozav"));
         QVERIFY(W.P.Texts("Information").isEmpty());
         // The settings were written before: the choice is kept.
-        QVERIFY(ReadSetting(*F.FSettings, SettingsKeys::StartMedWindows));
+        QVERIFY(ReadSetting(F.Settings(), SettingsKeys::StartMedWindows));
     }
 
     // ---- About page -------------------------------------------------------------------
@@ -253,17 +252,17 @@ private slots:
     {
         TWindow W;
         TMainForm& F = *W.F;
-        QCOMPARE(F.ui->LabelVersion->text(), QStringLiteral("- - -"));
+        QCOMPARE(Controls(F).LabelVersion()->text(), QStringLiteral("- - -"));
         for (int Shown = 0; Shown < 2; ++Shown) {
-            F.ui->PageControl1->setCurrentWidget(F.ui->TabSheetSMS);
-            F.ui->PageControl1->setCurrentWidget(F.ui->TabSheetOm);
-            QCOMPARE(F.ui->LabelVersion->text(), QStringLiteral("Pelko Vivozav version 0.30 beta - 13. december 2011"));
+            Controls(F).PageControl1()->setCurrentWidget(Controls(F).TabSheetSMS());
+            Controls(F).PageControl1()->setCurrentWidget(Controls(F).TabSheetOm());
+            QCOMPARE(Controls(F).LabelVersion()->text(), QStringLiteral("Pelko Vivozav version 0.30 beta - 13. december 2011"));
         }
         F.show();
         QVERIFY(QTest::qWaitForWindowExposed(&F));
-        QTest::mouseClick(F.ui->LabelHjemmeside, Qt::LeftButton);
-        QTest::mouseClick(F.ui->LabelEmail, Qt::LeftButton);
-        QTest::mouseClick(F.ui->BtnVisVersionsLog, Qt::LeftButton);
+        QTest::mouseClick(Controls(F).LabelHjemmeside(), Qt::LeftButton);
+        QTest::mouseClick(Controls(F).LabelEmail(), Qt::LeftButton);
+        QTest::mouseClick(Controls(F).BtnVisVersionsLog(), Qt::LeftButton);
         const QString VersionLog = BuiltDataPlace() == TDataPlace::BesideExecutable
                                        ? W.Dir.File(QStringLiteral("Versionslog.txt"))
                                        : VersionLogFile(TDataFiles(W.Dir.Path()));
@@ -305,7 +304,7 @@ private slots:
         TWindow W;
         TMainForm& F = *W.F;
         W.Shell.Opens = false;
-        const QString VersionLog = VersionLogFile(F.FFiles);
+        const QString VersionLog = VersionLogFile(F.Files());
         if (What == "version log") {
             QVERIFY(QDir().mkpath(QFileInfo(VersionLog).path()) || QFileInfo::exists(VersionLog));
             if (!QFileInfo::exists(VersionLog)) W.Dir.Write(QStringLiteral("Versionslog.txt"), "0.30\r\n");
@@ -313,17 +312,17 @@ private slots:
         }
         if (What == "version log missing") {
             if (QFileInfo::exists(VersionLog)) QSKIP("the installed version history is there");
-            F.FDesktop->Shell = W.DesktopShell;
+            F.Desktop().SetShell(W.DesktopShell);
         }
         F.show();
         QVERIFY(QTest::qWaitForWindowExposed(&F));
-        if (What == "home page") QTest::mouseClick(F.ui->LabelHjemmeside, Qt::LeftButton);
-        if (What == "mail") QTest::mouseClick(F.ui->LabelEmail, Qt::LeftButton);
-        if (What.startsWith("version log")) QTest::mouseClick(F.ui->BtnVisVersionsLog, Qt::LeftButton);
+        if (What == "home page") QTest::mouseClick(Controls(F).LabelHjemmeside(), Qt::LeftButton);
+        if (What == "mail") QTest::mouseClick(Controls(F).LabelEmail(), Qt::LeftButton);
+        if (What.startsWith("version log")) QTest::mouseClick(Controls(F).BtnVisVersionsLog(), Qt::LeftButton);
         if (What == "download") {
-            F.FDesktop->MakerHost = "www.maker.example";
+            F.Desktop().SetMakerHost("www.maker.example");
             W.P.Answers = {true};
-            F.OfferUpdate("0.31");
+            F.About().OfferUpdate("0.31");
         }
         const QStringList Told = W.P.Texts("Information");
         QVERIFY(!Told.isEmpty());
@@ -344,9 +343,9 @@ private slots:
     {
         QFETCH(bool, Yes);
         TWindow W;
-        W.F->FDesktop->MakerHost = "www.maker.example";
+        W.F->Desktop().SetMakerHost("www.maker.example");
         W.P.Answers = {Yes};
-        W.F->OfferUpdate("0.31");
+        W.F->About().OfferUpdate("0.31");
         QCOMPARE(W.P.Shown.first().Kind, QStringLiteral("Question"));
         QCOMPARE(W.P.Shown.first().Caption, QString::fromUtf8("Spørgsmål"));
         QCOMPARE(W.P.Shown.first().Text, QStringLiteral("Der findes en nyere version af Pelko Vivozav, vil du hente den nu?"));
@@ -372,16 +371,16 @@ private slots:
         Dir.Write(QStringLiteral("PelkoVivozav.ini"), Known);
         TScriptedPrompter P;
         auto F = std::make_unique<TMainForm>(Dir.Path(), P, DeadEndpoint());
-        QVERIFY(!F->UpdateChecker);
+        QVERIFY(!F->About().UpdateChecker());
         F->ApplicationEventsActivate();
-        QVERIFY(F->UpdateChecker);
-        QCOMPARE(F->UpdateChecker->Url(), QByteArray("http://" PV_MAKER_WEB_HOST "/zaridude.php?OldVer=0.30"));
-        QCOMPARE(F->UpdateChecker->CurrentVersion(), QByteArray("0.30"));
-        QVERIFY(F->UpdateChecker->Active());
-        QVERIFY(F->UpdateChecker->Timer()->Enabled());
-        QCOMPARE(F->UpdateChecker->Timer()->Interval(), 10000);
+        QVERIFY(F->About().UpdateChecker());
+        QCOMPARE(F->About().UpdateChecker()->Url(), QByteArray("http://" PV_MAKER_WEB_HOST "/zaridude.php?OldVer=0.30"));
+        QCOMPARE(F->About().UpdateChecker()->CurrentVersion(), QByteArray("0.30"));
+        QVERIFY(F->About().UpdateChecker()->Active());
+        QVERIFY(F->About().UpdateChecker()->Timer()->Enabled());
+        QCOMPARE(F->About().UpdateChecker()->Timer()->Interval(), 10000);
         // Freed at shutdown, after "Program stop".
-        QPointer<TQvUpdateCheck> Checker = F->UpdateChecker;
+        QPointer<TQvUpdateCheck> Checker = F->About().UpdateChecker();
         F.reset();
         QVERIFY(Checker.isNull());
     }
@@ -404,12 +403,12 @@ private slots:
         QVERIFY2(Site.Started(), qPrintable(Site.Error()));
         QVERIFY(Site.Control("{\"body\": \"" + Body + "\"}"));
         TWindow W;
-        W.F->FDesktop->MakerHost = Site.Host();
+        W.F->Desktop().SetMakerHost(Site.Host());
         W.F->ApplicationEventsActivate();
-        QVERIFY(W.F->UpdateChecker);
-        W.F->UpdateChecker->TimerTick();
-        QTRY_VERIFY_WITH_TIMEOUT(W.F->UpdateChecker->Timer()->Enabled(), 60000);
-        QCOMPARE(W.F->UpdateChecker->Timer()->Interval(), UpdateNextDayMs);
+        QVERIFY(W.F->About().UpdateChecker());
+        W.F->About().UpdateChecker()->TimerTick();
+        QTRY_VERIFY_WITH_TIMEOUT(W.F->About().UpdateChecker()->Timer()->Enabled(), 60000);
+        QCOMPARE(W.F->About().UpdateChecker()->Timer()->Interval(), UpdateNextDayMs);
         QCOMPARE(W.P.Texts("Question").size(), Offered ? 1 : 0);
         QCOMPARE(W.Shell.Opened, Offered ? QStringList{"https://" + Site.Host() + "/DazazErududoZizedoz.exe"} : QStringList());
         QCOMPARE(Site.Requests().size(), 1);
@@ -423,9 +422,9 @@ private slots:
         QVERIFY(Site.Control(R"({"hang": true})"));
         const int Abandoned = TUpdateCheckThread::AbandonedCount();
         TWindow W;
-        W.F->FDesktop->MakerHost = Site.Host();
+        W.F->Desktop().SetMakerHost(Site.Host());
         W.F->ApplicationEventsActivate();
-        W.F->UpdateChecker->TimerTick();
+        W.F->About().UpdateChecker()->TimerTick();
         QVERIFY(QTest::qWaitFor([&] { return Site.Requests().size() == 1; }, 60000));
         W.F.reset();
         QCOMPARE(TUpdateCheckThread::AbandonedCount(), Abandoned);
@@ -477,7 +476,7 @@ private slots:
     {
         QFETCH(int, Size);
         TWindow W;
-        for (const QIcon& Icon : {W.F->windowIcon(), W.F->CoolTrayIcon->icon()}) {
+        for (const QIcon& Icon : {W.F->windowIcon(), W.F->Desktop().CoolTrayIcon()->icon()}) {
             const QImage Image = Icon.pixmap(QSize(Size, Size), 2.0).toImage();
             QCOMPARE(Image.size(), QSize(2 * Size, 2 * Size));
             QVERIFY(OpaquePixels(Image) > Size * Size * 2);

@@ -1,11 +1,10 @@
-#include "app/MainUnit.h"
+#include "support/MainWindow.h"
 #include "logs/DebugLogStore.h"
 #include "logs/LogFile.h"
 #include "logs/LogView.h"
 #include "support/DeadEndpoint.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDir.h"
-#include "ui_MainForm.h"
 #include <QClipboard>
 #include <QScrollBar>
 #include <QtTest>
@@ -328,11 +327,11 @@ private slots:
         TMainForm F(Dir.Path(), P, DeadEndpoint(), [] { return QDateTime(QDate(2026, 12, 15), QTime(10, 0, 0)); });
         F.show();
         F.ApplicationEventsActivate();
-        F.ui->PageControl1->setCurrentWidget(F.ui->TabSheetLog);
-        QCOMPARE(F.ui->MemoLog->VisibleLines().last(), QString("15-12-2026 10:00:00: Program start"));
-        QCOMPARE(F.ui->MemoLog->VisibleLines().first(), QString("line %1").arg(20001 - F.ui->MemoLog->VisibleLines().size()));
-        F.ui->PageControl1->setCurrentWidget(F.ui->TabSheetSendteBeskeder);
-        const QStringList Shown = F.ui->MemoSendteBeskeder->VisibleLines();
+        Controls(F).PageControl1()->setCurrentWidget(Controls(F).TabSheetLog());
+        QCOMPARE(Controls(F).MemoLog()->VisibleLines().last(), QString("15-12-2026 10:00:00: Program start"));
+        QCOMPARE(Controls(F).MemoLog()->VisibleLines().first(), QString("line %1").arg(20001 - Controls(F).MemoLog()->VisibleLines().size()));
+        Controls(F).PageControl1()->setCurrentWidget(Controls(F).TabSheetSendteBeskeder());
+        const QStringList Shown = Controls(F).MemoSendteBeskeder()->VisibleLines();
         QCOMPARE(Shown.mid(Shown.size() - 2), (QStringList{"Hej 1999", "----------"}));
     }
 };

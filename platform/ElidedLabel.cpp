@@ -1,4 +1,4 @@
-#include "app/ElidedLabel.h"
+#include "platform/ElidedLabel.h"
 #include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>

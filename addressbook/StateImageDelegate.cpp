@@ -1,4 +1,4 @@
-#include "desktop/StateImageDelegate.h"
+#include "addressbook/StateImageDelegate.h"
 #include <QApplication>
 #include <QPainter>
 

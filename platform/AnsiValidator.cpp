@@ -1,4 +1,4 @@
-#include "app/AnsiValidator.h"
+#include "platform/AnsiValidator.h"
 #include "platform/AnsiText.h"
 
 QValidator::State TAnsiValidator::validate(QString& Input, int& Pos) const

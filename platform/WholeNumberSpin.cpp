@@ -1,4 +1,4 @@
-#include "app/WholeNumberSpin.h"
+#include "platform/WholeNumberSpin.h"
 #include "settings/Settings.h"
 #include <QApplication>
 #include <QKeyEvent>

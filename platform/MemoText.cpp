@@ -1,4 +1,4 @@
-#include "app/MemoText.h"
+#include "platform/MemoText.h"
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>

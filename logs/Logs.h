@@ -36,5 +36,5 @@ QStringList LoadLogLines(const QString& FileName);
 // The data files beside the executable.
 struct TDataFiles {
     explicit TDataFiles(const QString& Folder);
-    QString IniFileName, LogFileName, PersonFileName, SentFileName, StdTextFileName, VersionLogFileName;
+    const QString IniFileName, LogFileName, PersonFileName, SentFileName, StdTextFileName, VersionLogFileName;
 };

@@ -1,4 +1,4 @@
-#include "app/Logs.h"
+#include "logs/Logs.h"
 #include "logs/LogFile.h"
 #include "logs/LogLines.h"
 #include "platform/DelimitedText.h"
@@ -75,14 +75,19 @@ QStringList LoadLogLines(const QString& FileName)
     return Result;
 }
 
-TDataFiles::TDataFiles(const QString& Folder)
+namespace {
+QString FolderPrefix(const QString& Folder)
 {
-    QString F = Folder;
-    if (!F.isEmpty() && !F.endsWith(QLatin1Char('/'))) F += QLatin1Char('/');
-    IniFileName = F + QStringLiteral("PelkoVivozav.ini");
-    LogFileName = F + QStringLiteral("Log.txt");
-    PersonFileName = F + QStringLiteral("Personer.txt");
-    SentFileName = F + QStringLiteral("SendteSMS.txt");
-    StdTextFileName = F + QStringLiteral("StdTekster.ini");
-    VersionLogFileName = F + QStringLiteral("Versionslog.txt");
+    return Folder.isEmpty() || Folder.endsWith(QLatin1Char('/')) ? Folder : Folder + QLatin1Char('/');
+}
+}
+
+TDataFiles::TDataFiles(const QString& Folder)
+    : IniFileName(FolderPrefix(Folder) + QStringLiteral("PelkoVivozav.ini"))
+    , LogFileName(FolderPrefix(Folder) + QStringLiteral("Log.txt"))
+    , PersonFileName(FolderPrefix(Folder) + QStringLiteral("Personer.txt"))
+    , SentFileName(FolderPrefix(Folder) + QStringLiteral("SendteSMS.txt"))
+    , StdTextFileName(FolderPrefix(Folder) + QStringLiteral("StdTekster.ini"))
+    , VersionLogFileName(FolderPrefix(Folder) + QStringLiteral("Versionslog.txt"))
+{
 }

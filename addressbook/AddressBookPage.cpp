@@ -1,0 +1,493 @@
+#include "addressbook/AddressBookPage.h"
+#include "addressbook/ContactImport.h"
+#include "addressbook/ImportFraCSVUnit.h"
+#include "addressbook/OpretRetPersonUnit.h"
+#include "addressbook/PersonTreeModel.h"
+#include "addressbook/RecipientListModel.h"
+#include "addressbook/Recipients.h"
+#include <QComboBox>
+#include "addressbook/StateImageDelegate.h"
+#include "platform/AnsiValidator.h"
+#include "platform/Errors.h"
+#include "platform/Failure.h"
+#include "platform/PageHost.h"
+#include "platform/Prompter.h"
+#include "platform/TextFile.h"
+#include "service/Account.h"
+#include "service/Templates.h"
+#include <QAction>
+#include <QDir>
+#include <QDragMoveEvent>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTreeView>
+#include <cerrno>
+#include <limits>
+
+namespace {
+QString Q(const AnsiString& Ansi) { return AnsiToQString(Ansi); }
+
+// Reads a whole file, raising the system's file-open error naming the file.
+QByteArray ReadFileOrRaise(const QString& FileName)
+{
+    // The system finds no file of an empty name. The name is then shown as
+    // an empty pair of quotes, so that the box still says which file it was.
+    if (FileName.isEmpty()) throw EInOutError(QStringLiteral("\"\": ") + qt_error_string(ENOENT));
+    QFile File(FileName);
+    if (!File.open(QIODevice::ReadOnly))
+        throw EInOutError(FileName + QStringLiteral(": ") + File.errorString());
+    QByteArray Bytes = File.readAll();
+    if (File.error() != QFileDevice::NoError) throw EInOutError(FileName + QStringLiteral(": ") + File.errorString());
+    return Bytes;
+}
+}
+
+TAddressBookPage::TAddressBookPage(QWidget* Area, TPageHost& Host, TAccount& Account, const QString& PersonFileName,
+                                   QObject* Parent)
+    : QObject(Parent)
+    , FHost(Host)
+    , FAccount(Account)
+    , FPersonFileName(PersonFileName)
+    , TreeViewPersoner(PageControl<QTreeView>(Area, "TreeViewPersoner"))
+    , ListBoxTilNummer(PageControl<QListView>(Area, "ListBoxTilNummer"))
+    , EditEkstraNumre(PageControl<QLineEdit>(Area, "EditEkstraNumre"))
+    , FTreeModel(new TPersonTreeModel(FAddressBook, this))
+    , FRecipientModel(new TRecipientListModel(this))
+{
+    TreeViewPersoner->setModel(FTreeModel);
+    TreeViewPersoner->setItemDelegate(new TStateImageDelegate(TreeViewPersoner));
+    ListBoxTilNummer->setModel(FRecipientModel);
+    EditEkstraNumre->setValidator(new TAnsiValidator(this));
+    // A pasted list of numbers is taken whole (the default limit of 32767
+    // characters would cut it, and the last number with it).
+    EditEkstraNumre->setMaxLength(std::numeric_limits<int>::max());
+    BuildMenu();
+    BindEvents();
+}
+
+void TAddressBookPage::BuildMenu()
+{
+    FPopupMenuPersoner = new QMenu(TreeViewPersoner);
+    FPopupMenuPersoner->setObjectName(QStringLiteral("PopupMenuPersoner"));
+    struct TItem { const char* Name; const char* Caption; void (TAddressBookPage::*Handler)(); };
+    const TItem Items[] = {
+        {"Fjernallecheck1", "Fjern alle check", &TAddressBookPage::Fjernallecheck1Click},
+        {"N1", "-", nullptr},
+        {"Redigervalgte1", "Rediger valgte person", &TAddressBookPage::Redigervalgte1Click},
+        {"Opretnyperson1", "Opret ny person", &TAddressBookPage::Opretnyperson1Click},
+        {"Sletvalgte1", "Slet valgte person", &TAddressBookPage::Sletvalgte1Click},
+        {"N2", "-", nullptr},
+        {"Redigergruppenavn1", "Rediger gruppe navn", &TAddressBookPage::Redigergruppenavn1Click},
+        {"Sletgruppe1", "Slet gruppe", &TAddressBookPage::Sletgruppe1Click},
+        {"N4", "-", nullptr},
+        {"ImportfraPelko1", "Import fra Pelko", &TAddressBookPage::ImportfraPelko1Click},
+        {"ImportfraCSVfil1", "Import fra CSV fil", &TAddressBookPage::ImportfraCSVfil1Click},
+        {"EksportfraPelko1", "Eksport til Pelko", &TAddressBookPage::EksportfraPelko1Click},
+    };
+    for (const TItem& I : Items) {
+        QAction* Action = I.Handler ? FPopupMenuPersoner->addAction(QString::fromUtf8(I.Caption))
+                                    : FPopupMenuPersoner->addSeparator();
+        Action->setObjectName(QString::fromLatin1(I.Name));
+        if (I.Handler) {
+            auto Handler = I.Handler;
+            connect(Action, &QAction::triggered, this,
+                    [this, Handler] { RunHandler(FHost.Prompter(), [this, Handler] { (this->*Handler)(); }); });
+        }
+    }
+}
+
+void TAddressBookPage::BindEvents()
+{
+    // The view hands a click on a check box (and nothing else) to the model.
+    connect(FTreeModel, &TPersonTreeModel::CheckClicked, this,
+            [this](TTreeNode* Node) { RunHandler(FHost.Prompter(), [this, Node] { TreeViewPersonerClick(Node); }); });
+    TreeViewPersoner->installEventFilter(this);
+    TreeViewPersoner->viewport()->installEventFilter(this);
+    // Which groups the user collapsed, so that a change of the tree leaves them so.
+    connect(TreeViewPersoner, &QTreeView::collapsed, this, [this](const QModelIndex& I) {
+        if (const TTreeNode* N = FTreeModel->Node(I); N && N->Level() == 0) FCollapsedGroups.insert(N->Serial());
+    });
+    connect(TreeViewPersoner, &QTreeView::expanded, this, [this](const QModelIndex& I) {
+        if (const TTreeNode* N = FTreeModel->Node(I)) FCollapsedGroups.remove(N->Serial());
+    });
+    ListBoxTilNummer->viewport()->installEventFilter(this);
+    TreeViewPersoner->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(TreeViewPersoner, &QWidget::customContextMenuRequested, this, [this](const QPoint& Pos) {
+        // A right click selects the node under the mouse before the menu opens.
+        const QModelIndex Item = TreeViewPersoner->indexAt(Pos);
+        if (Item.isValid()) TreeViewPersoner->setCurrentIndex(Item);
+        RunHandler(FHost.Prompter(), [this] { PopupMenuPersonerPopup(); });
+        FPopupMenuPersoner->popup(TreeViewPersoner->viewport()->mapToGlobal(Pos));
+    });
+    connect(EditEkstraNumre, &QLineEdit::textChanged, this,
+            [this] { RunHandler(FHost.Prompter(), [this] { EditEkstraNumreChange(); }); });
+    connect(&FAccount, &TAccount::Answered, this, [this](quint8 Kind, const AnsiString& Result) {
+        if (Kind == rkRemoteContacts) RunHandler(FHost.Prompter(), [&] { HandleRemoteContacts(Result); });
+    });
+    connect(&FAccount, &TAccount::Failed, this, [this](quint8 Kind) {
+        if (Kind == rkRemoteContacts) TreeViewPersoner->setEnabled(true);
+    });
+}
+
+bool TAddressBookPage::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == TreeViewPersoner && Event->type() == QEvent::KeyPress) {
+        bool Taken = false;
+        RunHandler(FHost.Prompter(), [&] { Taken = TreeViewPersonerKeyDown(static_cast<QKeyEvent*>(Event)->key()); });
+        if (Taken) return true;
+    }
+    if (Watched == TreeViewPersoner->viewport() && Event->type() == QEvent::MouseButtonPress)
+        RunHandler(FHost.Prompter(),
+                   [&] { TreeViewPersonerMouseDown(static_cast<QMouseEvent*>(Event)->position().toPoint()); });
+    if (Watched == ListBoxTilNummer->viewport()) {
+        const QEvent::Type T = Event->type();
+        if (T == QEvent::DragEnter || T == QEvent::DragMove) {
+            auto* Drag = static_cast<QDragMoveEvent*>(Event);
+            if (ListBoxTilNummerDragOver(Drag->mimeData())) Drag->acceptProposedAction();
+            else Drag->ignore();
+            return true;
+        }
+        if (T == QEvent::Drop) {
+            auto* Drop = static_cast<QDropEvent*>(Event);
+            if (ListBoxTilNummerDragOver(Drop->mimeData())) {
+                Drop->acceptProposedAction();
+                RunHandler(FHost.Prompter(), [this] { ListBoxTilNummerDragDrop(); });
+            }
+            return true;
+        }
+    }
+    return QObject::eventFilter(Watched, Event);
+}
+
+// ---- Model and file ------------------------------------------------------------
+
+TTreeNode* TAddressBookPage::SelectedNode() const
+{
+    // The view makes an item current without showing it selected (when it
+    // gets the focus with none), and a click on empty space leaves the
+    // current item as it was: only a node the user sees selected counts.
+    const QModelIndexList Selected = TreeViewPersoner->selectionModel()->selectedIndexes();
+    return Selected.isEmpty() ? nullptr : FTreeModel->Node(Selected.first());
+}
+
+void TAddressBookPage::TreeChanged(TTreeNode* Keep)
+{
+    QTreeView* View = TreeViewPersoner;
+    const int Top = View->verticalScrollBar()->value();
+    FTreeModel->Reset();
+    // The reset forgets what was expanded; the groups the user collapsed are
+    // known by their serials, which a node made later never shares.
+    for (int G = 0; G < FAddressBook.GroupCount(); ++G) {
+        const TTreeNode* Group = FAddressBook.Group(G);
+        if (!FCollapsedGroups.contains(Group->Serial())) View->expand(FTreeModel->IndexOf(Group));
+    }
+    if (Keep && Keep->Parent()) View->expand(FTreeModel->IndexOf(Keep->Parent()));
+    View->doItemsLayout();
+    View->verticalScrollBar()->setValue(Top);
+    if (!Keep) return;
+    const QModelIndex Index = FTreeModel->IndexOf(Keep);
+    View->setCurrentIndex(Index);
+    View->scrollTo(Index);
+}
+
+namespace {
+// Where the selection goes when Node is deleted: the next node of its level
+// in its group (or among the groups), else the one before it, else a
+// person's group.
+TTreeNode* Neighbour(const TAddressBook& Book, const TTreeNode* Node)
+{
+    const int I = Node->Index();
+    if (TTreeNode* Group = Node->Parent()) {
+        if (I + 1 < Group->ChildCount()) return Group->Child(I + 1);
+        return I > 0 ? Group->Child(I - 1) : Group;
+    }
+    if (I + 1 < Book.GroupCount()) return Book.Group(I + 1);
+    return I > 0 ? Book.Group(I - 1) : nullptr;
+}
+}
+
+TTreeNode* TAddressBookPage::FindGroup(const AnsiString& Name) const { return FAddressBook.FindGroup(Name); }
+
+void TAddressBookPage::AddPerson(const AnsiString& Group, const AnsiString& FirstName, const AnsiString& LastName,
+                          const AnsiString& Number, bool Save)
+{
+    // The new person becomes the selected node, shown in its group.
+    TPersonTreeNode* Added = FAddressBook.AddPerson(Group, FirstName, LastName, Number);
+    if (!Added) return;
+    TreeChanged(Added);
+    if (Save) SaveAddressBook();
+}
+
+AnsiString TAddressBookPage::GetGroupNames() const { return FAddressBook.GetGroupNames(); }
+
+void TAddressBookPage::SaveAddressBook()
+{
+    // What could not be read of the file is in no tree; the file is kept
+    // beside itself before the first save replaces it.
+    if (FPersonFileNotWhole) KeepUnreadPersonFile();
+    // Replaced whole or not at all; on failure the change stays in the tree
+    // for the next save, and the sort and refresh below are skipped.
+    WriteFileAtomic(FPersonFileName, FAddressBook.FileText());
+    TTreeNode* Keep = SelectedNode();
+    FAddressBook.SortAll();
+    TreeChanged(Keep);
+    RefreshRecipients();
+}
+
+void TAddressBookPage::LoadAddressBook()
+{
+    if (!QFile::exists(FPersonFileName)) return;
+    QByteArray Bytes = ReadFileOrRaise(FPersonFileName);
+    if (!FAddressBook.LoadFileText(Bytes)) {
+        FPersonFileUnread = std::move(Bytes);
+        FPersonFileNotWhole = true;
+    }
+    TreeChanged(nullptr);
+}
+
+void TAddressBookPage::KeepUnreadPersonFile()
+{
+    // "Personer.txt.bak", or the first free "Personer.txt.bak2", ".bak3" ...
+    // when an earlier copy of other content lies there: no copy replaces one.
+    QString Copy = FPersonFileName + QStringLiteral(".bak");
+    for (int N = 2;; ++N) {
+        QByteArray Existing;
+        if (!QFile::exists(Copy) || (ReadWholeFile(Copy, Existing) && Existing == FPersonFileUnread)) break;
+        Copy = FPersonFileName + QStringLiteral(".bak") + QString::number(N);
+    }
+    if (!QFile::exists(Copy)) WriteFileAtomic(Copy, FPersonFileUnread);
+    FPersonFileNotWhole = false;
+    FPersonFileUnread.clear();
+    FHost.Prompter().Information(QStringLiteral("Information"),
+                          QString::fromUtf8("Adressebogen kunne ikke læses helt fra \"%1\", så den oprindelige fil "
+                                            "er gemt som \"%2\".")
+                              .arg(QDir::toNativeSeparators(FPersonFileName), QDir::toNativeSeparators(Copy)));
+}
+
+// ---- Recipients ----------------------------------------------------------------
+
+void TAddressBookPage::RefreshRecipients()
+{
+    const TRecipients R = BuildRecipients(QStringToAnsi(EditEkstraNumre->text()), FAddressBook);
+    ListBoxTilNummer->setUpdatesEnabled(false);
+    FRecipientModel->SetEntries(R.Entries);
+    ListBoxTilNummer->setUpdatesEnabled(true);
+    emit RecipientsChanged(R.Entries, R.Domestic, R.Foreign);
+}
+
+const QList<AnsiString>& TAddressBookPage::RecipientEntries() const { return FRecipientModel->Entries(); }
+
+void TAddressBookPage::ToggleNodeCheck(TTreeNode* Node)
+{
+    if (!Node) return;
+    FAddressBook.ToggleNodeCheck(Node);
+    FTreeModel->StatesChanged(Node);
+    RefreshRecipients();
+}
+
+int TAddressBookPage::CountTickedNodes() const { return FAddressBook.CountTickedNodes(); }
+
+void TAddressBookPage::TreeViewPersonerClick(TTreeNode* Node)
+{
+    // Only a click on the check box gets here; the press has selected the node.
+    ToggleNodeCheck(Node);
+}
+
+bool TAddressBookPage::TreeViewPersonerKeyDown(int Key)
+{
+    if (Key != Qt::Key_Space) return false;
+    if (TTreeNode* Node = SelectedNode()) {
+        ToggleNodeCheck(Node);
+        return true;
+    }
+    // Nothing is selected: the item the view made current is not ticked
+    // unseen, it only becomes the selected node, and the next Space ticks it.
+    QTreeView* View = TreeViewPersoner;
+    const QModelIndex Current = View->currentIndex();
+    if (Current.isValid()) View->selectionModel()->select(Current, QItemSelectionModel::ClearAndSelect);
+    return true;
+}
+
+void TAddressBookPage::TreeViewPersonerMouseDown(const QPoint& Pos)
+{
+    QTreeView* View = TreeViewPersoner;
+    if (!View->indexAt(Pos).isValid()) View->selectionModel()->clear();
+}
+
+void TAddressBookPage::Fjernallecheck1Click()
+{
+    FAddressBook.UncheckAll();
+    FTreeModel->AllStatesChanged();
+    RefreshRecipients();
+}
+
+void TAddressBookPage::EditEkstraNumreChange() { RefreshRecipients(); }
+
+bool TAddressBookPage::ListBoxTilNummerDragOver(const QMimeData* Data) const
+{
+    return Data && Data->hasFormat(QString::fromLatin1(PersonNodeMimeType));
+}
+
+void TAddressBookPage::ListBoxTilNummerDragDrop()
+{
+    TTreeNode* Node = SelectedNode();
+    if (!Node) return;
+    // A drop always ends ticked, whatever the node was before.
+    FAddressBook.SetNodeCheck(Node, StateUnticked);
+    ToggleNodeCheck(Node);
+}
+
+// ---- Editing -------------------------------------------------------------------
+
+void TAddressBookPage::PopupMenuPersonerPopup()
+{
+    const TTreeNode* Node = SelectedNode();
+    const bool Person = Node && Node->Level() == 1;
+    const bool Group = Node && Node->Level() == 0;
+    auto Item = [this](const char* Name) { return FPopupMenuPersoner->findChild<QAction*>(QString::fromLatin1(Name)); };
+    Item("Fjernallecheck1")->setEnabled(CountTickedNodes() > 0);
+    Item("Redigervalgte1")->setEnabled(Person);
+    Item("Sletvalgte1")->setEnabled(Person);
+    Item("Redigergruppenavn1")->setEnabled(Group);
+    Item("Sletgruppe1")->setEnabled(Group);
+}
+
+void TAddressBookPage::Opretnyperson1Click()
+{
+    TOpretRetPersonForm Form(FHost.DialogParent());
+    Form.FormCreate(GetGroupNames());
+    if (const TTreeNode* Node = SelectedNode())
+        Form.EditGruppe->setEditText(Q((Node->Level() == 0 ? Node : Node->Parent())->Caption()));
+    if (FHost.ExecDialog(Form) != QDialog::Accepted) return;
+    AddPerson(Form.Group(), Form.FirstName(), Form.LastName(), Form.Number(), true);
+}
+
+void TAddressBookPage::Redigervalgte1Click()
+{
+    auto* Person = dynamic_cast<TPersonTreeNode*>(SelectedNode());
+    if (!Person) return;
+    TOpretRetPersonForm Form(FHost.DialogParent());
+    Form.FormCreate(GetGroupNames());
+    Form.SetValues(Person->Parent()->Caption(), Person->FFirstName, Person->FLastName, Person->FNumber);
+    if (FHost.ExecDialog(Form) != QDialog::Accepted) return;
+    // The edited person is a new node, and the selected one; with name and
+    // number all emptied it is simply gone, its neighbour selected, and the
+    // file is written so that tree and file agree.
+    TTreeNode* Next = Neighbour(FAddressBook, Person);
+    FAddressBook.DeleteNode(Person);
+    TTreeNode* Edited = FAddressBook.AddPerson(Form.Group(), Form.FirstName(), Form.LastName(), Form.Number());
+    TreeChanged(Edited ? Edited : Next);
+    SaveAddressBook();
+}
+
+void TAddressBookPage::Sletvalgte1Click()
+{
+    TTreeNode* Node = SelectedNode();
+    if (!Node || Node->Level() != 1) return;
+    if (!FHost.Prompter().Question(QString::fromUtf8("Bekræft sletning"), QStringLiteral("Vil du slette valgte person?"), true))
+        return;
+    TTreeNode* Next = Neighbour(FAddressBook, Node);
+    FAddressBook.DeleteNode(Node);
+    TreeChanged(Next);
+    SaveAddressBook();
+}
+
+void TAddressBookPage::Redigergruppenavn1Click()
+{
+    TTreeNode* Group = SelectedNode();
+    if (!Group || Group->Level() != 0) return;
+    const QString Current = Q(Group->Caption());
+    QString Value = Current;
+    // The 255 characters limit what the user types; a longer name the
+    // person dialog gave the group is shown and kept whole.
+    const int Limit = qMax(255, int(Current.size()));
+    if (!FHost.Prompter().InputBox(QStringLiteral("Gruppe navn"), QStringLiteral("Indtast nyt gruppenavn"), Value, Limit))
+        return;
+    const AnsiString Name = TrimAnsi(QStringToAnsi(Value.left(Limit)));
+    // Cancel, a blank or an unchanged name leaves the group and the file alone.
+    if (Name.isEmpty() || Name == Group->Caption()) return;
+    FAddressBook.SetGroupCaption(Group, Name);
+    TreeChanged(Group);
+    SaveAddressBook();
+}
+
+void TAddressBookPage::Sletgruppe1Click()
+{
+    TTreeNode* Group = SelectedNode();
+    if (!Group || Group->Level() != 0) return;
+    if (!FHost.Prompter().Question(QString::fromUtf8("Bekræft sletning"),
+                            QString::fromUtf8("Er du sikker på at du vil slette gruppen og ALLE tilhørende personer?"),
+                            true, TPrompter::Warning))
+        return;
+    TTreeNode* Next = Neighbour(FAddressBook, Group);
+    FCollapsedGroups.remove(Group->Serial());
+    FAddressBook.DeleteNode(Group);
+    TreeChanged(Next);
+    SaveAddressBook();
+}
+
+void TAddressBookPage::EksportfraPelko1Click()
+{
+    FHost.Prompter().Information(QStringLiteral("Information"),
+                          QString::fromUtf8("Denne funktion understøttes ikke af Pelko... Endnu ;-)"));
+}
+
+// ---- Imports -------------------------------------------------------------------
+
+void TAddressBookPage::ImportfraCSVfil1Click()
+{
+    TImportFraCSVForm Form(FHost.DialogParent());
+    if (FHost.ExecDialog(Form) != QDialog::Accepted) return;
+    ImportCsvFile(Form.EditFilnavn->text());
+}
+
+void TAddressBookPage::ImportCsvFile(const QString& FileName)
+{
+    bool HasLines = false;
+    const QList<TImportedPerson> Persons = ParseCsvImport(CsvFileText(ReadFileOrRaise(FileName)), HasLines);
+    if (!HasLines) return;
+    AddPersons(CsvImportGroup, Persons);
+}
+
+void TAddressBookPage::AddPersons(const AnsiString& Group, const QList<TImportedPerson>& Persons)
+{
+    TTreeNode* Keep = SelectedNode();
+    FAddressBook.BeginUpdate();
+    for (const TImportedPerson& P : Persons) FAddressBook.AddPerson(Group, P.FirstName, P.LastName, P.Number);
+    FAddressBook.EndUpdate();
+    TreeChanged(Keep);
+    SaveAddressBook();
+}
+
+void TAddressBookPage::ImportfraPelko1Click()
+{
+    if (FAccount.LogonState() != lsLoggedOn) return;
+    RequestRemoteContacts();
+    TreeViewPersoner->setEnabled(false);
+}
+
+void TAddressBookPage::RequestRemoteContacts()
+{
+    FHost.ShowStatus("Henter adressebog fra Pelko", 2, 0, true);
+    FAccount.Request(GetRemoteContactsTemplate(), "<GetRemoteContactsResult>", rkRemoteContacts);
+}
+
+void TAddressBookPage::HandleRemoteContacts(const AnsiString& Result)
+{
+    // Usable again before anything below can fail, or a failed save would
+    // leave the address book locked for the rest of the run.
+    TreeViewPersoner->setEnabled(true);
+    FHost.ShowStatus("Adresebog modtaget", 2, 5, true);
+    ImportRemoteContacts(Result);
+}
+
+void TAddressBookPage::ImportRemoteContacts(const AnsiString& Text)
+{
+    AddPersons(RemoteImportGroup, ParseRemoteContacts(Text));
+}

@@ -1,0 +1,245 @@
+#include "messages/ComposerPage.h"
+#include "logs/Logs.h"
+#include "messages/Composer.h"
+#include "messages/SendRequest.h"
+#include "messages/StdMessages.h"
+#include "platform/Failure.h"
+#include "platform/MemoText.h"
+#include "platform/PageHost.h"
+#include "platform/Prompter.h"
+#include "platform/TextFile.h"
+#include "service/Account.h"
+#include "settings/Settings.h"
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QTimeEdit>
+#include <algorithm>
+
+namespace {
+QString Q(const AnsiString& Ansi) { return AnsiToQString(Ansi); }
+
+// A calendar lays its seven day columns out at its own width; day names
+// longer than that are cut ("m…" for "man."). It is kept wide enough for
+// the longest name of its language.
+void WidenForDayNames(QCalendarWidget* Calendar)
+{
+    const QLocale Locale = Calendar->locale();
+    const QFontMetrics Metrics(Calendar->font());
+    int Widest = 0;
+    for (int Day = Qt::Monday; Day <= Qt::Sunday; ++Day)
+        for (const QString& Name : {Locale.dayName(Day, QLocale::ShortFormat), Locale.standaloneDayName(Day, QLocale::ShortFormat)})
+            Widest = std::max(Widest, Metrics.horizontalAdvance(Name));
+    // The cells' text margins, as the calendar's item view draws them.
+    const int Margins = 2 * (Calendar->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Calendar) + 1);
+    int Width = 7 * (Widest + Margins + 2);
+    if (Calendar->verticalHeaderFormat() != QCalendarWidget::NoVerticalHeader)
+        Width += Metrics.horizontalAdvance(QStringLiteral("53")) + Margins + 2;
+    Calendar->setMinimumWidth(std::max(Width, Calendar->minimumSizeHint().width()));
+}
+}
+
+TComposerPage::TComposerPage(QWidget* Area, TPageHost& Host, TAccount& Account, const TIniFile& Settings,
+                             TIniFile& StdTexts, const QString& SentFileName, QObject* Parent)
+    : QObject(Parent)
+    , FHost(Host)
+    , FAccount(Account)
+    , FSettings(Settings)
+    , FStdTexts(StdTexts)
+    , FSentFileName(SentFileName)
+    , ComboBoxFraNummer(PageControl<QComboBox>(Area, "ComboBoxFraNummer"))
+    , CheckSendSenere(PageControl<QCheckBox>(Area, "CheckSendSenere"))
+    , SenereDate(PageControl<QDateEdit>(Area, "SenereDate"))
+    , SenereTime(PageControl<QTimeEdit>(Area, "SenereTime"))
+    , ComboBoxStandardBeskeder(PageControl<QComboBox>(Area, "ComboBoxStandardBeskeder"))
+    , MemoBeskedTekst(PageControl<QPlainTextEdit>(Area, "MemoBeskedTekst"))
+    , LabelxTegn(PageControl<QLabel>(Area, "LabelxTegn"))
+    , LabelxBeskeder(PageControl<QLabel>(Area, "LabelxBeskeder"))
+    , LabelPris(PageControl<QLabel>(Area, "LabelPris"))
+    , BtnSendSMS(PageControl<QPushButton>(Area, "BtnSendSMS"))
+{
+    KeepMemoInCodePage(MemoBeskedTekst);
+    // The pickers speak Danish like the rest of the window, whatever the
+    // language of the system, and their calendar shows whole day names.
+    const QLocale Danish(QLocale::Danish, QLocale::Denmark);
+    SenereDate->setLocale(Danish);
+    SenereTime->setLocale(Danish);
+    SenereDate->calendarWidget()->setFirstDayOfWeek(Danish.firstDayOfWeek());
+    WidenForDayNames(SenereDate->calendarWidget());
+    FFigureRow = QRect(LabelxTegn->geometry().topLeft(),
+                       QPoint(LabelPris->geometry().right(), LabelxTegn->geometry().bottom()));
+    FFigureMiddleX = LabelxBeskeder->x();
+
+    auto On = [this](void (TComposerPage::*Method)()) {
+        return [this, Method] { RunHandler(FHost.Prompter(), [this, Method] { (this->*Method)(); }); };
+    };
+    connect(CheckSendSenere, &QCheckBox::clicked, this, On(&TComposerPage::CheckSendSenereClick));
+    connect(ComboBoxStandardBeskeder, &QComboBox::activated, this, On(&TComposerPage::ComboBoxStandardBeskederClick));
+    connect(MemoBeskedTekst, &QPlainTextEdit::textChanged, this, On(&TComposerPage::MemoBeskedTekstChange));
+    connect(BtnSendSMS, &QPushButton::clicked, this, On(&TComposerPage::BtnSendSMSClick));
+    connect(&FAccount, &TAccount::SenderNumbersChanged, this, &TComposerPage::FillSenderNumbers);
+    connect(&FAccount, &TAccount::Answered, this, [this](quint8 Kind, const AnsiString& Result) {
+        if (Kind == rkSendMessage || Kind == rkScheduleMessage)
+            RunHandler(FHost.Prompter(), [&] { HandleSendOutcome(Result); });
+    });
+}
+
+void TComposerPage::FormCreate()
+{
+    const QDateTime Now = FHost.Now();
+    SenereDate->setDate(Now.date());
+    SenereTime->setTime(Now.time());
+    FCharCount = 0;
+    FDomesticCount = 0;
+    FForeignCount = 0;
+    FMessageCount = 0;
+    UpdateMessageInfo();
+}
+
+void TComposerPage::SetRecipients(const QList<AnsiString>& Entries, int Domestic, int Foreign)
+{
+    FRecipientEntries = Entries;
+    FDomesticCount = Domestic;
+    FForeignCount = Foreign;
+    UpdateMessageInfo();
+}
+
+void TComposerPage::SetStandardMessageNames(const QStringList& Names)
+{
+    // Reloading is no pick of a message: the text stays as it is.
+    const QSignalBlocker Block(ComboBoxStandardBeskeder);
+    ComboBoxStandardBeskeder->clear();
+    ComboBoxStandardBeskeder->addItems(Names);
+    ComboBoxStandardBeskeder->setCurrentIndex(-1);
+}
+
+void TComposerPage::FillSenderNumbers()
+{
+    ComboBoxFraNummer->clear();
+    for (const AnsiString& Number : FAccount.SenderNumbers()) ComboBoxFraNummer->addItem(Q(Number));
+    ComboBoxFraNummer->setCurrentIndex(0);
+}
+
+void TComposerPage::SetCharCount(int Count)
+{
+    FCharCount = Count;
+    UpdateMessageInfo();
+}
+
+void TComposerPage::MemoBeskedTekstChange() { SetCharCount(int(MemoAnsiText(MemoBeskedTekst).size())); }
+
+void TComposerPage::UpdateMessageInfo()
+{
+    const TMessageFigures F = MessageFigures(FCharCount, FDomesticCount, FForeignCount, FAccount.DomesticPrice(),
+                                             FAccount.ForeignPrice());
+    LabelxTegn->setText(Q(F.CharsText));
+    FMessageCount = F.MessageCount;
+    LabelxBeskeder->setText(Q(F.MessagesText));
+    LabelPris->setText(Q(F.PriceText));
+    PlaceFigures();
+    BtnSendSMS->setEnabled(F.SendEnabled);
+}
+
+// The three figures under the message take the width of their text, so
+// that no count is ever cut. The number of messages keeps its place in the
+// row while there is room and moves aside for a longer neighbour; the price
+// keeps to the right edge, and goes to the line below when the row is full.
+void TComposerPage::PlaceFigures()
+{
+    const QRect& Row = FFigureRow;
+    const int Gap = 4;
+    const int End = Row.right() + 1;
+    QLabel* Chars = LabelxTegn;
+    QLabel* Messages = LabelxBeskeder;
+    QLabel* Price = LabelPris;
+    int Height = Row.height();
+    for (QLabel* L : {Chars, Messages, Price}) Height = std::max(Height, L->sizeHint().height());
+    int Y = Row.top();
+    const int CharsWidth = Chars->sizeHint().width();
+    Chars->setGeometry(Row.left(), Y, CharsWidth, Height);
+    const int After = Row.left() + CharsWidth + Gap;
+    const int MessagesWidth = Messages->sizeHint().width();
+    const int PriceWidth = Price->sizeHint().width();
+    int Left = std::max(FFigureMiddleX, After);
+    if (Left + MessagesWidth + Gap + PriceWidth > End) Left = std::max(After, End - PriceWidth - Gap - MessagesWidth);
+    if (Left + MessagesWidth > End) {
+        Y += Height + 2;
+        Left = Row.left();
+    }
+    Messages->setGeometry(Left, Y, MessagesWidth, Height);
+    if (End - PriceWidth < Left + MessagesWidth + Gap) Y += Height + 2;
+    Price->setGeometry(End - PriceWidth, Y, PriceWidth, Height);
+}
+
+void TComposerPage::CheckSendSenereClick()
+{
+    const bool Later = CheckSendSenere->isChecked();
+    SenereDate->setEnabled(Later);
+    SenereTime->setEnabled(Later);
+    const QDateTime Now = FHost.Now();
+    SenereDate->setDate(Now.date());
+    SenereTime->setTime(Now.time());
+}
+
+void TComposerPage::ComboBoxStandardBeskederClick()
+{
+    const AnsiString Name = QStringToAnsi(ComboBoxStandardBeskeder->currentText());
+    SetMemoAnsiText(MemoBeskedTekst, LinesToMemoText(TStdMessages(FStdTexts).Lines(Name)));
+    MemoBeskedTekstChange();
+}
+
+void TComposerPage::BtnSendSMSClick()
+{
+    if (FAccount.LogonState() != lsLoggedOn) {
+        FHost.Prompter().Error(QStringLiteral("Fejl"),
+                               QString::fromUtf8("Mobilnummer og adgangskode skal indtastes under opsætnings fanen."));
+        return;
+    }
+    if (ReadSetting(FSettings, SettingsKeys::BekraeftAfsendelse)
+        && ReadSetting(FSettings, SettingsKeys::BekraeftAfsendelseAntal) < FMessageCount
+        && !FHost.Prompter().Question(QString::fromUtf8("Bekræft SMS afsendelse"), QStringLiteral("Vil du sende SMS"),
+                                      true))
+        return;
+    FHost.WriteLog("Sender SMS til " + RecipientLogText(FRecipientEntries));
+    TSendInput In;
+    In.Scheduled = CheckSendSenere->isChecked();
+    In.Date = SenereDate->date();
+    In.Time = SenereTime->time();
+    In.FromNumber = QStringToAnsi(ComboBoxFraNummer->currentText());
+    In.Text = MemoAnsiText(MemoBeskedTekst);
+    In.Entries = FRecipientEntries;
+    FHost.ShowStatus("Sender SMS", 2, 0, false);
+    FAccount.Request(BuildSendBody(In), SendResultTag(In.Scheduled), In.Scheduled ? rkScheduleMessage : rkSendMessage);
+    // Recorded before any answer, whatever it will be; a failure to record
+    // leaves the text in the memo.
+    LogSentMessage();
+    MemoBeskedTekst->clear();
+    MemoBeskedTekstChange();
+}
+
+void TComposerPage::LogSentMessage()
+{
+    const AnsiString Record = SentRecord(SentStamp(FHost.Now()), QStringToAnsi(ComboBoxFraNummer->currentText()),
+                                         FRecipientEntries, MemoAnsiText(MemoBeskedTekst));
+    AppendToFile(FSentFileName, Record + "\r\n");
+    emit MessageRecorded();
+}
+
+void TComposerPage::HandleSendOutcome(const AnsiString& Result)
+{
+    const TSendOutcome Outcome = ParseSendOutcome(Result);
+    if (!Outcome.Accepted()) {
+        // The service's text decoded for reading, and never as markup.
+        FHost.Prompter().Error(QStringLiteral("Fejl"), Q(SendRefusalText(Outcome)));
+        FHost.ShowStatus("SMS afsendelse fejlede", 1, 0, true);
+        return;
+    }
+    FHost.ShowStatus("SMS afsendt", 2, 5, true);
+    FAccount.ArmQuickPoll();
+}

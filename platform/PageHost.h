@@ -1,0 +1,43 @@
+#pragma once
+// What a page of the main window may ask of the window around it. A page
+// gets this when it is made and reaches the rest of the program only
+// through it, through the objects handed to it and through signals; a test
+// hands in a fake that records what the page asked for.
+#include "platform/AnsiText.h"
+#include <QDateTime>
+#include <QObject>
+
+class QDialog;
+class QWidget;
+class TPrompter;
+
+class TPageHost {
+public:
+    // The status line: colour 1 red, 2 green (0 keeps the colour); after
+    // Seconds it returns to "Klar" while logged on; Log also writes the
+    // text to the activity log.
+    virtual void ShowStatus(const AnsiString& Text, int Colour, int Seconds, bool Log) = 0;
+    // One line of the activity log ("Log.txt").
+    virtual void WriteLog(const AnsiString& Text) = 0;
+    // Every message and input box.
+    virtual TPrompter& Prompter() = 0;
+    // Now, by the program's clock.
+    virtual QDateTime Now() const = 0;
+    // Shows a dialog modally and gives its result.
+    virtual int ExecDialog(QDialog& Dialog) = 0;
+    // The window a dialog belongs to.
+    virtual QWidget* DialogParent() = 0;
+
+protected:
+    ~TPageHost() = default;
+};
+
+// A control of a page, found by its name in the page's part of the window.
+// The names are the layout's; a name that is not there is a fault of the
+// program, caught by the first test that builds the page.
+template <class T> T* PageControl(QObject* Area, const char* Name)
+{
+    T* Control = Area->findChild<T*>(QLatin1String(Name));
+    if (!Control) qFatal("The window has no control named %s", Name);
+    return Control;
+}
