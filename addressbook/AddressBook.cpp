@@ -78,6 +78,15 @@ void TAddressBook::SetPersonText(TPersonTreeNode& Node)
     Node.FKind = NumberKind(Node.FNumber);
 }
 
+void UpdatePersonCaption(TPersonTreeNode& Node, const AnsiString& FirstName, const AnsiString& LastName,
+                         const AnsiString& Number)
+{
+    Node.FFirstName = FirstName;
+    Node.FLastName = LastName;
+    Node.FNumber = Number;
+    UpdatePersonCaption(Node);
+}
+
 void UpdatePersonCaption(TPersonTreeNode& Node)
 {
     TAddressBook::SetPersonText(Node);
@@ -100,9 +109,9 @@ int TieBreak(const TTreeNode* A, const TTreeNode* B)
         return 0;
     const auto* PA = static_cast<const TPersonTreeNode*>(A);
     const auto* PB = static_cast<const TPersonTreeNode*>(B);
-    if (const int C = PA->FFirstName.compare(PB->FFirstName))
+    if (const int C = PA->FirstName().compare(PB->FirstName()))
         return C;
-    return PA->FLastName.compare(PB->FLastName);
+    return PA->LastName().compare(PB->LastName());
 }
 } // namespace
 
@@ -478,31 +487,31 @@ void TAddressBook::ToggleNodeCheck(TTreeNode* Node)
 {
     if (!Node)
         return;
-    if (Node->StateIndex == StateUnticked)
-        Node->StateIndex = StateTicked;
-    else if (Node->StateIndex == StateTicked)
-        Node->StateIndex = StateUnticked;
+    if (Node->FStateIndex == StateUnticked)
+        Node->FStateIndex = StateTicked;
+    else if (Node->FStateIndex == StateTicked)
+        Node->FStateIndex = StateUnticked;
     if (Node->Level() == 0)
         for (const auto& P : Node->FChildren)
-            P->StateIndex = Node->StateIndex;
+            P->FStateIndex = Node->FStateIndex;
 }
 
 void TAddressBook::SetNodeCheck(TTreeNode* Node, int State)
 {
     if (!Node)
         return;
-    Node->StateIndex = State;
+    Node->FStateIndex = State;
     if (Node->Level() == 0)
         for (const auto& P : Node->FChildren)
-            P->StateIndex = State;
+            P->FStateIndex = State;
 }
 
 void TAddressBook::UncheckAll()
 {
     for (const auto& G : FGroups) {
-        G->StateIndex = StateUnticked;
+        G->FStateIndex = StateUnticked;
         for (const auto& P : G->FChildren)
-            P->StateIndex = StateUnticked;
+            P->FStateIndex = StateUnticked;
     }
 }
 
@@ -510,7 +519,7 @@ int TAddressBook::CountTickedNodes() const
 {
     int Count = 0;
     ForEachNode([&Count](const TTreeNode* N) {
-        if (N->StateIndex == StateTicked)
+        if (N->FStateIndex == StateTicked)
             ++Count;
     });
     return Count;

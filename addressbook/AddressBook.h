@@ -30,10 +30,12 @@ public:
     // a node apart from a later one made at the same address.
     quint64 Serial() const { return FSerial; }
 
-    int StateIndex = StateUnticked;
+    // StateUnticked or StateTicked; the book's check operations change it.
+    int StateIndex() const { return FStateIndex; }
 
 protected:
     friend class TAddressBook;
+    int FStateIndex = StateUnticked;
     TTreeNode* FParent = nullptr;
     AnsiString FCaption;
     // AnsiSortKey of the caption: sorting by it is sorting by AnsiCompareStr
@@ -56,9 +58,9 @@ protected:
 // node), so what recipients need of it is worked out once.
 class TPersonTreeNode : public TTreeNode {
 public:
-    AnsiString FNumber;    // trimmed, not cleaned
-    AnsiString FFirstName; // trimmed
-    AnsiString FLastName;  // trimmed
+    const AnsiString& Number() const { return FNumber; }       // trimmed, not cleaned
+    const AnsiString& FirstName() const { return FFirstName; } // trimmed
+    const AnsiString& LastName() const { return FLastName; }   // trimmed
 
     // FNumber + " > " + FFirstName + " " + FLastName
     const AnsiString& RecipientEntry() const { return FEntry; }
@@ -68,6 +70,11 @@ public:
 private:
     friend class TAddressBook;
     friend void UpdatePersonCaption(TPersonTreeNode& Node);
+    friend void UpdatePersonCaption(TPersonTreeNode& Node, const AnsiString& FirstName, const AnsiString& LastName,
+                                    const AnsiString& Number);
+    AnsiString FNumber;
+    AnsiString FFirstName;
+    AnsiString FLastName;
     AnsiString FEntry;
     int FKind = 0;
 };
@@ -77,6 +84,9 @@ private:
 // recipient entry and the number kind. Re-sorts the node's siblings when the
 // node is in a tree (and the tree is not in an update).
 void UpdatePersonCaption(TPersonTreeNode& Node);
+// Gives the node new fields (as they are, untrimmed) and then does the above.
+void UpdatePersonCaption(TPersonTreeNode& Node, const AnsiString& FirstName, const AnsiString& LastName,
+                         const AnsiString& Number);
 
 // The address book tree: groups at the top level, persons below, kept in
 // caption order by the locale-aware, case-sensitive comparison

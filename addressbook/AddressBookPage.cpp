@@ -363,7 +363,7 @@ void TAddressBookPage::Opretnyperson1Click()
     TOpretRetPersonForm Form(FHost.DialogParent());
     Form.FormCreate(GetGroupNames());
     if (const TTreeNode* Node = SelectedNode())
-        Form.EditGruppe->setEditText(Q((Node->Level() == 0 ? Node : Node->Parent())->Caption()));
+        Form.SetGroup((Node->Level() == 0 ? Node : Node->Parent())->Caption());
     if (FHost.ExecDialog(Form) != QDialog::Accepted) return;
     AddPerson(Form.Group(), Form.FirstName(), Form.LastName(), Form.Number(), true);
 }
@@ -374,7 +374,7 @@ void TAddressBookPage::Redigervalgte1Click()
     if (!Person) return;
     TOpretRetPersonForm Form(FHost.DialogParent());
     Form.FormCreate(GetGroupNames());
-    Form.SetValues(Person->Parent()->Caption(), Person->FFirstName, Person->FLastName, Person->FNumber);
+    Form.SetValues(Person->Parent()->Caption(), Person->FirstName(), Person->LastName(), Person->Number());
     if (FHost.ExecDialog(Form) != QDialog::Accepted) return;
     // The edited person is a new node, and the selected one; with name and
     // number all emptied it is simply gone, its neighbour selected, and the
@@ -444,7 +444,7 @@ void TAddressBookPage::ImportfraCSVfil1Click()
 {
     TImportFraCSVForm Form(FHost.DialogParent());
     if (FHost.ExecDialog(Form) != QDialog::Accepted) return;
-    ImportCsvFile(Form.EditFilnavn->text());
+    ImportCsvFile(Form.FileName());
 }
 
 void TAddressBookPage::ImportCsvFile(const QString& FileName)

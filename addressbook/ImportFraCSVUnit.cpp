@@ -76,3 +76,5 @@ void TImportFraCSVForm::keyPressEvent(QKeyEvent* Event)
 {
     if (!PressFocusedButtonOnEnter(this, Event)) QDialog::keyPressEvent(Event);
 }
+
+QString TImportFraCSVForm::FileName() const { return EditFilnavn->text(); }

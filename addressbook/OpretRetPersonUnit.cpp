@@ -93,3 +93,5 @@ void TOpretRetPersonForm::keyPressEvent(QKeyEvent* Event)
 {
     if (!PressFocusedButtonOnEnter(this, Event)) QDialog::keyPressEvent(Event);
 }
+
+void TOpretRetPersonForm::SetGroup(const AnsiString& Group) { EditGruppe->setEditText(AnsiToQString(Group)); }

@@ -25,16 +25,19 @@ public:
     AnsiString FirstName() const;
     AnsiString LastName() const;
     AnsiString Number() const;
+    // The group the dialog starts with.
+    void SetGroup(const AnsiString& Group);
 
+protected:
+    // Enter on a focused button presses that button; elsewhere it goes to
+    // the default button, if the dialog has one.
+    void keyPressEvent(QKeyEvent* Event) override;
+
+private:
     QComboBox* EditGruppe;
     QLineEdit* EditFornavn;
     QLineEdit* EditEfternavn;
     QLineEdit* EditNummer;
     QPushButton* BtnGem;
     QPushButton* BtnAnnuller;
-
-protected:
-    // Enter on a focused button presses that button; elsewhere it goes to
-    // the default button, if the dialog has one.
-    void keyPressEvent(QKeyEvent* Event) override;
 };

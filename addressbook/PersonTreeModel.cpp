@@ -81,7 +81,7 @@ QVariant TPersonTreeModel::data(const QModelIndex& Index, int Role) const
     case Qt::DisplayRole:
         return AnsiToQString(N->Caption());
     case Qt::CheckStateRole:
-        return N->StateIndex == StateTicked ? Qt::Checked : Qt::Unchecked;
+        return N->StateIndex() == StateTicked ? Qt::Checked : Qt::Unchecked;
     case Qt::FontRole:
         if (N->Level() == 0) {
             QFont Bold;

@@ -19,7 +19,7 @@ TRecipients BuildRecipients(const AnsiString& ExtraNumbers, const TAddressBook& 
         const TTreeNode* Group = Book.Group(G);
         for (int I = 0; I < Group->ChildCount(); ++I) {
             const auto* P = static_cast<const TPersonTreeNode*>(Group->Child(I));
-            if (P->StateIndex != StateTicked)
+            if (P->StateIndex() != StateTicked)
                 continue;
             switch (P->NumberKind()) {
             case nkDomestic:

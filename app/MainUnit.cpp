@@ -340,7 +340,7 @@ void TMainForm::StartRequest(const AnsiString& Request, const AnsiString& Result
 {
     auto* Worker = new TSOAPThread(FEndpoint, Request, ResultTag, Kind);
     connect(Worker, &QThread::finished, this, [this, Worker] {
-        Handle([this, Worker] { FAccount->RequestDone(Worker->FResult, Worker->FResponse, Worker->FKind); });
+        Handle([this, Worker] { FAccount->RequestDone(Worker->Result(), Worker->Response(), Worker->Kind()); });
         Worker->deleteLater();
     });
     Worker->start();

@@ -93,14 +93,14 @@ void BM_LogonRoundTrip_Workers(benchmark::State& State)
         TSOAPThread Login(E, Filled(LoginTemplate()), "<LoginResult>", 0);
         Login.start();
         Login.wait();
-        if (Login.FResult != "") State.SkipWithError("login refused");
+        if (Login.Result() != "") State.SkipWithError("login refused");
         TSOAPThread Balance(E, Filled(GetBalanceTemplate()), "<GetBalanceResult>", 1);
         TSOAPThread Prices(E, Filled(GetPricePlanTemplate()), "<GetPricePlanResult>", 3);
         Balance.start();
         Prices.start();
         Balance.wait();
         Prices.wait();
-        if (Balance.FResult == "ERR" || Prices.FResult == "ERR") State.SkipWithError("request failed");
+        if (Balance.Result() == "ERR" || Prices.Result() == "ERR") State.SkipWithError("request failed");
     }
     State.counters["client_cpu_ms"] = benchmark::Counter((CpuSeconds() - C0) * 1e3 / double(State.iterations()));
 }

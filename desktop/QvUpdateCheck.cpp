@@ -330,7 +330,7 @@ void TQvUpdateCheck::ThreadDone(TUpdateCheckThread* Sender)
     std::unique_ptr<TUpdateCheckThread> Done(Sender);
     Sender->wait();
     if (FWorker == Sender) FWorker = nullptr;
-    const TUpdateVerdict V = JudgeUpdateAnswer(Sender->FResult, FCurrentVersion);
+    const TUpdateVerdict V = JudgeUpdateAnswer(Sender->Result(), FCurrentVersion);
     if (V.Offer && FOnNewVersion) FOnNewVersion(V.Version);
     // The next countdown starts once the offer has been answered.
     FTimer->SetInterval(V.Failed ? UpdateRetryMs : UpdateNextDayMs);

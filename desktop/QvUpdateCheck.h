@@ -56,7 +56,7 @@ bool FetchUpdateAnswer(const QByteArray& Url, const TUpdateFetchLimits& Limits, 
 // ---- The worker and the checker ---------------------------------------------------
 
 // One check on a thread of its own. It owns a copy of the address and
-// touches nothing shared; FResult is "Error" until a fetch succeeds, and is
+// touches nothing shared; its result is "Error" until a fetch succeeds, and is
 // read on the user-interface thread after the worker has finished.
 class TUpdateCheckThread : public QThread {
     Q_OBJECT
@@ -64,8 +64,8 @@ public:
     TUpdateCheckThread(const QByteArray& Url, const TUpdateFetchLimits& Limits);
     ~TUpdateCheckThread() override;
 
-    QByteArray FUrl;
-    QByteArray FResult;
+    // "Error", or the answer of a fetch that succeeded.
+    const QByteArray& Result() const { return FResult; }
 
     // Asks a running fetch to give up; it does within a fraction of a second.
     void Abort() { FAbort = true; }
@@ -79,6 +79,8 @@ protected:
     void run() override;
 
 private:
+    QByteArray FUrl;
+    QByteArray FResult;
     TUpdateFetchLimits FLimits;
     std::atomic<bool> FAbort{false};
 };
@@ -111,11 +113,13 @@ public:
     TUpdateCheckThread* Worker() const { return FWorker; }
 
     // Tests shorten the waits; the product keeps the defaults.
-    TUpdateFetchLimits FLimits;
+    const TUpdateFetchLimits& Limits() const { return FLimits; }
+    void SetLimits(const TUpdateFetchLimits& Limits) { FLimits = Limits; }
     // How long the destructor waits for a running check to stop.
     static constexpr int ShutdownGraceMs = 1000;
 
 private:
+    TUpdateFetchLimits FLimits;
     TNewVersionEvent FOnNewVersion;
     AnsiString FCurrentVersion;
     QByteArray FUrl;

@@ -13,7 +13,7 @@ inline QList<QByteArray> Shape(const TAddressBook& Book)
         Lines.append(Group->Caption());
         for (int P = 0; P < Group->ChildCount(); ++P) {
             const auto* Person = static_cast<const TPersonTreeNode*>(Group->Child(P));
-            Lines.append("  " + Person->FNumber + ";" + Person->FFirstName + ";" + Person->FLastName);
+            Lines.append("  " + Person->Number() + ";" + Person->FirstName() + ";" + Person->LastName());
         }
     }
     return Lines;

@@ -81,7 +81,7 @@ TGroups TreeGroups(const TAddressBook& Book)
         QList<QByteArray>& Persons = Groups[AnsiUpperCase(Group->Caption())];
         for (int P = 0; P < Group->ChildCount(); ++P) {
             const auto* Person = static_cast<const TPersonTreeNode*>(Group->Child(P));
-            Persons.append(Person->FNumber + ";" + Person->FFirstName + ";" + Person->FLastName);
+            Persons.append(Person->Number() + ";" + Person->FirstName() + ";" + Person->LastName());
         }
     }
     for (QList<QByteArray>& Persons : Groups)
@@ -112,13 +112,13 @@ void CheckTree(const TAddressBook& Book, const QByteArray& File)
             ++Persons;
             PV_EXPECT(Person->Level() == 1 && Person->Parent() == Group && Person->Index() == P,
                 "a person is at its place", { "File", Lit(File) }, { "Caption", Lit(Person->Caption()) });
-            PV_EXPECT(IsStored(Person->FNumber) && IsStored(Person->FFirstName) && IsStored(Person->FLastName)
-                    && !(Person->FNumber + Person->FFirstName + Person->FLastName).isEmpty(),
+            PV_EXPECT(IsStored(Person->Number()) && IsStored(Person->FirstName()) && IsStored(Person->LastName())
+                    && !(Person->Number() + Person->FirstName() + Person->LastName()).isEmpty(),
                 "a person's values are stored as read back, not all empty", { "File", Lit(File) },
-                { "Number", Lit(Person->FNumber) }, { "First", Lit(Person->FFirstName) },
-                { "Last", Lit(Person->FLastName) });
+                { "Number", Lit(Person->Number()) }, { "First", Lit(Person->FirstName()) },
+                { "Last", Lit(Person->LastName()) });
             const QByteArray Caption
-                = TrimAnsi(Person->FFirstName + " " + Person->FLastName) + " - " + Person->FNumber;
+                = TrimAnsi(Person->FirstName() + " " + Person->LastName()) + " - " + Person->Number();
             PV_EXPECT(Person->Caption() == Caption, "a person's caption is made of its values", { "File", Lit(File) },
                 { "Caption", Lit(Person->Caption()) }, { "Expected", Lit(Caption) });
             if (P > 0)

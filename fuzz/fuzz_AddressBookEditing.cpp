@@ -52,7 +52,7 @@ QList<QByteArray> PersonsOf(const TTreeNode* Group)
     QList<QByteArray> Persons;
     for (int P = 0; P < Group->ChildCount(); ++P) {
         const auto* Person = static_cast<const TPersonTreeNode*>(Group->Child(P));
-        Persons.append(Person->FNumber + ";" + Person->FFirstName + ";" + Person->FLastName);
+        Persons.append(Person->Number() + ";" + Person->FirstName() + ";" + Person->LastName());
     }
     std::sort(Persons.begin(), Persons.end());
     return Persons;
@@ -172,7 +172,7 @@ void SaveAndLoad(TAddressBook& Book, TModel& Model)
             Written.append(Group->Caption());
             for (int P = 0; P < Group->ChildCount(); ++P) {
                 const auto* Person = static_cast<const TPersonTreeNode*>(Group->Child(P));
-                Written.append("  " + Person->FNumber + ";" + Person->FFirstName + ";" + Person->FLastName);
+                Written.append("  " + Person->Number() + ";" + Person->FirstName() + ";" + Person->LastName());
             }
         }
         PV_EXPECT(Shape(Loaded) == Written, "the saved file loads to the tree as sorted", { "Saved", Lit(Saved) },
@@ -232,7 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
             TTreeNode* Person = Group->Child(Pick % Group->ChildCount());
             const auto* P = static_cast<const TPersonTreeNode*>(Person);
             QList<QByteArray>& Persons = Model.Groups[Model.Find(Group)].Persons;
-            Persons.removeOne(P->FNumber + ";" + P->FFirstName + ";" + P->FLastName);
+            Persons.removeOne(P->Number() + ";" + P->FirstName() + ";" + P->LastName());
             Book.DeleteNode(Person);
             Check(Book, Model, "delete person");
         } else if (What == 4 && Book.GroupCount() > 0) {
@@ -251,7 +251,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
                 continue;
             TTreeNode* Person = Group->Child(Pick % Group->ChildCount());
             const auto* P = static_cast<const TPersonTreeNode*>(Person);
-            Model.Groups[Model.Find(Group)].Persons.removeOne(P->FNumber + ";" + P->FFirstName + ";" + P->FLastName);
+            Model.Groups[Model.Find(Group)].Persons.removeOne(P->Number() + ";" + P->FirstName() + ";" + P->LastName());
             Book.DeleteNode(Person);
             Add(Book, Model, To, First, Last, Number);
             Check(Book, Model, "edit");

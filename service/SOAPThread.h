@@ -4,7 +4,7 @@
 #include <QThread>
 
 // One worker per service request. It owns copies of its inputs, touches
-// nothing shared, and ends with FResult holding the result element's text,
+// nothing shared, and ends with Result() holding the result element's text,
 // "ERR" (transport failure) or "ERR2" (no result element). Completion is the
 // QThread::finished signal, which the main window receives queued on the
 // user-interface thread.
@@ -14,11 +14,12 @@ public:
     TSOAPThread(const TEndpoint& Endpoint, const QByteArray& Request, const QByteArray& ResultTag, quint8 Kind);
     ~TSOAPThread() override;
 
-    QByteArray FResultTag;
-    QByteArray FRequest;
-    QByteArray FResult;
-    QByteArray FResponse;
-    quint8 FKind;
+    // Read on the user-interface thread once the worker has finished.
+    const QByteArray& Result() const { return FResult; }
+    const QByteArray& Response() const { return FResponse; }
+    // The request as sent: the body in its envelope.
+    const QByteArray& Request() const { return FRequest; }
+    quint8 Kind() const { return FKind; }
 
     // Program end: asks every live worker to stop and returns within about a
     // second, whatever the workers are doing. A worker that has stopped by
@@ -36,6 +37,11 @@ public:
 
 protected:
     void run() override; // Execute
+    QByteArray FResultTag;
+    QByteArray FRequest;
+    QByteArray FResult;
+    QByteArray FResponse;
+    quint8 FKind;
 
 private:
     void ExtractResult();

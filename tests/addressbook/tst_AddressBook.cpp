@@ -28,7 +28,7 @@ TLines Shape(const TAddressBook& Book)
             const auto* P = static_cast<const TPersonTreeNode*>(Group->Child(I));
             if (P->Index() != I || P->Level() != 1 || P->Parent() != Group)
                 qFatal("person %d of group %d out of place", I, G);
-            Lines.append("  " + P->FNumber + "|" + P->FFirstName + "|" + P->FLastName);
+            Lines.append("  " + P->Number() + "|" + P->FirstName() + "|" + P->LastName());
             ++Persons;
         }
     }
@@ -137,10 +137,7 @@ void TAddressBookTest::Captions()
 
     // A node built by hand gets the same from UpdatePersonCaption.
     TPersonTreeNode Loose;
-    Loose.FFirstName = First;
-    Loose.FLastName = Last;
-    Loose.FNumber = Number;
-    UpdatePersonCaption(Loose);
+    UpdatePersonCaption(Loose, First, Last, Number);
     QCOMPARE(Loose.Caption(), Caption);
     QCOMPARE(Loose.RecipientEntry(), Entry);
     QCOMPARE(Loose.NumberKind(), P->NumberKind());
@@ -441,9 +438,7 @@ void TAddressBookTest::CaptionChangeOfAPersonInTheTree()
     TAddressBook Book;
     Book.LoadFileText(Header + "1;Anne;;G\r\n2;Bo;;G\r\n3;Carl;;G\r\n4;Dorte;;G\r\n");
     TPersonTreeNode* Anne = Person(Book, 0, 0);
-    Anne->FFirstName = "Erik";
-    Anne->FNumber = "12345678";
-    UpdatePersonCaption(*Anne);
+    UpdatePersonCaption(*Anne, "Erik", Anne->LastName(), "12345678");
     QCOMPARE(PersonCaptions(Book.Group(0)), (TLines { "Bo - 2", "Carl - 3", "Dorte - 4", "Erik - 12345678" }));
     QCOMPARE(Anne->Index(), 3);
     QCOMPARE(Anne->RecipientEntry(), QByteArray("12345678 > Erik "));
@@ -652,16 +647,16 @@ void TAddressBookTest::CheckStates()
     QCOMPARE(Book.CountTickedNodes(), 0);
 
     Book.ToggleNodeCheck(G);
-    QCOMPARE(G->StateIndex, StateTicked);
-    QCOMPARE(G->Child(0)->StateIndex, StateTicked);
-    QCOMPARE(G->Child(1)->StateIndex, StateTicked);
-    QCOMPARE(H->Child(0)->StateIndex, StateUnticked);
+    QCOMPARE(G->StateIndex(), StateTicked);
+    QCOMPARE(G->Child(0)->StateIndex(), StateTicked);
+    QCOMPARE(G->Child(1)->StateIndex(), StateTicked);
+    QCOMPARE(H->Child(0)->StateIndex(), StateUnticked);
     QCOMPARE(Book.CountTickedNodes(), 3);
 
     // A person never changes its group.
     Book.ToggleNodeCheck(G->Child(0));
-    QCOMPARE(G->Child(0)->StateIndex, StateUnticked);
-    QCOMPARE(G->StateIndex, StateTicked);
+    QCOMPARE(G->Child(0)->StateIndex(), StateUnticked);
+    QCOMPARE(G->StateIndex(), StateTicked);
     QCOMPARE(Book.CountTickedNodes(), 2);
 
     // The group again: it and all its persons unticked.
@@ -672,8 +667,8 @@ void TAddressBookTest::CheckStates()
     for (int Round = 0; Round < 2; ++Round) {
         Book.SetNodeCheck(H, StateUnticked);
         Book.ToggleNodeCheck(H);
-        QCOMPARE(H->StateIndex, StateTicked);
-        QCOMPARE(H->Child(0)->StateIndex, StateTicked);
+        QCOMPARE(H->StateIndex(), StateTicked);
+        QCOMPARE(H->Child(0)->StateIndex(), StateTicked);
     }
     Book.ToggleNodeCheck(G->Child(1));
     QCOMPARE(Book.CountTickedNodes(), 3);
@@ -682,12 +677,12 @@ void TAddressBookTest::CheckStates()
 
     // New persons come unticked, even into a ticked group.
     TPersonTreeNode* New = Book.AddPerson("H", "D", "", "4");
-    QCOMPARE(New->StateIndex, StateUnticked);
+    QCOMPARE(New->StateIndex(), StateUnticked);
     QCOMPARE(Book.CountTickedNodes(), 3);
 
     Book.UncheckAll();
     QCOMPARE(Book.CountTickedNodes(), 0);
-    Book.ForEachNode([](const TTreeNode* N) { QCOMPARE(N->StateIndex, StateUnticked); });
+    Book.ForEachNode([](const TTreeNode* N) { QCOMPARE(N->StateIndex(), StateUnticked); });
 }
 
 QTEST_GUILESS_MAIN(TAddressBookTest)

@@ -83,7 +83,8 @@ void TRecipientsTest::TickedPersonsInTreeOrder()
 
     // A ticked group without ticked persons lists nothing.
     Book.SetNodeCheck(Venner, StateUnticked);
-    Venner->StateIndex = StateTicked;
+    Book.SetNodeCheck(Venner, StateTicked);
+    for (int I = 0; I < Venner->ChildCount(); ++I) Book.ToggleNodeCheck(Venner->Child(I));
     R = BuildRecipients("", Book);
     QCOMPARE(R.Entries, TEntries { "+4512345678 >  Andersen" });
 

@@ -66,13 +66,14 @@ auto FillPerson(const QString& Group, const QString& First, const QString& Last,
 {
     return [=](QDialog& D) {
         auto& Form = dynamic_cast<TOpretRetPersonForm&>(D);
-        if (SeenGroup) *SeenGroup = Form.EditGruppe->currentText();
+        auto* EditGruppe = Form.findChild<QComboBox*>("EditGruppe");
+        if (SeenGroup) *SeenGroup = EditGruppe->currentText();
         if (SeenGroups)
-            for (int I = 0; I < Form.EditGruppe->count(); ++I) *SeenGroups << Form.EditGruppe->itemText(I);
-        Form.EditGruppe->setEditText(Group);
-        Form.EditFornavn->setText(First);
-        Form.EditEfternavn->setText(Last);
-        Form.EditNummer->setText(Number);
+            for (int I = 0; I < EditGruppe->count(); ++I) *SeenGroups << EditGruppe->itemText(I);
+        EditGruppe->setEditText(Group);
+        Form.findChild<QLineEdit*>("EditFornavn")->setText(First);
+        Form.findChild<QLineEdit*>("EditEfternavn")->setText(Last);
+        Form.findChild<QLineEdit*>("EditNummer")->setText(Number);
         return int(QDialog::Accepted);
     };
 }
@@ -397,8 +398,8 @@ private slots:
         QString Instructions;
         F->SetDialogRunner([&](QDialog& D) {
             auto& Form = dynamic_cast<TImportFraCSVForm&>(D);
-            Instructions = Form.Memo1->toPlainText();
-            Form.OpenDialog = [&](QWidget*) { return Dir.File("kontakter.csv"); };
+            Instructions = Form.findChild<QPlainTextEdit*>("Memo1")->toPlainText();
+            Form.SetOpenDialog([&](QWidget*) { return Dir.File("kontakter.csv"); });
             Form.SpeedButton1Click();
             return int(QDialog::Accepted);
         });

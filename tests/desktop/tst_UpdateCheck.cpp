@@ -142,7 +142,9 @@ private slots:
         TQvUpdateCheck Checker(Url, "0.30", Offers.Event());
         // A site that never answers is given up after the read time-out; the
         // test does not wait the product's 15 seconds for it.
-        Checker.FLimits.ReadTimeoutMs = 500;
+        TUpdateFetchLimits Limits = Checker.Limits();
+        Limits.ReadTimeoutMs = 500;
+        Checker.SetLimits(Limits);
         Checker.SetActive(true);
         QVERIFY(RunOneCheck(Checker));
         QCOMPARE(Offers.Versions, Offered);

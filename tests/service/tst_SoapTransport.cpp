@@ -40,9 +40,9 @@ TOutcome RunWorker(const TEndpoint& E, const QByteArray& Body, const QByteArray&
     QObject Receiver;
     QObject::connect(T, &QThread::finished, &Receiver, [&O, &Loop, T] {
         O.Finished = true;
-        O.Result = T->FResult;
-        O.Response = T->FResponse;
-        O.Request = T->FRequest;
+        O.Result = T->Result();
+        O.Response = T->Response();
+        O.Request = T->Request();
         T->deleteLater();
         Loop.quit();
     });
@@ -561,7 +561,7 @@ void TSoapTransportTest::severalInFlight()
     for (const TJob& J : Jobs) {
         auto* T = new TSOAPThread(E, J.Body, J.Tag, J.Kind);
         connect(T, &QThread::finished, &Receiver, [&, T] {
-            Results[T->FKind].append(T->FResult);
+            Results[T->Kind()].append(T->Result());
             T->deleteLater();
             if (++Done == Jobs.size()) Loop.quit();
         });
@@ -679,7 +679,7 @@ void TSoapTransportTest::shutdownAllAbandonsAStuckWorker()
     QVERIFY(ReturnedFirst);
     QCOMPARE(TSOAPThread::LiveCount(), 0);
     QVERIFY(T->wait(20000));
-    QCOMPARE(T->FResult, QByteArray("ran on"));
+    QCOMPARE(T->Result(), QByteArray("ran on"));
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(Completions, 0);
