@@ -1,6 +1,7 @@
 #include "app/MainUnit.h"
 #include "addressbook/AddressBookPage.h"
-#include "app/WindowPlacement.h"
+#include "app/ScreenFit.h"
+#include "app/StatusLine.h"
 #include "desktop/AboutPage.h"
 #include "desktop/DesktopIntegration.h"
 #include "logs/LogPages.h"
@@ -10,50 +11,19 @@
 #include "platform/SwitchTimer.h"
 #include "platform/TextFile.h"
 #include "service/Account.h"
-#include "service/AccountRules.h"
 #include "service/SOAPThread.h"
 #include "settings/Settings.h"
 #include "settings/SetupPage.h"
 #include "ui_MainForm.h"
 #include <QApplication>
 #include <QDialog>
-#include <QGuiApplication>
-#include <QMouseEvent>
-#include <QScreen>
 #include <QScrollArea>
-#include <QStatusBar>
-#include <QStyle>
 #include <QTimer>
-#include <QWindow>
 
 namespace {
-QString Q(const AnsiString& Ansi) { return AnsiToQString(Ansi); }
 
 // The window's own client size, status bar included.
 constexpr QSize OwnClientSize(560, 601);
-
-const QColor Red(255, 0, 0);
-const QColor Lime(0, 255, 0);
-
-// A large balance would be cut off in the narrow panel: shrink its font
-// until the caption fits.
-void FitCaption(QLabel* Label, int MaxPointSize)
-{
-    QFont F = Label->font();
-    F.setPointSize(MaxPointSize);
-    const int Room = Label->contentsRect().width() - 2 * Label->margin() - 4;
-    while (F.pointSize() > 6 && QFontMetrics(F).horizontalAdvance(Label->text()) > Room)
-        F.setPointSize(F.pointSize() - 1);
-    Label->setFont(F);
-}
-
-void SetPanelColour(QWidget* Panel, const QColor& Colour)
-{
-    QPalette P = Panel->palette();
-    P.setColor(QPalette::Window, Colour);
-    Panel->setPalette(P);
-    Panel->setAutoFillBackground(true);
-}
 
 // Notes that the application was asked to quit in an orderly way (the
 // termination signals and the end of the desktop session go through
@@ -93,10 +63,9 @@ TMainForm::TMainForm(const QString& DataFolder, TPrompter& Prompter, const TEndp
     , FEndpoint(Endpoint)
     , FClock(std::move(Clock))
     , FExecDialog([](QDialog& Dialog) { return Dialog.exec(); })
-    , FTimerVisStatus(new TSwitchTimer(1000, this))
 {
     ui->setupUi(this);
-    FPanelSaldoPointSize = ui->PanelSaldo->font().pointSize();
+    FStatusLine = new TStatusLine(this);
     new TQuitWatch(this, FQuitRequested);
     setWindowTitle(QString::fromUtf8(ApplicationTitle));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -113,10 +82,7 @@ TMainForm::TMainForm(const QString& DataFolder, TPrompter& Prompter, const TEndp
     Scroll->setWidgetResizable(true);
     Scroll->setWidget(Content);
     setCentralWidget(Scroll);
-    // Placed before it first shows, so that the window manager maps it
-    // where and as large as it fits (moved or resized while being mapped,
-    // some window managers keep their own idea).
-    FitToScreen(true);
+    FScreenFit = new TScreenFit(*this, OwnClientSize);
     BuildPages();
     BindEvents();
     Handle([this] { FormCreate(); });
@@ -179,11 +145,16 @@ void TMainForm::BindEvents()
     connect(FStdMessages, &TStdMessagesPage::NamesChanged, FComposer, &TComposerPage::SetStandardMessageNames);
     connect(FComposer, &TComposerPage::MessageRecorded, FSentLog, &TLogPage::Refresh);
     connect(FAccount, &TAccount::Traffic, FDebugLog, &TDebugLogPage::Add);
-    connect(FAccount, &TAccount::BalanceChanged, this, &TMainForm::ShowBalance);
-    connect(FAccount, &TAccount::PricesChanged, this, &TMainForm::ShowPrices);
+    connect(FAccount, &TAccount::BalanceChanged, this, [this](const AnsiString& Balance) {
+        FStatusLine->ShowBalance(Balance);
+        FDesktop->ShowBalance(Balance);
+    });
+    connect(FAccount, &TAccount::PricesChanged, this,
+            [this] { FStatusLine->ShowPrices(FAccount->DomesticPrice(), FAccount->ForeignPrice()); });
+    connect(FStatusLine, &TStatusLine::BalanceClicked, this, [this] { Handle([this] { PanelSaldoClick(); }); });
     connect(&FAccount->BalanceTimer(), &TSwitchTimer::Timeout, this,
             [this] { Handle([this] { FAccount->TimerCheckSaldoTimer(); }); });
-    connect(FTimerVisStatus, &TSwitchTimer::Timeout, this, [this] { Handle([this] { TimerVisStatusTimer(); }); });
+    connect(&FStatusLine->Timer(), &TSwitchTimer::Timeout, this, [this] { Handle([this] { TimerVisStatusTimer(); }); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState State) {
         if (State == Qt::ApplicationActive) ApplicationEventsActivate();
     });
@@ -192,15 +163,6 @@ void TMainForm::BindEvents()
         if (Page == ui->TabSheetSetup) Handle([this] { FSetup->TabSheetSetupShow(); });
         if (Page == ui->TabSheetOm) Handle([this] { FAbout->TabSheetOmShow(); });
     });
-    ui->PanelSaldo->installEventFilter(this);
-}
-
-bool TMainForm::eventFilter(QObject* Watched, QEvent* Event)
-{
-    if (Watched == ui->PanelSaldo && Event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton)
-        Handle([this] { PanelSaldoClick(); });
-    return QMainWindow::eventFilter(Watched, Event);
 }
 
 void TMainForm::FormCreate()
@@ -224,50 +186,11 @@ void TMainForm::showEvent(QShowEvent* Event)
     QMainWindow::showEvent(Event);
     if (FShownOnce) return;
     FShownOnce = true;
-    // A move to another screen, or a change of this one (resolution,
-    // scaling, panels), fits the window to the screen it is on again.
-    if (QWindow* Handle = windowHandle())
-        connect(Handle, &QWindow::screenChanged, this, [this] { FitToScreen(false); });
-    auto Watch = [this](QScreen* S) {
-        connect(S, &QScreen::availableGeometryChanged, this, [this, S] {
-            if (screen() == S) FitToScreen(false);
-        });
-    };
-    for (QScreen* S : QGuiApplication::screens()) Watch(S);
-    connect(qApp, &QGuiApplication::screenAdded, this, Watch);
+    FScreenFit->Shown();
     ui->TreeViewPersoner->setFocus();
     // Without a window manager the application may never report itself
     // active, so the first showing counts as the first activation as well.
     QTimer::singleShot(0, this, [this] { ApplicationEventsActivate(); });
-}
-
-void TMainForm::FitToScreen(bool Place)
-{
-    const QScreen* S = screen();
-    if (!S) return;
-    const QRect Outer = frameGeometry();
-    const QRect Inner = geometry();
-    QMargins Frame(Inner.left() - Outer.left(), Inner.top() - Outer.top(), Outer.right() - Inner.right(),
-                   Outer.bottom() - Inner.bottom());
-    // Until the window manager has framed the window its frame is unknown:
-    // a generous title bar and border are allowed for. (Moved before it is
-    // shown, the window's frame goes where the window was asked to be.)
-    if (Frame.isNull()) {
-        const int TitleBar = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).height() * 5 / 2;
-        Frame = QMargins(4, TitleBar, 4, 4);
-    }
-    // A scroll bar's width and two pixels more: on a scaled screen a size
-    // may come out a fraction of a pixel smaller than asked for.
-    const int ScrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, centralWidget()) + 2;
-    const TWindowFit Fit = FitWindow(S->availableGeometry(), Frame, OwnClientSize, ScrollBar);
-    setMinimumSize(Fit.Minimum);
-    setMaximumSize(Fit.Maximum);
-    if (Place) {
-        resize(Fit.Client.size());
-        move(Fit.Client.topLeft() - QPoint(Frame.left(), Frame.top()));
-    } else {
-        resize(Fit.Shrunk() ? size().boundedTo(Fit.Client.size()) : Fit.Client.size());
-    }
 }
 
 void TMainForm::ApplicationEventsActivate()
@@ -308,22 +231,16 @@ void TMainForm::FormDestroy()
 
 void TMainForm::ShowStatus(const AnsiString& Text, int Colour, int Seconds, bool Log)
 {
-    FTimerVisStatus->SetEnabled(false);
-    if (Seconds > 0) {
-        FTimerVisStatus->SetInterval(Seconds * 1000);
-        FTimerVisStatus->SetEnabled(true);
-    }
+    FStatusLine->RestartTimer(Seconds);
     if (Log) WriteLog(Text);
-    ui->LabelStatus->setText(Q(StatusLabelText(Text, FAccount->LogonState())));
-    if (Colour == 1) SetPanelColour(ui->PanelStatus, Red);
-    if (Colour == 2) SetPanelColour(ui->PanelStatus, Lime);
+    FStatusLine->Show(StatusLabelText(Text, FAccount->LogonState()), Colour);
 }
 
-QString TMainForm::StatusText() const { return ui->LabelStatus->text(); }
+QString TMainForm::StatusText() const { return FStatusLine->Text(); }
 
 void TMainForm::TimerVisStatusTimer()
 {
-    FTimerVisStatus->SetEnabled(false);
+    FStatusLine->Timer().SetEnabled(false);
     if (FAccount->LogonState() == lsLoggedOn) ShowStatus("Klar", 2, 0, false);
 }
 
@@ -334,7 +251,7 @@ void TMainForm::WriteLog(const AnsiString& Text)
     FLog->Refresh();
 }
 
-// ---- The account's figures --------------------------------------------------
+// ---- Requests -----------------------------------------------------------------
 
 void TMainForm::StartRequest(const AnsiString& Request, const AnsiString& ResultTag, TRequestKind Kind)
 {
@@ -346,21 +263,6 @@ void TMainForm::StartRequest(const AnsiString& Request, const AnsiString& Result
     Worker->start();
 }
 
-void TMainForm::ShowBalance(const AnsiString& Text)
-{
-    ui->PanelSaldo->setText(Q("kr. " + Text));
-    FitCaption(ui->PanelSaldo, FPanelSaldoPointSize);
-    FDesktop->ShowBalance(Text);
-}
-
-void TMainForm::ShowPrices()
-{
-    delete FPriceSection;
-    FPriceSection = new QLabel(ui->StatusBar);
-    FPriceSection->setTextFormat(Qt::PlainText);
-    FPriceSection->setText(Q("SMS priser indland/udland " + FormatAmount(FAccount->DomesticPrice()) + " / "
-                             + FormatAmount(FAccount->ForeignPrice())));
-    ui->StatusBar->addWidget(FPriceSection, 1);
-}
-
 void TMainForm::PanelSaldoClick() { FAccount->RequestBalance(); }
+
+TSwitchTimer& TMainForm::TimerVisStatus() const { return FStatusLine->Timer(); }

@@ -15,7 +15,6 @@
 namespace Ui {
 class TMainForm;
 }
-class QLabel;
 class TAboutPage;
 class TAccount;
 class TAddressBookPage;
@@ -23,7 +22,9 @@ class TComposerPage;
 class TDebugLogPage;
 class TDesktopIntegration;
 class TLogPage;
+class TScreenFit;
 class TSetupPage;
+class TStatusLine;
 class TStdMessagesPage;
 class TSwitchTimer;
 
@@ -48,7 +49,7 @@ public:
     TIniFile& Settings() { return FSettings; }
     const TDataFiles& Files() const { return FFiles; }
     bool Activated() const { return FActivated; }
-    TSwitchTimer& TimerVisStatus() const { return *FTimerVisStatus; }
+    TSwitchTimer& TimerVisStatus() const;
     // How a dialog is shown; tests answer it instead.
     void SetDialogRunner(std::function<int(QDialog&)> Runner) { FExecDialog = std::move(Runner); }
 
@@ -70,7 +71,6 @@ public:
     void PanelSaldoClick();
 
 protected:
-    bool eventFilter(QObject* Watched, QEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
 
 private:
@@ -80,11 +80,6 @@ private:
     void BuildPages();
     void BindEvents();
     void StartRequest(const AnsiString& Request, const AnsiString& ResultTag, TRequestKind Kind);
-    void ShowBalance(const AnsiString& Text);
-    void ShowPrices();
-    // Fits the window to the available area of its screen; Place also
-    // centres it there (before the first showing).
-    void FitToScreen(bool Place);
 
     Ui::TMainForm* ui;
     // Opening an INI object touches no file, so both are open before any
@@ -96,7 +91,8 @@ private:
     TEndpoint FEndpoint;
     TClock FClock;
     std::function<int(QDialog&)> FExecDialog;
-    TSwitchTimer* FTimerVisStatus;
+    TStatusLine* FStatusLine = nullptr;
+    TScreenFit* FScreenFit = nullptr;
     TAccount* FAccount = nullptr;
     TDesktopIntegration* FDesktop = nullptr;
     TAddressBookPage* FAddressBook = nullptr;
@@ -107,8 +103,6 @@ private:
     TLogPage* FSentLog = nullptr;
     TDebugLogPage* FDebugLog = nullptr;
     TAboutPage* FAbout = nullptr;
-    QLabel* FPriceSection = nullptr;
-    int FPanelSaldoPointSize = 12;
     bool FShownOnce = false;
     bool FActivated = false;
     // Set once the application has been asked to quit.

@@ -1,0 +1,24 @@
+#pragma once
+// Keeps a window of a fixed size of its own on its screen: placed and sized
+// to fit before it first shows, and fitted again whenever it moves to
+// another screen or that screen's available area changes (resolution,
+// scaling, panels).
+#include <QObject>
+#include <QSize>
+
+class QMainWindow;
+
+class TScreenFit : public QObject {
+    Q_OBJECT
+public:
+    // Fits and centres Window now; call before it first shows.
+    TScreenFit(QMainWindow& Window, QSize OwnClientSize);
+    // Watches the window's screens from its first showing on.
+    void Shown();
+
+private:
+    void Fit(bool Place);
+    QMainWindow& FWindow;
+    QSize FOwnClientSize;
+    bool FWatching = false;
+};
