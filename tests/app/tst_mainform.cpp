@@ -287,21 +287,26 @@ private slots:
         QCOMPARE(Controls(F).MemoSendteBeskeder()->PlainText().count('\n'), 11);
     }
 
-    void SetupPageLoadsAndSaves()
+    // What saving the setup page sets off in the window: a new logon when
+    // the number or password was typed, the balance timer at the stored
+    // interval. (The page itself is tested on its own.)
+    void SavingTheSetupReachesTheAccount()
     {
         TTestDir Dir;
+        Dir.Write("PelkoVivozav.ini", "[System]\r\nHent saldo antal minutter=5\r\n");
         TScriptedPrompter P;
         auto F = Make(Dir, P);
         Controls(F).PageControl1()->setCurrentWidget(Controls(F).TabSheetSetup()); // runs TabSheetSetupShow
-        QCOMPARE(Controls(F).EditMobilnummer()->text(), QString());
-        QVERIFY(Controls(F).CheckMobilOgKode()->isChecked());
-        QCOMPARE(Controls(F).SpinBekraeftAfsendelse()->value(), 0);
         QCOMPARE(Controls(F).SpinHentSaldo()->value(), 10);
 
-        // Only a check box changed: no logon, state kept, confirmation shown.
+        F->Account().StartBalanceTimer(); // the timer uses the stored 5 minutes
+        QCOMPARE(F->Account().BalanceTimer().Interval(), 300000);
+
+        // Only a check box changed: no logon, state kept, confirmation shown,
+        // the timer at the 10 minutes the field showed and the save wrote.
         F->Account().SetLogonState(lsLoggedOn);
         Controls(F).CheckSendTilTray()->setChecked(true);
-        F->Setup().BtnGemSetupClick();
+        Controls(F).BtnGemSetup()->click();
         QCOMPARE(F->Account().LogonState(), lsLoggedOn);
         QCOMPARE(P.Texts("Information"), QStringList{QString::fromUtf8("Opsætning er gemt.")});
         QVERIFY(F->Account().BalanceTimer().Enabled());
@@ -309,168 +314,9 @@ private slots:
 
         // A typed mobile number without a password: logged off, red prompt, nothing sent.
         QTest::keyClicks(Controls(F).EditMobilnummer(), "12345678");
-        F->Setup().BtnGemSetupClick();
+        Controls(F).BtnGemSetup()->click();
         QCOMPARE(F->Account().LogonState(), lsNone);
         QCOMPARE(F->StatusText(), QString("Indtast mobilnummer og adgangskode"));
-
-        // A typed password is stored as its digest and shows as 32 stars.
-        QTest::keyClicks(Controls(F).EditAdgangskode(), QString::fromUtf8("kodeå"));
-        F->Setup().BtnGemSetupClick();
-        const QByteArray Digest = "e417b7d8f9489702cf06d773236f69e2"; // MD5 of "kode\xE5"
-        QCOMPARE(ReadSetting(F->Settings(), SettingsKeys::Adgangskode), Digest);
-        F->Setup().BtnAnnullerSetupClick();
-        QCOMPARE(Controls(F).EditAdgangskode()->text().size(), 32);
-        QCOMPARE(Controls(F).EditAdgangskode()->displayText(), QString(32, QLatin1Char('*')));
-        F->Setup().BtnGemSetupClick(); // untouched: the digest stays
-        QCOMPARE(ReadSetting(F->Settings(), SettingsKeys::Adgangskode), Digest);
-
-        // Editing the field that shows the digest hashes the edited text.
-        QTest::keyClicks(Controls(F).EditAdgangskode(), "x");
-        F->Setup().BtnGemSetupClick();
-        QCOMPARE(ReadSetting(F->Settings(), SettingsKeys::Adgangskode), QByteArray("12fb1433cbc4eee4ae1624c83ef8d8fc"));
-
-        // A character that code page 1252 cannot hold shows, is stored and is hashed as '?'.
-        Controls(F).EditMobilnummer()->clear();
-        for (const QString& Key : {QString("1"), QString("2"), QString::fromUtf8("Ω"), QString::fromUtf8("€")})
-            QTest::sendKeyEvent(QTest::Click, Controls(F).EditMobilnummer(), Qt::Key_unknown, Key, Qt::NoModifier);
-        QCOMPARE(Controls(F).EditMobilnummer()->text(), QString::fromUtf8("12?€"));
-        F->Setup().BtnGemSetupClick();
-        QCOMPARE(ReadSetting(F->Settings(), SettingsKeys::Mobilnummer), QByteArray("12?\x80"));
-        Controls(F).EditMobilnummer()->setText("12345678");
-        F->Setup().BtnGemSetupClick();
-
-        // Unsaved edits are lost when the page is shown again.
-        QTest::keyClicks(Controls(F).EditMobilnummer(), "99");
-        Controls(F).PageControl1()->setCurrentIndex(0);
-        Controls(F).PageControl1()->setCurrentWidget(Controls(F).TabSheetSetup());
-        QCOMPARE(Controls(F).EditMobilnummer()->text(), QString("12345678"));
-    }
-
-    void SetupPageClampsStoredValues()
-    {
-        TTestDir Dir;
-        Dir.Write("PelkoVivozav.ini", "[System]\r\nHent saldo antal minutter=5\r\nBekr\xE6" "ft afsendelse ved antal=1500\r\n");
-        TScriptedPrompter P;
-        auto F = Make(Dir, P);
-        F->Setup().TabSheetSetupShow();
-        QCOMPARE(Controls(F).SpinHentSaldo()->value(), 10);
-        QCOMPARE(Controls(F).SpinBekraeftAfsendelse()->value(), 999);
-        F->Account().StartBalanceTimer(); // the timer still uses the stored 5 minutes
-        QCOMPARE(F->Account().BalanceTimer().Interval(), 300000);
-    }
-
-    void WholeNumberFieldsAreBroughtIntoRange_data()
-    {
-        QTest::addColumn<QString>("Typed");
-        QTest::addColumn<int>("Saved");
-        QTest::newRow("below") << "5" << 10;
-        QTest::newRow("above") << "75" << 60;
-        QTest::newRow("inside") << "42" << 42;
-        QTest::newRow("empty") << "" << 10;
-        QTest::newRow("letters refused") << "x3y0" << 30;
-    }
-    void WholeNumberFieldsAreBroughtIntoRange()
-    {
-        QFETCH(QString, Typed);
-        QFETCH(int, Saved);
-        TTestDir Dir;
-        TScriptedPrompter P;
-        auto F = Make(Dir, P);
-        F->show();
-        Controls(F).PageControl1()->setCurrentWidget(Controls(F).TabSheetSetup());
-        QSpinBox* Spin = Controls(F).SpinHentSaldo();
-        Spin->setFocus();
-        Spin->selectAll();
-        QTest::keyClick(Spin, Qt::Key_Delete);
-        QTest::keyClicks(Spin, Typed);
-        Controls(F).BtnGemSetup()->click(); // as a keyboard shortcut does: the field keeps the focus
-        QCOMPARE(ReadSetting(F->Settings(), SettingsKeys::HentSaldoMinutter), Saved);
-        QCOMPARE(Spin->text(), QString::number(Saved));
-
-        // Leaving the field corrects it at once.
-        Spin->setFocus();
-        Spin->selectAll();
-        QTest::keyClick(Spin, Qt::Key_Delete);
-        QTest::keyClicks(Spin, Typed);
-        Controls(F).EditMobilnummer()->setFocus();
-        QCOMPARE(Spin->value(), Saved);
-    }
-
-    void EnterIsRefusedInWholeNumberFields()
-    {
-        TTestDir Dir;
-        TScriptedPrompter P;
-        auto F = Make(Dir, P);
-        F->show();
-        QApplication::setActiveWindow(F.get());
-        QVERIFY(QTest::qWaitForWindowActive(F.get()));
-        Controls(F).PageControl1()->setCurrentWidget(Controls(F).TabSheetSetup());
-        TWholeNumberSpin* Spin = Controls(F).SpinHentSaldo();
-        QSignalSpy Refused(Spin, &TWholeNumberSpin::KeyRefused);
-        Spin->setFocus();
-        Spin->selectAll();
-        QTest::keyClick(Spin, Qt::Key_Delete);
-        QTest::keyClicks(Spin, "5");
-        QCOMPARE(Refused.size(), 0);
-        for (const Qt::Key Key : {Qt::Key_Return, Qt::Key_Enter})
-            QTest::keyClick(F->focusWidget(), Key);
-        QCOMPARE(Refused.size(), 2); // each with a beep
-        // The typed text stays as it was until the field is left.
-        QCOMPARE(Spin->text(), QString("5"));
-        QVERIFY(Spin->hasFocus());
-        QTest::keyClicks(F->focusWidget(), "x");
-        QCOMPARE(Refused.size(), 3);
-        QCOMPARE(Spin->text(), QString("5"));
-        Controls(F).EditMobilnummer()->setFocus();
-        QCOMPARE(Spin->text(), QString("10"));
-    }
-
-    void WholeNumberFieldsUnderOtherDigits_data()
-    {
-        QTest::addColumn<QString>("Locale");
-        QTest::newRow("Arabic, Egypt") << "ar_EG";
-        QTest::newRow("Persian, Iran") << "fa_IR";
-    }
-    void WholeNumberFieldsUnderOtherDigits()
-    {
-        // The fields show the digits the settings file holds whatever the
-        // locale writes, so an untouched save writes back what was there.
-        QFETCH(QString, Locale);
-        const TLocaleScope Scope(Locale);
-        QVERIFY(QLocale().zeroDigit() != QLatin1String("0")); // the locale really writes other digits
-        TTestDir Dir;
-        const QByteArray Ini = "[System]\r\nHent saldo antal minutter=30\r\nBekr\xE6" "ft afsendelse ved antal=50\r\n";
-        Dir.Write("PelkoVivozav.ini", Ini);
-        TScriptedPrompter P;
-        auto F = Make(Dir, P);
-        Controls(F).PageControl1()->setCurrentWidget(Controls(F).TabSheetSetup());
-        QCOMPARE(Controls(F).SpinHentSaldo()->text(), QString("30"));
-        QCOMPARE(Controls(F).SpinBekraeftAfsendelse()->text(), QString("50"));
-        Controls(F).BtnGemSetup()->click();
-        QCOMPARE(P.Texts("Error"), QStringList());
-        QCOMPARE(ReadSetting(F->Settings(), SettingsKeys::HentSaldoMinutter), 30);
-        QCOMPARE(ReadSetting(F->Settings(), SettingsKeys::BekraeftAfsendelseAntal), 50);
-        // Typed ASCII digits read as such.
-        Controls(F).SpinHentSaldo()->setFocus();
-        Controls(F).SpinHentSaldo()->selectAll();
-        QTest::keyClick(Controls(F).SpinHentSaldo(), Qt::Key_Delete);
-        QTest::keyClicks(Controls(F).SpinHentSaldo(), "45");
-        Controls(F).BtnGemSetup()->click();
-        QCOMPARE(ReadSetting(F->Settings(), SettingsKeys::HentSaldoMinutter), 45);
-    }
-
-    void FailedSettingsWriteStopsTheSave()
-    {
-        TTestDir Dir;
-        QDir(Dir.Path()).mkdir("PelkoVivozav.ini");
-        TScriptedPrompter P;
-        auto F = Make(Dir, P);
-        F->Setup().TabSheetSetupShow();
-        QTest::keyClicks(Controls(F).EditMobilnummer(), "1");
-        Controls(F).BtnGemSetup()->click(); // through the handler's failure convention
-        QCOMPARE(P.Texts("Error"), QStringList{"Unable to write to " + Dir.File("PelkoVivozav.ini") + "."});
-        QVERIFY(P.Texts("Information").isEmpty());
-        QCOMPARE(F->StatusText(), QString("- - -")); // the logon step never ran
     }
 
     void QtTextsAreDanish()

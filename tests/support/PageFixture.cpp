@@ -1,0 +1,40 @@
+#include "support/PageFixture.h"
+#include "ui_MainForm.h"
+
+TPageLayout::TPageLayout()
+    : FUi(std::make_unique<Ui::TMainForm>())
+{
+    FUi->setupUi(&FWindow);
+}
+
+TPageLayout::~TPageLayout() = default;
+
+QWidget* TPageLayout::Area(const char* Name) const { return PageControl<QWidget>(const_cast<QMainWindow*>(&FWindow), Name); }
+
+TFakeHost::TFakeHost(TPrompter& Prompter, QWidget* Window, QDateTime Now)
+    : FPrompter(Prompter)
+    , FWindow(Window)
+    , FNow(std::move(Now))
+{
+}
+
+void TFakeHost::ShowStatus(const AnsiString& Text, int, int, bool Log)
+{
+    FStatuses << Text;
+    if (Log) WriteLog(Text);
+}
+
+void TFakeHost::WriteLog(const AnsiString& Text) { FLogLines << Text; }
+
+TRecordingAccount::TRecordingAccount(const TIniFile& Settings, TPageHost& Host)
+    : FAccount(
+          Settings,
+          [this](const AnsiString& Request, const AnsiString& Tag, TRequestKind Kind) { FRequests.append({Request, Tag, Kind}); },
+          [&Host](const AnsiString& Text, int Colour, int Seconds, bool Log) { Host.ShowStatus(Text, Colour, Seconds, Log); })
+{
+}
+
+void TRecordingAccount::Answer(TRequestKind Kind, const AnsiString& Result)
+{
+    FAccount.RequestDone(Result, "<answer/>", Kind);
+}

@@ -1,0 +1,81 @@
+#pragma once
+// A page of the main window without the window around it: the layout on a
+// bare window, a host that records what the page asks of the window, and
+// an account whose requests are recorded instead of sent.
+#include "platform/PageHost.h"
+#include "service/Account.h"
+#include "support/WindowControls.h"
+#include <QDialog>
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class TMainForm;
+}
+
+// The window's layout and nothing else: its controls with their names and
+// places, no handler behind them.
+class TPageLayout {
+public:
+    TPageLayout();
+    ~TPageLayout();
+    QMainWindow& Window() { return FWindow; }
+    // The part of the window a page is made on ("TabSheetSMS", "TabSheetSetup" ...).
+    QWidget* Area(const char* Name) const;
+    TWindowControls Controls() const { return TWindowControls(&FWindow); }
+
+private:
+    QMainWindow FWindow;
+    std::unique_ptr<Ui::TMainForm> FUi;
+};
+
+class TFakeHost : public TPageHost {
+public:
+    TFakeHost(TPrompter& Prompter, QWidget* Window, QDateTime Now);
+
+    void ShowStatus(const AnsiString& Text, int Colour, int Seconds, bool Log) override;
+    void WriteLog(const AnsiString& Text) override;
+    TPrompter& Prompter() override { return FPrompter; }
+    QDateTime Now() const override { return FNow; }
+    int ExecDialog(QDialog& Dialog) override { return FDialogRunner ? FDialogRunner(Dialog) : int(QDialog::Rejected); }
+    QWidget* DialogParent() override { return FWindow; }
+
+    void SetNow(const QDateTime& Now) { FNow = Now; }
+    // How a dialog is answered; without one every dialog is cancelled.
+    void SetDialogRunner(std::function<int(QDialog&)> Runner) { FDialogRunner = std::move(Runner); }
+    // Every status text the page showed, and every line it wrote to the
+    // activity log (a status shown with Log included).
+    const QList<AnsiString>& Statuses() const { return FStatuses; }
+    const QList<AnsiString>& LogLines() const { return FLogLines; }
+
+private:
+    TPrompter& FPrompter;
+    QWidget* FWindow;
+    QDateTime FNow;
+    std::function<int(QDialog&)> FDialogRunner;
+    QList<AnsiString> FStatuses;
+    QList<AnsiString> FLogLines;
+};
+
+// One request the account started.
+struct TStartedRequest {
+    AnsiString Request;
+    AnsiString ResultTag;
+    TRequestKind Kind;
+};
+
+// An account over Settings whose requests go nowhere: they are recorded,
+// and a test answers them through Answer.
+class TRecordingAccount {
+public:
+    TRecordingAccount(const TIniFile& Settings, TPageHost& Host);
+    TAccount& Account() { return FAccount; }
+    const QList<TStartedRequest>& Requests() const { return FRequests; }
+    // Answers a request of Kind, as the worker would.
+    void Answer(TRequestKind Kind, const AnsiString& Result);
+
+private:
+    QList<TStartedRequest> FRequests;
+    TAccount FAccount;
+};
