@@ -3,7 +3,6 @@ pv_add_test(NAME tst_account_rules LIBS pvcore SOURCES app/tst_account_rules.cpp
 pv_add_test(NAME tst_mainform LIBS pvgui SOURCES app/tst_mainform.cpp)
 pv_add_test(NAME tst_logon LIBS pvgui SOURCES app/tst_logon.cpp)
 pv_add_test(NAME tst_addressbook_window LIBS pvgui SOURCES app/tst_addressbook_window.cpp)
-pv_add_test(NAME tst_messages_window LIBS pvgui SOURCES app/tst_messages_window.cpp)
 pv_add_test(NAME tst_send LIBS pvgui SOURCES app/tst_send.cpp)
 # The window's fit to its screen and its texts shown whole, once more on an
 # ordinary desktop screen, on a 1366x768 laptop screen at 150 % and at twice

@@ -22,7 +22,7 @@ class TSetupFixture {
 public:
     explicit TSetupFixture(const QByteArray& Ini = {}, bool IniIsFolder = false)
         : FIniFile(Prepared(Ini, IniIsFolder))
-        , FHost(P, &Layout.Window(), Now)
+        , FHost(P, &Layout.Window(), [] { return Now; })
         , FPage(Layout.Area("TabSheetSetup"), FHost, FIniFile, [this](bool Edited) { FSaved << Edited; }, nullptr)
     {
     }

@@ -11,10 +11,10 @@ TPageLayout::~TPageLayout() = default;
 
 QWidget* TPageLayout::Area(const char* Name) const { return PageControl<QWidget>(const_cast<QMainWindow*>(&FWindow), Name); }
 
-TFakeHost::TFakeHost(TPrompter& Prompter, QWidget* Window, QDateTime Now)
+TFakeHost::TFakeHost(TPrompter& Prompter, QWidget* Window, std::function<QDateTime()> Clock)
     : FPrompter(Prompter)
     , FWindow(Window)
-    , FNow(std::move(Now))
+    , FClock(std::move(Clock))
 {
 }
 

@@ -32,16 +32,15 @@ private:
 
 class TFakeHost : public TPageHost {
 public:
-    TFakeHost(TPrompter& Prompter, QWidget* Window, QDateTime Now);
+    TFakeHost(TPrompter& Prompter, QWidget* Window, std::function<QDateTime()> Clock);
 
     void ShowStatus(const AnsiString& Text, int Colour, int Seconds, bool Log) override;
     void WriteLog(const AnsiString& Text) override;
     TPrompter& Prompter() override { return FPrompter; }
-    QDateTime Now() const override { return FNow; }
+    QDateTime Now() const override { return FClock(); }
     int ExecDialog(QDialog& Dialog) override { return FDialogRunner ? FDialogRunner(Dialog) : int(QDialog::Rejected); }
     QWidget* DialogParent() override { return FWindow; }
 
-    void SetNow(const QDateTime& Now) { FNow = Now; }
     // How a dialog is answered; without one every dialog is cancelled.
     void SetDialogRunner(std::function<int(QDialog&)> Runner) { FDialogRunner = std::move(Runner); }
     // Every status text the page showed, and every line it wrote to the
@@ -52,7 +51,7 @@ public:
 private:
     TPrompter& FPrompter;
     QWidget* FWindow;
-    QDateTime FNow;
+    std::function<QDateTime()> FClock;
     std::function<int(QDialog&)> FDialogRunner;
     QList<AnsiString> FStatuses;
     QList<AnsiString> FLogLines;

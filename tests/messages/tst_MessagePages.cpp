@@ -1,10 +1,14 @@
-// The composer, the send button's checks and the standard messages in the
-// real window (offscreen), without any service.
-#include "support/MainWindow.h"
-#include "desktop/DesktopIntegration.h"
+// The composer, the send button's checks and the standard messages on
+// their pages, with the address book page that gives them recipients, on
+// the window's layout with a fake host and an account that sends nothing.
+#include "addressbook/AddressBookPage.h"
+#include "logs/Logs.h"
+#include "messages/ComposerPage.h"
+#include "messages/StdMessagesPage.h"
+#include "platform/IniFile.h"
+#include "support/PageFixture.h"
 #include "platform/Failure.h"
 #include "platform/MemoText.h"
-#include "support/DeadEndpoint.h"
 #include "support/FileSizeLimit.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDir.h"
@@ -20,7 +24,50 @@ struct TFigures {
     bool Send;
 };
 
-TFigures Figures(TMainForm& F)
+// The pages of "Send SMS" and "Standard beskeder", wired as the window
+// wires them, over the data files of Dir.
+class TMessagePages {
+public:
+    TMessagePages(const TTestDir& Dir, TPrompter& P, std::function<QDateTime()> Clock)
+        : FFiles(Dir.Path())
+        , FSettings(FFiles.IniFileName)
+        , FStdTexts(FFiles.StdTextFileName)
+        , FHost(P, &FLayout.Window(), std::move(Clock))
+        , FAccount(FSettings, FHost)
+        , FAddressBook(FLayout.Area("TabSheetSMS"), FHost, FAccount.Account(), FFiles.PersonFileName, nullptr)
+        , FComposer(FLayout.Area("TabSheetSMS"), FHost, FAccount.Account(), FSettings, FStdTexts, FFiles.SentFileName,
+                    nullptr)
+        , FStdMessages(FLayout.Area("TabSheetStdBeskeder"), FHost, FStdTexts, nullptr)
+    {
+        QObject::connect(&FAddressBook, &TAddressBookPage::RecipientsChanged, &FComposer, &TComposerPage::SetRecipients);
+        QObject::connect(&FStdMessages, &TStdMessagesPage::NamesChanged, &FComposer,
+                         &TComposerPage::SetStandardMessageNames);
+        FStdMessages.LoadStandardMessageNames();
+        FComposer.FormCreate();
+    }
+    TAccount& Account() { return FAccount.Account(); }
+    TComposerPage& Composer() { return FComposer; }
+    TStdMessagesPage& StdMessages() { return FStdMessages; }
+    QMainWindow& Window() { return FLayout.Window(); }
+    const TFakeHost& Host() const { return FHost; }
+    const QList<TStartedRequest>& Requests() const { return FAccount.Requests(); }
+
+private:
+    TPageLayout FLayout;
+    TDataFiles FFiles;
+    TIniFile FSettings;
+    TIniFile FStdTexts;
+    TFakeHost FHost;
+    TRecordingAccount FAccount;
+    TAddressBookPage FAddressBook;
+    TComposerPage FComposer;
+    TStdMessagesPage FStdMessages;
+};
+
+TWindowControls Controls(TMessagePages& F) { return TWindowControls(&F.Window()); }
+TWindowControls Controls(const std::unique_ptr<TMessagePages>& F) { return Controls(*F); }
+
+TFigures Figures(TMessagePages& F)
 {
     return {Controls(F).LabelxTegn()->text(), Controls(F).LabelxBeskeder()->text(), Controls(F).LabelPris()->text(),
             Controls(F).BtnSendSMS()->isEnabled()};
@@ -34,16 +81,15 @@ QStringList Items(const QListWidget* List)
 }
 }
 
-class TstMessagesWindow : public QObject {
+class TstMessagePages : public QObject {
     Q_OBJECT
 
     QDateTime FNow = Now;
 
-    std::unique_ptr<TMainForm> Make(const TTestDir& Dir, TScriptedPrompter& P)
+    std::unique_ptr<TMessagePages> Make(const TTestDir& Dir, TScriptedPrompter& P)
     {
-        auto F = std::make_unique<TMainForm>(Dir.Path(), P, DeadEndpoint(), [this] { return FNow; });
-        F->Desktop().SetMakerHost("127.0.0.1:1"); // the update check never leaves the machine
-        F->show();
+        auto F = std::make_unique<TMessagePages>(Dir, P, [this] { return FNow; });
+        F->Window().show();
         return F;
     }
 
@@ -130,11 +176,11 @@ private slots:
         TTestDir Dir;
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        auto* Edit = F->findChild<QPlainTextEdit*>(Memo);
+        auto* Edit = F->Window().findChild<QPlainTextEdit*>(Memo);
         QVERIFY(Edit);
         Controls(F).PageControl1()->setCurrentWidget(Memo == "MemoBeskedTekst" ? Controls(F).TabSheetSMS()
                                                                          : Controls(F).TabSheetStdBeskeder());
-        F->activateWindow();
+        F->Window().activateWindow();
         Edit->setFocus();
         const QString Entered = QString::fromUtf8("Zażółć ΑΒΓ 😀\n€ ok");
         const QString Shown = QString::fromUtf8("Za?ó?? ??? ?\n€ ok");
@@ -245,7 +291,8 @@ private slots:
             QVERIFY(P.Shown[0].DefaultNo);
         }
         // Nothing logged, sent or cleared.
-        QVERIFY(!Dir.Exists("Log.txt"));
+        QVERIFY(F->Host().LogLines().isEmpty());
+        QVERIFY(F->Requests().isEmpty());
         QVERIFY(!Dir.Exists("SendteSMS.txt"));
         QCOMPARE(F->Composer().CharCount(), 161);
     }
@@ -343,5 +390,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstMessagesWindow)
-#include "tst_messages_window.moc"
+QTEST_MAIN(TstMessagePages)
+#include "tst_MessagePages.moc"
