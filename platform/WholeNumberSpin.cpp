@@ -1,5 +1,4 @@
 #include "platform/WholeNumberSpin.h"
-#include "settings/Settings.h"
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
