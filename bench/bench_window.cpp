@@ -45,9 +45,12 @@ void BM_TreeWidgetFloor(benchmark::State& State)
     QStringList Groups, Persons;
     for (int I = 0; I < 100; ++I) Groups << "Gruppe " + QString::number(I);
     for (int I = 0; I < 10000; ++I) Persons << "Fornavn Efternavn" + QString::number(I) + " - 2000" + QString::number(I);
+    // Found once, outside what is timed.
+    auto* TabSheetSMS = Controls(W.F).TabSheetSMS();
+    auto* TreeViewPersoner = Controls(W.F).TreeViewPersoner();
     for (auto _ : State) {
-        QTreeWidget Tree(Controls(W.F).TabSheetSMS());
-        Tree.setGeometry(Controls(W.F).TreeViewPersoner()->geometry());
+        QTreeWidget Tree(TabSheetSMS);
+        Tree.setGeometry(TreeViewPersoner->geometry());
         Tree.setHeaderHidden(true);
         Tree.setUniformRowHeights(true);
         Tree.show();
@@ -73,9 +76,11 @@ BENCHMARK(BM_TreeWidgetFloor)->Unit(benchmark::kMillisecond);
 void BM_ModelIntoTree(benchmark::State& State)
 {
     TWindow W(PersonFile(10000, 100));
+    // Found once, outside what is timed.
+    auto* TreeViewPersoner = Controls(W.F).TreeViewPersoner();
     for (auto _ : State) {
         W.F->AddressBook().TreeChanged(nullptr);
-        Controls(W.F).TreeViewPersoner()->repaint();
+        TreeViewPersoner->repaint();
     }
 }
 BENCHMARK(BM_ModelIntoTree)->Unit(benchmark::kMillisecond);
@@ -102,9 +107,11 @@ void BM_RefreshAllTicked(benchmark::State& State)
 {
     TWindow W(PersonFile(10000, 100));
     for (int G = 0; G < W.F->AddressBook().AddressBook().GroupCount(); ++G) W.F->AddressBook().ToggleNodeCheck(W.F->AddressBook().AddressBook().Group(G));
+    // Found once, outside what is timed.
+    auto* ListBoxTilNummer = Controls(W.F).ListBoxTilNummer();
     for (auto _ : State) {
         W.F->AddressBook().RefreshRecipients();
-        Controls(W.F).ListBoxTilNummer()->repaint();
+        ListBoxTilNummer->repaint();
     }
     State.counters["entries"] = double(W.F->AddressBook().RecipientEntries().size());
 }
@@ -115,10 +122,13 @@ void BM_TickGroupOf1000(benchmark::State& State)
 {
     TWindow W(PersonFile(10000, 10));
     TTreeNode* Group = W.F->AddressBook().AddressBook().Group(0);
+    // Found once, outside what is timed.
+    auto* ListBoxTilNummer = Controls(W.F).ListBoxTilNummer();
+    auto* TreeViewPersoner = Controls(W.F).TreeViewPersoner();
     for (auto _ : State) {
         W.F->AddressBook().ToggleNodeCheck(Group);
-        Controls(W.F).TreeViewPersoner()->repaint();
-        Controls(W.F).ListBoxTilNummer()->repaint();
+        TreeViewPersoner->repaint();
+        ListBoxTilNummer->repaint();
     }
 }
 BENCHMARK(BM_TickGroupOf1000)->Unit(benchmark::kMillisecond);
@@ -152,6 +162,8 @@ void BM_PasteTenThousandNumbers(benchmark::State& State)
     QLineEdit* Edit = Controls(W.F).EditEkstraNumre();
     QGuiApplication::clipboard()->setText(TenThousandNumbers());
     Edit->setFocus();
+    // Found once, outside what is timed.
+    auto* ListBoxTilNummer = Controls(W.F).ListBoxTilNummer();
     for (auto _ : State) {
         State.PauseTiming();
         Edit->clear();
@@ -161,7 +173,7 @@ void BM_PasteTenThousandNumbers(benchmark::State& State)
         // The list's delayed layout and any posted work run too.
         QCoreApplication::processEvents();
         Edit->repaint();
-        Controls(W.F).ListBoxTilNummer()->repaint();
+        ListBoxTilNummer->repaint();
     }
     State.counters["chars"] = double(Edit->text().size());
     State.counters["entries"] = double(W.F->AddressBook().RecipientEntries().size());
@@ -199,12 +211,14 @@ void BM_KeystrokesAfterTenThousandNumbers(benchmark::State& State)
     Edit->setText(TenThousandNumbers() + QLatin1Char(','));
     Edit->setFocus();
     Edit->end(false);
+    // Found once, outside what is timed.
+    auto* ListBoxTilNummer = Controls(W.F).ListBoxTilNummer();
     for (auto _ : State) {
         for (const Qt::Key Key : {Qt::Key_5, Qt::Key_Backspace}) {
             QTest::keyClick(Edit, Key);
             QCoreApplication::processEvents();
             Edit->repaint();
-            Controls(W.F).ListBoxTilNummer()->repaint();
+            ListBoxTilNummer->repaint();
         }
     }
     State.counters["entries"] = double(W.F->AddressBook().RecipientEntries().size());
@@ -235,8 +249,10 @@ void BM_LoadStandardMessages(benchmark::State& State)
     for (int I = 0; I < 600; ++I)
         Ini += "[Besked " + QByteArray::number(I) + "]\r\nTekst=\xA4Hej med dig\xA4,nummer," + QByteArray::number(I) + "\r\n";
     TWindow W({}, Ini);
+    // Found once, outside what is timed.
+    auto* ListBoxStdBeskrivelse = Controls(W.F).ListBoxStdBeskrivelse();
     for (auto _ : State) W.F->StdMessages().LoadStandardMessageNames();
-    State.counters["names"] = Controls(W.F).ListBoxStdBeskrivelse()->count();
+    State.counters["names"] = ListBoxStdBeskrivelse->count();
 }
 BENCHMARK(BM_LoadStandardMessages)->Unit(benchmark::kMillisecond);
 }

@@ -13,7 +13,11 @@ one second later), medians of several runs, interleaved:
   all      the address book and the big logs together
 
 Runs under its own Xvfb unless --offscreen is given.
-Usage: bench/startup.py [--build build-h7-rel] [--runs 5] [--offscreen]
+With --build given twice (an earlier build and this one), both run side by
+side, interleaved, so that a change is measured against its base on the
+same machine at the same time.
+
+Usage: bench/startup.py [--build build-rel [--build other]] [--runs 5] [--offscreen]
 """
 import argparse
 import os
@@ -64,7 +68,7 @@ def person_file():
     return b"".join(out)
 
 
-def prepare(build):
+def prepare(build, tag=""):
     os.makedirs(ROOT, exist_ok=True)
     big_log = os.path.join(ROOT, "Log-100MB.txt")
     big_sent = os.path.join(ROOT, "SendteSMS-20MB.txt")
@@ -73,7 +77,7 @@ def prepare(build):
     exe = os.path.join(build, "PelkoVivozav")
     cases = {}
     for name, logs, book in (("empty", False, False), ("logs", True, False), ("book", False, True), ("all", True, True)):
-        d = os.path.join(ROOT, name)
+        d = os.path.join(ROOT, tag + name)
         shutil.rmtree(d, ignore_errors=True)
         os.makedirs(d)
         shutil.copy2(exe, d)  # the data folder is the executable's
@@ -86,7 +90,7 @@ def prepare(build):
             with open(os.path.join(d, "Personer.txt"), "wb") as f:
                 f.write(person_file())
         cases[name] = ([os.path.join(d, "PelkoVivozav")], os.path.join(d, "Log.txt"), b"Program start")
-    bare = os.path.join(ROOT, "bare")
+    bare = os.path.join(ROOT, tag + "bare")
     shutil.rmtree(bare, ignore_errors=True)
     os.makedirs(bare)
     marker = os.path.join(bare, "ready.txt")
@@ -144,13 +148,17 @@ def run_once(cmd, watched, needle, env):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--build", default="build-h7-rel")
+    ap.add_argument("--build", action="append")
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--offscreen", action="store_true")
     ap.add_argument("--verbose", action="store_true", help="every run's ready time")
     args = ap.parse_args()
-    build = os.path.abspath(args.build)
-    cases = prepare(build)
+    builds = [os.path.abspath(b) for b in (args.build or ["build-rel"])]
+    tags = ["" if len(builds) == 1 else "b%d-" % i for i in range(len(builds))]
+    cases = {}
+    for build, tag in zip(builds, tags):
+        for name, case in prepare(build, tag).items():
+            cases[tag + name] = case
     env = dict(os.environ)
     xvfb = None
     if args.offscreen:
@@ -165,7 +173,8 @@ def main():
             time.sleep(0.01)
         env["DISPLAY"] = display
         env["QT_QPA_PLATFORM"] = "xcb"
-    order = ["bare", "empty", "logs", "book", "all"]
+    names = ["bare", "empty", "logs", "book", "all"]
+    order = [tag + name for name in names for tag in tags]
     results = {name: [] for name in order}
     try:
         for name in order:  # one run each to warm the caches, not counted
@@ -190,16 +199,22 @@ def main():
     labels = {"bare": "bare Qt window of the same shape (no files)", "empty": "empty logs",
               "logs": "Log.txt 100 MB + SendteSMS.txt 20 MB (200,000 records)",
               "book": "10,000-person address book, empty logs", "all": "address book + the big logs"}
-    print("| data folder | ready (s) | CPU until ready (s) | RSS (MB) |")
-    print("|---|---|---|---|")
-    for name in order:
-        print("| %s | %.3f | %.2f | %.1f |" % (labels[name], med[name][0], med[name][2], med[name][1]))
-    print()
-    print("logs / empty: ready %.2fx, CPU %.2fx, memory %+.1f MB" % (
-        med["logs"][0] / med["empty"][0], med["logs"][2] / med["empty"][2], med["logs"][1] - med["empty"][1]))
-    print("all / bare:   ready %.2fx, CPU %.2fx" % (med["all"][0] / med["bare"][0], med["all"][2] / med["bare"][2]))
-    print("runs: %d each, medians; %s" % (args.runs, "offscreen" if args.offscreen else "Xvfb"))
+    for build, tag in zip(builds, tags):
+        if len(builds) > 1:
+            print("%s:" % build)
+        print("| data folder | ready (s) | CPU until ready (s) | RSS (MB) |")
+        print("|---|---|---|---|")
+        for name in names:
+            m = med[tag + name]
+            print("| %s | %.3f | %.2f | %.1f |" % (labels[name], m[0], m[2], m[1]))
+        print()
+        print("logs / empty: ready %.2fx, CPU %.2fx, memory %+.1f MB" % (
+            med[tag + "logs"][0] / med[tag + "empty"][0], med[tag + "logs"][2] / med[tag + "empty"][2],
+            med[tag + "logs"][1] - med[tag + "empty"][1]))
+        print("all / bare:   ready %.2fx, CPU %.2fx" % (med[tag + "all"][0] / med[tag + "bare"][0],
+                                                     med[tag + "all"][2] / med[tag + "bare"][2]))
+        print()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    main()
