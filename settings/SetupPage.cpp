@@ -3,7 +3,7 @@
 #include "platform/Failure.h"
 #include "platform/PageHost.h"
 #include "platform/Prompter.h"
-#include "platform/WholeNumberSpin.h"
+#include "settings/WholeNumberSpin.h"
 #include "settings/Settings.h"
 #include <QCheckBox>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 #include "support/MainWindow.h"
 #include "app/QtDanish.h"
 #include "app/WindowPlacement.h"
-#include "platform/WholeNumberSpin.h"
+#include "settings/WholeNumberSpin.h"
 #include "platform/Errors.h"
 #include "platform/QuitOnSignal.h"
 #include "platform/TextFile.h"

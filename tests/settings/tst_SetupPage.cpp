@@ -3,7 +3,7 @@
 // program (a new logon, the balance timer, autostart) is the window's and
 // is tested there.
 #include "platform/IniFile.h"
-#include "platform/WholeNumberSpin.h"
+#include "settings/WholeNumberSpin.h"
 #include "settings/Settings.h"
 #include "settings/SetupPage.h"
 #include "support/LocaleScope.h"

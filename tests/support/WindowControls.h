@@ -3,7 +3,7 @@
 // whole window. Each is looked up where it is used, in the window's layout.
 #include "logs/LogView.h"
 #include "platform/ElidedLabel.h"
-#include "platform/WholeNumberSpin.h"
+#include "settings/WholeNumberSpin.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>

@@ -1,4 +1,5 @@
-#include "platform/WholeNumberSpin.h"
+#include "settings/WholeNumberSpin.h"
+#include "settings/Settings.h"
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
