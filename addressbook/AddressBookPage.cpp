@@ -33,6 +33,10 @@
 namespace {
 QString Q(const AnsiString& Ansi) { return AnsiToQString(Ansi); }
 
+// The two import commands, as the menu names them and as their boxes are titled.
+constexpr const char* RemoteImportCaption = "Import fra Pelko";
+constexpr const char* CsvImportCaption = "Import fra CSV fil";
+
 // Reads a whole file, raising the system's file-open error naming the file.
 QByteArray ReadFileOrRaise(const QString& FileName)
 {
@@ -86,8 +90,8 @@ void TAddressBookPage::BuildMenu()
         {"Redigergruppenavn1", "Rediger gruppe navn", &TAddressBookPage::Redigergruppenavn1Click},
         {"Sletgruppe1", "Slet gruppe", &TAddressBookPage::Sletgruppe1Click},
         {"N4", "-", nullptr},
-        {"ImportfraPelko1", "Import fra Pelko", &TAddressBookPage::ImportfraPelko1Click},
-        {"ImportfraCSVfil1", "Import fra CSV fil", &TAddressBookPage::ImportfraCSVfil1Click},
+        {"ImportfraPelko1", RemoteImportCaption, &TAddressBookPage::ImportfraPelko1Click},
+        {"ImportfraCSVfil1", CsvImportCaption, &TAddressBookPage::ImportfraCSVfil1Click},
         {"EksportfraPelko1", "Eksport til Pelko", &TAddressBookPage::EksportfraPelko1Click},
     };
     for (const TItem& I : Items) {
@@ -449,20 +453,97 @@ void TAddressBookPage::ImportfraCSVfil1Click()
 
 void TAddressBookPage::ImportCsvFile(const QString& FileName)
 {
-    bool HasLines = false;
-    const QList<TImportedPerson> Persons = ParseCsvImport(CsvFileText(ReadFileOrRaise(FileName)), HasLines);
-    if (!HasLines) return;
-    AddPersons(CsvImportGroup, Persons);
+    const TContactImport Import = ReadCsvImport(CsvFileText(ReadFileOrRaise(FileName)));
+    if (!Import.HasLines) {
+        FHost.Prompter().Information(QString::fromUtf8(CsvImportCaption),
+                                     QString::fromUtf8("Filen er tom, så der er ikke importeret nogen personer."));
+        return;
+    }
+    const int Added = AddPersons(CsvImportGroup, Import.Persons);
+    ShowImportSummary(false, Added, Import);
 }
 
-void TAddressBookPage::AddPersons(const AnsiString& Group, const QList<TImportedPerson>& Persons)
+int TAddressBookPage::AddPersons(const AnsiString& Group, const QList<TImportedPerson>& Persons)
 {
     TTreeNode* Keep = SelectedNode();
+    int Added = 0;
     FAddressBook.BeginUpdate();
-    for (const TImportedPerson& P : Persons) FAddressBook.AddPerson(Group, P.FirstName, P.LastName, P.Number);
+    for (const TImportedPerson& P : Persons)
+        if (FAddressBook.AddPerson(Group, P.FirstName, P.LastName, P.Number)) ++Added;
     FAddressBook.EndUpdate();
     TreeChanged(Keep);
     SaveAddressBook();
+    return Added;
+}
+
+namespace {
+// "1 linje" or "3 linjer": a count with its noun.
+QString Counted(qsizetype N, const char* One, const char* Many)
+{
+    return QStringLiteral("%1 %2").arg(N).arg(QString::fromUtf8(N == 1 ? One : Many));
+}
+
+// One left-out line or contact, as the list of them shows it.
+QString SkippedText(const TSkippedLine& S, qsizetype Columns, bool Remote)
+{
+    const QString Where = QString::fromUtf8(Remote ? "Kontakt %1: " : "Linje %1: ").arg(S.Line);
+    switch (S.Reason) {
+    case TSkipReason::FieldCount:
+        return Where + QString::fromUtf8("forkert antal felter (%1 i stedet for %2)").arg(S.Fields).arg(Columns);
+    case TSkipReason::NoNameNoNumber:
+        return Where + QString::fromUtf8("intet navn og intet nummer");
+    case TSkipReason::NoNumber:
+        return Where + QString::fromUtf8("intet nummer (%1)").arg(Q(S.Name));
+    case TSkipReason::NoNumberColumn:
+        return Where + QString::fromUtf8("ingen kolonne med nummer");
+    case TSkipReason::UnclosedQuote:
+        return Where + QString::fromUtf8("et anførselstegn slutter aldrig, så resten af filen er ikke læst");
+    }
+    return Where;
+}
+
+// How many left-out lines the list shows; a box taller than the screen
+// would hide its own button.
+constexpr qsizetype ShownSkips = 20;
+}
+
+void TAddressBookPage::ShowImportSummary(bool Remote, int Added, const TContactImport& Import)
+{
+    const AnsiString Group = Remote ? RemoteImportGroup : CsvImportGroup;
+    const char* One = Remote ? "kontakt" : "linje";
+    const char* Many = Remote ? "kontakter" : "linjer";
+    // The group as the tree shows it: an existing group of the same name
+    // keeps its own caption.
+    const TTreeNode* Node = FindGroup(Group);
+    const QString GroupName = Q(Node ? Node->Caption() : Group);
+    QString Text = Added == 0   ? QString::fromUtf8("Ingen personer er importeret.")
+                   : Added == 1 ? QString::fromUtf8("1 person er lagt i gruppen \"%1\".").arg(GroupName)
+                                : QString::fromUtf8("%1 personer er lagt i gruppen \"%2\".")
+                                      .arg(QString::number(Added), GroupName);
+    const qsizetype Skips = Import.Skipped.size();
+    if (Skips == 0)
+        Text += QString::fromUtf8(Remote ? "\nIngen kontakter er sprunget over." : "\nIngen linjer er sprunget over.");
+    else
+        Text += '\n' + Counted(Skips, One, Many) + QString::fromUtf8(" er sprunget over.");
+    // Which names count depends on how the file was read: by the program's
+    // own rules only "Nummer", in an export the names exports use as well.
+    if (!Import.NumberColumn)
+        Text += QString::fromUtf8(Import.Export ? "\nFilens første linje har ingen kolonne med mobilnummer "
+                                                  "(som \"Nummer\", \"Mobil\" eller \"Mobile Phone\")."
+                                                : "\nFilens første linje har ingen kolonne, der hedder \"Nummer\".");
+    const QString Title = QString::fromUtf8(Remote ? RemoteImportCaption : CsvImportCaption);
+    if (Skips == 0) {
+        FHost.Prompter().Information(Title, Text);
+        return;
+    }
+    Text += QString::fromUtf8("\n\nVil du se hvilke %1?").arg(QString::fromUtf8(Many));
+    if (!FHost.Prompter().Question(Title, Text, true)) return;
+    QStringList List;
+    for (qsizetype I = 0; I < qMin(Skips, ShownSkips); ++I)
+        List << SkippedText(Import.Skipped[I], Import.Columns, Remote);
+    if (Skips > ShownSkips)
+        List << QString::fromUtf8("... og %1 mere.").arg(Counted(Skips - ShownSkips, One, Many));
+    FHost.Prompter().Information(Title, List.join('\n'));
 }
 
 void TAddressBookPage::ImportfraPelko1Click()
@@ -489,5 +570,7 @@ void TAddressBookPage::HandleRemoteContacts(const AnsiString& Result)
 
 void TAddressBookPage::ImportRemoteContacts(const AnsiString& Text)
 {
-    AddPersons(RemoteImportGroup, ParseRemoteContacts(Text));
+    const TContactImport Import = ReadRemoteContacts(Text);
+    const int Added = AddPersons(RemoteImportGroup, Import.Persons);
+    ShowImportSummary(true, Added, Import);
 }

@@ -20,6 +20,7 @@ class TAccount;
 class TPageHost;
 class TPersonTreeModel;
 class TRecipientListModel;
+struct TContactImport;
 struct TImportedPerson;
 
 class TAddressBookPage : public QObject {
@@ -93,7 +94,11 @@ private:
     void BindEvents();
     // Writes the file as it was found beside it and tells the user where.
     void KeepUnreadPersonFile();
-    void AddPersons(const AnsiString& Group, const QList<TImportedPerson>& Persons);
+    // Adds the persons, writes the file once and gives how many the address book took.
+    int AddPersons(const AnsiString& Group, const QList<TImportedPerson>& Persons);
+    // After an import: how many persons went into which group, how many
+    // lines (or contacts) were left out, and on request which and why.
+    void ShowImportSummary(bool Remote, int Added, const TContactImport& Import);
     TPageHost& FHost;
     TAccount& FAccount;
     QString FPersonFileName;

@@ -2,11 +2,14 @@
 // input reads without a crash in one pass; the file's character set is
 // chosen as its rule says; what the imports hand on has the shape the
 // address book relies on (a remote contact always has a number, a CSV value
-// is never empty and never spans lines); and persons written out in either
-// format come back as they were.
+// is never empty and never spans lines); the menu command's reading takes
+// the semicolon rules' persons wherever those rules find a column, and
+// accounts for what it leaves out line by line; and persons written out in
+// either format, or as an address book's export, come back as they were.
 #include "FuzzSupport.h"
 #include "addressbook/ContactImport.h"
 #include "service/XmlText.h"
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -144,6 +147,44 @@ void CheckCsv(const QByteArray& Text)
     }
 }
 
+bool Blank(const QByteArray& Value) { return TrimAnsi(Value).isEmpty(); }
+
+bool Nobody(const TImportedPerson& P) { return Blank(P.FirstName) && Blank(P.LastName) && Blank(P.Number); }
+
+void CheckCsvImport(const QByteArray& Text)
+{
+    const TContactImport Import = ReadCsvImport(Text);
+    bool HasLines = false;
+    QList<TImportedPerson> Before = ParseCsvImport(Text, HasLines);
+    PV_EXPECT(Import.HasLines == HasLines, "both readings agree whether the file has lines", { "Text", Lit(Text) });
+    const qsizetype Lines = TextLines(Text).size();
+    PV_EXPECT(Import.Persons.size() + Import.Skipped.size() <= qMax<qsizetype>(0, Lines - 1),
+        "at most one person or one left-out line per line after the first", { "Text", Lit(Text) },
+        { "Persons", Persons(Import.Persons) });
+    for (const TImportedPerson& P : Import.Persons) {
+        PV_EXPECT(!Nobody(P), "every person is one the address book takes", { "Text", Lit(Text) },
+            { "Persons", Persons(Import.Persons) });
+        PV_EXPECT(!Import.Export || !Blank(P.Number), "an export gives persons with numbers only",
+            { "Text", Lit(Text) }, { "Persons", Persons(Import.Persons) });
+    }
+    qsizetype Previous = 1;
+    for (const TSkippedLine& S : Import.Skipped) {
+        PV_EXPECT(S.Line > Previous && S.Line <= Lines, "left-out lines are named in file order, after the first",
+            { "Text", Lit(Text) }, { "Line", std::to_string(S.Line) });
+        Previous = S.Line;
+    }
+    if (Import.Export) {
+        // Read as an export only where the semicolon rules give nobody.
+        PV_EXPECT(std::all_of(Before.begin(), Before.end(), Nobody),
+            "a file the semicolon rules import from is never read as an export", { "Text", Lit(Text) },
+            { "Persons", Persons(Before) });
+        return;
+    }
+    Before.removeIf(Nobody);
+    PV_EXPECT(Import.Persons == Before, "the semicolon rules' persons, in their order", { "Text", Lit(Text) },
+        { "Persons", Persons(Import.Persons) }, { "Before", Persons(Before) });
+}
+
 void CheckRemote(const QByteArray& Result)
 {
     const QList<TImportedPerson> Imported = ParseRemoteContacts(Result);
@@ -205,6 +246,39 @@ void CheckCsvRoundTrip(QList<TImportedPerson> List, uint8_t Layout)
         { "Persons", Persons(List) }, { "Imported", Persons(Back) });
 }
 
+QByteArray Quoted(const QByteArray& Value)
+{
+    QByteArray Q = Value;
+    return '"' + Q.replace('"', "\"\"") + '"';
+}
+
+// Persons as an address book exports them: every value quoted, quotes
+// doubled, line breaks and separators inside values, a column the import
+// ignores; with commas, semicolons or tabs between the values.
+void CheckExportRoundTrip(QList<TImportedPerson> List, uint8_t Layout)
+{
+    static const char Separators[] = { ',', ';', '\t' };
+    const char Separator = Separators[(Layout >> 5) % 3];
+    const auto Record = [Separator](const QList<QByteArray>& Values) {
+        QByteArray Line;
+        for (const QByteArray& V : Values)
+            Line += (Line.isEmpty() ? "" : QByteArray(1, Separator)) + Quoted(V);
+        return Line;
+    };
+    QByteArray File = Record({ "First Name", "Notes", "Last Name", "Mobile Phone" });
+    for (TImportedPerson& P : List) {
+        for (QByteArray* Value : { &P.FirstName, &P.LastName, &P.Number })
+            Value->replace('\0', "");
+        if (Blank(P.Number))
+            P.Number += '1';
+        File += "\r\n" + Record({ P.FirstName, "a,\"b\";\tc\r\nd", P.LastName, P.Number });
+    }
+    const TContactImport Back = ReadCsvImport(File);
+    PV_EXPECT(Back.Export && Back.Separator == Separator && Back.Persons == List && Back.Skipped.isEmpty(),
+        "persons written as an export import as they were", { "File", Lit(File) }, { "Persons", Persons(List) },
+        { "Imported", Persons(Back.Persons) });
+}
+
 void CheckRemoteRoundTrip(const QList<TImportedPerson>& List, uint8_t Layout)
 {
     // Names as the service sends them: UTF-8, escaped; numbers as they
@@ -237,12 +311,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     const QByteArray Text = CsvFileText(Whole);
     CheckCsv(Text);
     CheckCsv(Whole);
+    CheckCsvImport(Text);
+    CheckCsvImport(Whole);
     CheckRemote(Whole);
 
     TFuzzInput In(Data, Size);
     const uint8_t Layout = In.Byte();
     const QList<TImportedPerson> List = PersonsFrom(In);
     CheckCsvRoundTrip(List, Layout);
+    CheckExportRoundTrip(List, Layout);
     CheckRemoteRoundTrip(List, Layout);
     return 0;
 }

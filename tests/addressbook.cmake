@@ -5,3 +5,5 @@ pv_add_test(NAME tst_AnsiCollation LIBS pvcore SOURCES ${CMAKE_CURRENT_LIST_DIR}
 pv_add_test(NAME tst_NumberRules LIBS pvcore SOURCES ${CMAKE_CURRENT_LIST_DIR}/addressbook/tst_NumberRules.cpp)
 pv_add_test(NAME tst_Recipients LIBS pvcore SOURCES ${CMAKE_CURRENT_LIST_DIR}/addressbook/tst_Recipients.cpp)
 pv_add_test(NAME tst_ContactImport LIBS pvcore SOURCES ${CMAKE_CURRENT_LIST_DIR}/addressbook/tst_ContactImport.cpp)
+# What the imports tell the user, and the reading of address book exports.
+pv_add_test(NAME tst_ContactImportSummary LIBS pvcore SOURCES ${CMAKE_CURRENT_LIST_DIR}/addressbook/tst_ContactImportSummary.cpp)

@@ -20,3 +20,5 @@ foreach(screen desktop laptop 2x)
   set_tests_properties(tst_mainform_${screen} PROPERTIES TIMEOUT 600 ENVIRONMENT
     "${platform};PV_SOURCE_DIR=${CMAKE_SOURCE_DIR};PV_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endforeach()
+# What the imports tell the user, and exports imported through the real window.
+pv_add_test(NAME tst_import_window LIBS pvgui SOURCES app/tst_import_window.cpp)

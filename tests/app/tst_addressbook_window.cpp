@@ -417,10 +417,12 @@ private slots:
                                                              "  Poul Andersen - 87654321"}));
         QVERIFY(Dir.Read("Personer.txt").contains("87654321;Poul;Andersen;csv import\r\n"));
 
-        // Cancelled: nothing happens. A missing file: the open error naming it.
+        // Cancelled: nothing happens (the import's own summary box aside).
+        // A missing file: the open error naming it.
+        const qsizetype Boxes = P.Shown.size();
         F->SetDialogRunner([](QDialog&) { return int(QDialog::Rejected); });
         F->AddressBook().ImportfraCSVfil1Click();
-        QVERIFY(P.Shown.isEmpty());
+        QCOMPARE(P.Shown.size(), Boxes);
         QVERIFY(!RunHandler(P, [&] { F->AddressBook().ImportCsvFile(Dir.File("mangler.csv")); }));
         const QString Missing = P.Texts("Error").first();
         QVERIFY(Missing.startsWith(Dir.File("mangler.csv") + ": "));
