@@ -21,3 +21,5 @@ foreach(screen desktop laptop 2x)
   set_tests_properties(tst_mainform_${screen} PROPERTIES TIMEOUT 600 ENVIRONMENT
     "${platform};PV_SOURCE_DIR=${CMAKE_SOURCE_DIR};PV_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endforeach()
+pv_add_test(NAME tst_account LIBS pvcore SOURCES app/tst_account.cpp)
+pv_add_test(NAME tst_compose_safety LIBS pvgui SOURCES app/tst_compose_safety.cpp)
