@@ -333,6 +333,15 @@ void TAddressBookPage::Fjernallecheck1Click()
 
 void TAddressBookPage::EditEkstraNumreChange() { RefreshRecipients(); }
 
+AnsiString TAddressBookPage::ExtraNumbers() const { return QStringToAnsi(EditEkstraNumre->text()); }
+
+bool TAddressBookPage::PutBackExtraNumbers(const AnsiString& Numbers)
+{
+    if (Numbers.isEmpty() || !EditEkstraNumre->text().isEmpty()) return false;
+    EditEkstraNumre->setText(AnsiToQString(Numbers)); // the recipients follow through its change event
+    return true;
+}
+
 bool TAddressBookPage::ListBoxTilNummerDragOver(const QMimeData* Data) const
 {
     return Data && Data->hasFormat(QString::fromLatin1(PersonNodeMimeType));

@@ -63,6 +63,11 @@ public:
     bool ListBoxTilNummerDragOver(const QMimeData* Data) const;
     void ListBoxTilNummerDragDrop();
     void EditEkstraNumreChange();
+    // The extra numbers as typed.
+    AnsiString ExtraNumbers() const;
+    // A failed send's extra numbers go back into the field when it is empty
+    // (never over what the user typed since); true when they did.
+    bool PutBackExtraNumbers(const AnsiString& Numbers);
 
     // The popup menu.
     void PopupMenuPersonerPopup();

@@ -115,7 +115,10 @@ TMainForm::~TMainForm()
 void TMainForm::BuildPages()
 {
     FAccount = new TAccount(
-        FSettings, [this](const AnsiString& Request, const AnsiString& Tag, TRequestKind Kind) { StartRequest(Request, Tag, Kind); },
+        FSettings,
+        [this](const AnsiString& Request, const AnsiString& Tag, TRequestKind Kind, TRequestId Id) {
+            StartRequest(Request, Tag, Kind, Id);
+        },
         [this](const AnsiString& Text, int Colour, int Seconds, bool Log) { ShowStatus(Text, Colour, Seconds, Log); },
         this);
     FDesktop = new TDesktopIntegration(*this, FPrompter);
@@ -144,6 +147,10 @@ void TMainForm::BindEvents()
     connect(FAddressBook, &TAddressBookPage::RecipientsChanged, FComposer, &TComposerPage::SetRecipients);
     connect(FStdMessages, &TStdMessagesPage::NamesChanged, FComposer, &TComposerPage::SetStandardMessageNames);
     connect(FComposer, &TComposerPage::MessageRecorded, FSentLog, &TLogPage::Refresh);
+    // A failed send's extra numbers go back where they were typed.
+    FComposer->SetExtraNumbersField(
+        {[this] { return FAddressBook->ExtraNumbers(); },
+         [this](const AnsiString& Numbers) { return FAddressBook->PutBackExtraNumbers(Numbers); }});
     connect(FAccount, &TAccount::Traffic, FDebugLog, &TDebugLogPage::Add);
     connect(FAccount, &TAccount::BalanceChanged, this, [this](const AnsiString& Balance) {
         FStatusLine->ShowBalance(Balance);
@@ -154,6 +161,11 @@ void TMainForm::BindEvents()
     connect(FStatusLine, &TStatusLine::BalanceClicked, this, [this] { Handle([this] { PanelSaldoClick(); }); });
     connect(&FAccount->BalanceTimer(), &TSwitchTimer::Timeout, this,
             [this] { Handle([this] { FAccount->TimerCheckSaldoTimer(); }); });
+    connect(&FAccount->LogonRetryTimer(), &TSwitchTimer::Timeout, this,
+            [this] { Handle([this] { FAccount->TimerLogonRetryTimer(); }); });
+    connect(FAccount, &TAccount::BalanceLow, this, [this](const AnsiString& Balance, int Threshold) {
+        Handle([&] { FDesktop->ShowLowBalance(Balance, Threshold); });
+    });
     connect(&FStatusLine->Timer(), &TSwitchTimer::Timeout, this, [this] { Handle([this] { TimerVisStatusTimer(); }); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState State) {
         if (State == Qt::ApplicationActive) ApplicationEventsActivate();
@@ -253,16 +265,18 @@ void TMainForm::WriteLog(const AnsiString& Text)
 
 // ---- Requests -----------------------------------------------------------------
 
-void TMainForm::StartRequest(const AnsiString& Request, const AnsiString& ResultTag, TRequestKind Kind)
+void TMainForm::StartRequest(const AnsiString& Request, const AnsiString& ResultTag, TRequestKind Kind, quint64 Id)
 {
     auto* Worker = new TSOAPThread(FEndpoint, Request, ResultTag, Kind);
-    connect(Worker, &QThread::finished, this, [this, Worker] {
-        Handle([this, Worker] { FAccount->RequestDone(Worker->Result(), Worker->Response(), Worker->Kind()); });
+    // The answer goes back with its request's Id, so that it reaches the
+    // request it belongs to whichever worker ends first.
+    connect(Worker, &QThread::finished, this, [this, Worker, Id] {
+        Handle([this, Worker, Id] { FAccount->RequestDone(Worker->Result(), Worker->Response(), Worker->Kind(), Id); });
         Worker->deleteLater();
     });
     Worker->start();
 }
 
-void TMainForm::PanelSaldoClick() { FAccount->RequestBalance(); }
+void TMainForm::PanelSaldoClick() { FAccount->PanelSaldoClick(); }
 
 TSwitchTimer& TMainForm::TimerVisStatus() const { return FStatusLine->Timer(); }

@@ -79,7 +79,7 @@ private:
     template <class F> bool Handle(F&& Handler);
     void BuildPages();
     void BindEvents();
-    void StartRequest(const AnsiString& Request, const AnsiString& ResultTag, TRequestKind Kind);
+    void StartRequest(const AnsiString& Request, const AnsiString& ResultTag, TRequestKind Kind, quint64 Id);
 
     Ui::TMainForm* ui;
     // Opening an INI object touches no file, so both are open before any

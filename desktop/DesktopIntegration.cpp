@@ -61,6 +61,9 @@ TDesktopIntegration::TDesktopIntegration(QWidget& Window, TPrompter& Prompter)
         if (Reason == QSystemTrayIcon::Trigger || Reason == QSystemTrayIcon::DoubleClick) OnShow();
     });
     Window.installEventFilter(this);
+    FNotifier = [this](const QString& Title, const QString& Text) {
+        if (FTray->isVisible()) FTray->showMessage(Title, Text, QSystemTrayIcon::Warning);
+    };
 }
 
 TDesktopIntegration::~TDesktopIntegration() = default;
@@ -73,6 +76,14 @@ void TDesktopIntegration::ShowIcon()
 void TDesktopIntegration::ShowBalance(const AnsiString& Balance)
 {
     FTray->setToolTip(AnsiToQString("Pelko Vivozav - Saldo kr. " + Balance));
+}
+
+void TDesktopIntegration::ShowLowBalance(const AnsiString& Balance, int ThresholdKroner)
+{
+    FNotifier(QString::fromUtf8("Pelko Vivozav - lav saldo"),
+              AnsiToQString("Saldoen er nu kr. " + Balance)
+                  + QString::fromUtf8(" - du har bedt om en advarsel, når den er under kr. ")
+                  + QString::number(ThresholdKroner) + '.');
 }
 
 void TDesktopIntegration::ApplyAutostart(bool On)

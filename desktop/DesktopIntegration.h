@@ -31,6 +31,9 @@ public:
     void Restore();
     // The icon's tip names the balance once one is known.
     void ShowBalance(const AnsiString& Balance);
+    // The notice from the icon that the balance has fallen below the amount
+    // the user asked to be warned at.
+    void ShowLowBalance(const AnsiString& Balance, int ThresholdKroner);
     // Starting with the desktop session, on or off, under the window's title.
     void ApplyAutostart(bool On);
 
@@ -43,6 +46,10 @@ public:
     // a minimised window stays a normal minimised window, so that the user
     // always has a way back to it. Tests replace it.
     void SetTrayAvailable(std::function<bool()> Available) { FTrayAvailable = std::move(Available); }
+    // How a notice from the icon is shown (a balloon or the desktop's
+    // notification, where the icon shows); tests replace it.
+    using TNotifier = std::function<void(const QString& Title, const QString& Text)>;
+    void SetNotifier(TNotifier Notifier) { FNotifier = std::move(Notifier); }
     // The desktop's "open"; tests replace it with their own.
     TShell& Shell() const { return *FShell; }
     void SetShell(TShell* Shell) { FShell = Shell; }
@@ -69,6 +76,7 @@ private:
     QSystemTrayIcon* FTray;
     QMenu* FMenu;
     std::function<bool()> FTrayAvailable;
+    TNotifier FNotifier;
     std::unique_ptr<TShell> FDesktopShell;
     TShell* FShell;
     QString FAutostartFolder;

@@ -76,3 +76,16 @@ AnsiString LinesToMemoText(const QList<AnsiString>& Lines)
     }
     return Text;
 }
+
+bool CostExceedsBalance(qint64 Cost, const AnsiString& Balance)
+{
+    qint64 Available = 0;
+    if (Balance.isEmpty() || !ParseDecimalRounded(Balance, 4, Available)) return false;
+    return Cost > Available;
+}
+
+AnsiString CostQuestionText(qint64 Cost, const AnsiString& Balance)
+{
+    return "SMS\xB4" "en koster ansl\xE5" "et kr. " + FormatAmount(Cost) + ", men saldoen er kun kr. " + Balance
+        + ".\r\rVil du sende den alligevel?";
+}

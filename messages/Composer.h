@@ -22,3 +22,10 @@ TMessageFigures MessageFigures(int CharCount, int Domestic, int Foreign, qint64 
 QList<AnsiString> MemoLines(const AnsiString& MemoText);
 // Lines as a memo holds them once set: every line followed by CR LF.
 AnsiString LinesToMemoText(const QList<AnsiString>& Lines);
+
+// Whether a send's estimated cost (1/10000 krone) is more than the balance
+// last shown (its display form, "12.50"). False while no balance is known
+// or the balance is no number: then there is nothing to compare with.
+bool CostExceedsBalance(qint64 Cost, const AnsiString& Balance);
+// The question before such a send, with both amounts.
+AnsiString CostQuestionText(qint64 Cost, const AnsiString& Balance);

@@ -84,9 +84,13 @@ TComposerPage::TComposerPage(QWidget* Area, TPageHost& Host, TAccount& Account, 
     connect(MemoBeskedTekst, &QPlainTextEdit::textChanged, this, On(&TComposerPage::MemoBeskedTekstChange));
     connect(BtnSendSMS, &QPushButton::clicked, this, On(&TComposerPage::BtnSendSMSClick));
     connect(&FAccount, &TAccount::SenderNumbersChanged, this, &TComposerPage::FillSenderNumbers);
-    connect(&FAccount, &TAccount::Answered, this, [this](quint8 Kind, const AnsiString& Result) {
+    connect(&FAccount, &TAccount::Answered, this, [this](quint8 Kind, const AnsiString& Result, TRequestId Id) {
         if (Kind == rkSendMessage || Kind == rkScheduleMessage)
-            RunHandler(FHost.Prompter(), [&] { HandleSendOutcome(Result); });
+            RunHandler(FHost.Prompter(), [&] { HandleSendOutcome(Result, Id); });
+    });
+    connect(&FAccount, &TAccount::Failed, this, [this](quint8 Kind, const AnsiString& Sentinel, TRequestId Id) {
+        if (Kind == rkSendMessage || Kind == rkScheduleMessage)
+            RunHandler(FHost.Prompter(), [&] { HandleSendFailure(Sentinel, Id); });
     });
 }
 
@@ -140,6 +144,7 @@ void TComposerPage::UpdateMessageInfo()
                                              FAccount.ForeignPrice());
     LabelxTegn->setText(Q(F.CharsText));
     FMessageCount = F.MessageCount;
+    FCost = F.Cost;
     LabelxBeskeder->setText(Q(F.MessagesText));
     LabelPris->setText(Q(F.PriceText));
     PlaceFigures();
@@ -206,6 +211,7 @@ void TComposerPage::BtnSendSMSClick()
         && !FHost.Prompter().Question(QString::fromUtf8("Bekræft SMS afsendelse"), QStringLiteral("Vil du sende SMS"),
                                       true))
         return;
+    if (!CostConfirmed()) return;
     FHost.WriteLog("Sender SMS til " + RecipientLogText(FRecipientEntries));
     TSendInput In;
     In.Scheduled = CheckSendSenere->isChecked();
@@ -215,10 +221,13 @@ void TComposerPage::BtnSendSMSClick()
     In.Text = MemoAnsiText(MemoBeskedTekst);
     In.Entries = FRecipientEntries;
     FHost.ShowStatus("Sender SMS", 2, 0, false);
-    FAccount.Request(BuildSendBody(In), SendResultTag(In.Scheduled), In.Scheduled ? rkScheduleMessage : rkSendMessage);
+    const TRequestId Id = FAccount.Request(BuildSendBody(In), SendResultTag(In.Scheduled),
+                                           In.Scheduled ? rkScheduleMessage : rkSendMessage);
     // Recorded before any answer, whatever it will be; a failure to record
-    // leaves the text in the memo.
+    // leaves the text in the memo, and there is nothing to put back.
     LogSentMessage();
+    // No answer can come before this handler ends: it is handled on this thread.
+    FPending.insert(Id, {In.Text, FExtraNumbers.Read ? FExtraNumbers.Read() : AnsiString()});
     MemoBeskedTekst->clear();
     MemoBeskedTekstChange();
 }
@@ -231,15 +240,50 @@ void TComposerPage::LogSentMessage()
     emit MessageRecorded();
 }
 
-void TComposerPage::HandleSendOutcome(const AnsiString& Result)
+bool TComposerPage::CostConfirmed()
+{
+    // Only where both amounts are known; asked after the confirmation of
+    // many messages, never instead of it.
+    if (!FAccount.PricesKnown() || !CostExceedsBalance(FCost, FAccount.Balance())) return true;
+    return FHost.Prompter().Question(
+        QString::fromUtf8("Saldoen rækker ikke"),
+        Q(CostQuestionText(FCost, FAccount.Balance())), true, TPrompter::Warning);
+}
+
+void TComposerPage::HandleSendOutcome(const AnsiString& Result, quint64 Id)
 {
     const TSendOutcome Outcome = ParseSendOutcome(Result);
     if (!Outcome.Accepted()) {
         // The service's text decoded for reading, and never as markup.
         FHost.Prompter().Error(QStringLiteral("Fejl"), Q(SendRefusalText(Outcome)));
         FHost.ShowStatus("SMS afsendelse fejlede", 1, 0, true);
+        PutBackFailedSend(Id, "SMS afsendelse fejlede", false);
         return;
     }
+    FPending.remove(Id);
     FHost.ShowStatus("SMS afsendt", 2, 5, true);
     FAccount.ArmQuickPoll();
+}
+
+void TComposerPage::HandleSendFailure(const AnsiString& Sentinel, quint64 Id)
+{
+    PutBackFailedSend(Id, "FEJL: " + Sentinel, true);
+}
+
+void TComposerPage::PutBackFailedSend(quint64 Id, const AnsiString& Cause, bool Transport)
+{
+    const auto Found = FPending.constFind(Id);
+    if (Found == FPending.constEnd()) return;
+    const TPendingSend Send = *Found;
+    FPending.erase(Found);
+    // Checked now, not when the answer came: a box may have been open since.
+    const bool PutBack = MemoAnsiText(MemoBeskedTekst).isEmpty() && !Send.Text.isEmpty();
+    if (PutBack) {
+        if (FExtraNumbers.PutBackIfEmpty) FExtraNumbers.PutBackIfEmpty(Send.ExtraNumbers);
+        SetMemoAnsiText(MemoBeskedTekst, Send.Text);
+        MemoBeskedTekstChange();
+    }
+    // The status line tells where the text is; the log keeps its own line
+    // of the failure as before.
+    FHost.ShowStatus(SendFailureNote(Cause, Transport, PutBack), 1, 0, false);
 }

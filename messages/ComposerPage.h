@@ -4,10 +4,12 @@
 // figures (characters, messages, price), and sending. The recipients come
 // from the address book page; the account sends and answers.
 #include "platform/AnsiText.h"
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QRect>
 #include <QStringList>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -20,6 +22,13 @@ class QWidget;
 class TAccount;
 class TIniFile;
 class TPageHost;
+
+// The field where extra numbers are typed (on the address book page): read
+// at each send, and given a failed send's numbers back when it is empty.
+struct TExtraNumbersField {
+    std::function<AnsiString()> Read;
+    std::function<bool(const AnsiString& Numbers)> PutBackIfEmpty;
+};
 
 class TComposerPage : public QObject {
     Q_OBJECT
@@ -35,6 +44,7 @@ public:
     void SetRecipients(const QList<AnsiString>& Entries, int Domestic, int Foreign);
     // The standard messages' names, as the picker offers them.
     void SetStandardMessageNames(const QStringList& Names);
+    void SetExtraNumbersField(TExtraNumbersField Field) { FExtraNumbers = std::move(Field); }
 
     // The figures for a message of Count characters (the memo's change
     // handler counts them).
@@ -44,19 +54,38 @@ public:
     void CheckSendSenereClick();
     void ComboBoxStandardBeskederClick();
     void BtnSendSMSClick();
-    void HandleSendOutcome(const AnsiString& Result);
+    // The service's answer to the send or schedule request Id.
+    void HandleSendOutcome(const AnsiString& Result, quint64 Id = 0);
+    // The send or schedule request Id got no answer ("ERR") or no result
+    // in it ("ERR2").
+    void HandleSendFailure(const AnsiString& Sentinel, quint64 Id);
     void LogSentMessage();
 
     int CharCount() const { return FCharCount; }
     int MessageCount() const { return FMessageCount; }
     int DomesticCount() const { return FDomesticCount; }
     int ForeignCount() const { return FForeignCount; }
+    // Sends whose answer has not come yet.
+    int PendingSends() const { return int(FPending.size()); }
 
 signals:
     // A message was added to "SendteSMS.txt".
     void MessageRecorded();
 
 private:
+    // What a send carried, kept until its answer comes, so that a failed one
+    // can be put back whatever was sent after it.
+    struct TPendingSend {
+        AnsiString Text;
+        AnsiString ExtraNumbers;
+    };
+    // Asks before a send that costs more than the balance last shown; true
+    // to send.
+    bool CostConfirmed();
+    // A failed send's text back into the empty composer (never over new
+    // text), and the status line saying where it is. Cause is what the
+    // status line said of the failure.
+    void PutBackFailedSend(quint64 Id, const AnsiString& Cause, bool Transport);
     // Sizes the figures to their texts and places them in their row.
     void PlaceFigures();
     void FillSenderNumbers();
@@ -81,5 +110,8 @@ private:
     int FDomesticCount = 0;
     int FForeignCount = 0;
     int FMessageCount = 0;
+    qint64 FCost = 0;
     QList<AnsiString> FRecipientEntries;
+    TExtraNumbersField FExtraNumbers;
+    QHash<quint64, TPendingSend> FPending; // by request Id
 };

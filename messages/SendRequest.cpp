@@ -127,3 +127,11 @@ AnsiString SendRefusalText(const TSendOutcome& Outcome)
 {
     return "SMS\xB4" "en blev ikke sendt. Fejl: " + DecodeServiceText(Outcome.Error);
 }
+
+AnsiString SendFailureNote(const AnsiString& Cause, bool Transport, bool PutBack)
+{
+    AnsiString Note = Cause + " - ";
+    if (Transport) Note += "SMS\xB4" "en er m\xE5ske ikke sendt; ";
+    Note += PutBack ? "teksten er lagt tilbage i \"Besked tekst\"" : "teksten ligger i \"Afsendte beskeder\"";
+    return Note;
+}

@@ -48,3 +48,10 @@ TSendOutcome ParseSendOutcome(const AnsiString& Result);
 // What the box of a refused send says: "SMS´en blev ikke sendt. Fejl: "
 // and the error string decoded for reading (DecodeServiceText).
 AnsiString SendRefusalText(const TSendOutcome& Outcome);
+
+// The status line after a send or schedule failed: Cause (what the line
+// said of the failure), whether no answer came at all (Transport: the
+// message may have gone all the same), and where the text is now: put back
+// into "Besked tekst", or, where the user had typed anew, only in
+// "Afsendte beskeder", where every send is recorded.
+AnsiString SendFailureNote(const AnsiString& Cause, bool Transport, bool PutBack);

@@ -10,8 +10,10 @@ TAccount::TAccount(const TIniFile& Settings, TStartRequest Start, TShowStatus Sh
     , FStart(std::move(Start))
     , FShowStatus(std::move(ShowStatus))
     , TimerCheckSaldo(new TSwitchTimer(3600000, this))
+    , TimerLogonRetry(new TSwitchTimer(FirstLogonRetryMs, this))
 {
     TimerCheckSaldo->setObjectName(QStringLiteral("TimerCheckSaldo"));
+    TimerLogonRetry->setObjectName(QStringLiteral("TimerLogonRetry"));
 }
 
 void TAccount::SetLogonState(TLogonState State)
@@ -33,7 +35,7 @@ void TAccount::Start()
     }
 }
 
-void TAccount::Request(const AnsiString& Template, const AnsiString& ResultTag, TRequestKind Kind)
+TRequestId TAccount::Request(const AnsiString& Template, const AnsiString& ResultTag, TRequestKind Kind)
 {
     FRequest = Template;
     // Escaped, so that no stored value can add markup to the request or slip
@@ -43,15 +45,59 @@ void TAccount::Request(const AnsiString& Template, const AnsiString& ResultTag, 
     SetElementText("<cellphone>", FRequest, XmlEscape(C.Mobile));
     SetElementText("<password>", FRequest, XmlEscape(C.Digest));
     emit Traffic(FRequest, true);
-    FStart(FRequest, ResultTag, Kind);
+    const TRequestId Id = ++FLastId;
+    FStart(FRequest, ResultTag, Kind, Id);
+    return Id;
 }
 
 void TAccount::Logon()
 {
+    StopLogonRetry();
+    TryLogon();
+}
+
+void TAccount::TryLogon()
+{
     if (!HasCredentials(FSettings)) return;
     SetLogonState(lsChecking);
     FShowStatus("Tester mobilnummer og adgangskode", 1, 0, true);
-    Request(LoginTemplate(), "<LoginResult>", rkLogin);
+    FLogonRequest = Request(LoginTemplate(), "<LoginResult>", rkLogin);
+}
+
+void TAccount::ScheduleLogonRetry(const AnsiString& Sentinel)
+{
+    // The waits grow up to the balance interval: a service that is away for
+    // long is asked about as often as the balance would be. A stored
+    // interval that never fires keeps the default one here.
+    int Cap = NormalBalanceInterval();
+    if (Cap <= 0) Cap = NormalBalanceIntervalMs(SettingsKeys::HentSaldoMinutter.Default);
+    const int Previous = TimerLogonRetry->Tag() ? TimerLogonRetry->Interval() : 0;
+    TimerLogonRetry->SetEnabled(false);
+    TimerLogonRetry->SetInterval(NextLogonRetryMs(Previous, Cap));
+    TimerLogonRetry->SetTag(1); // a wait has been made; the next one doubles it
+    TimerLogonRetry->SetEnabled(true);
+    FShowStatus(LogonRetryStatus(Sentinel, TimerLogonRetry->Interval()), 1, 0, false);
+}
+
+void TAccount::StopLogonRetry()
+{
+    TimerLogonRetry->SetEnabled(false);
+    TimerLogonRetry->SetTag(0);
+}
+
+void TAccount::TimerLogonRetryTimer()
+{
+    TimerLogonRetry->SetEnabled(false);
+    TryLogon();
+}
+
+void TAccount::PanelSaldoClick()
+{
+    if (TimerLogonRetry->Enabled()) {
+        TimerLogonRetryTimer();
+        return;
+    }
+    RequestBalance();
 }
 
 void TAccount::RequestBalance()
@@ -72,6 +118,7 @@ void TAccount::SetPrices(qint64 Domestic, qint64 Foreign)
 {
     FDomesticPrice = Domestic;
     FForeignPrice = Foreign;
+    FPricesKnown = true;
     emit PricesChanged();
 }
 
@@ -81,16 +128,23 @@ void TAccount::FillSenderNumbers()
     emit SenderNumbersChanged();
 }
 
-void TAccount::RequestDone(const AnsiString& R, const AnsiString& Response, quint8 Kind)
+void TAccount::RequestDone(const AnsiString& R, const AnsiString& Response, quint8 Kind, TRequestId Id)
 {
     emit Traffic(Response, false);
     if (R == "ERR" || R == "ERR2") {
         FShowStatus("FEJL: " + R, 1, 0, true);
-        emit Failed(Kind, R);
+        // Only the logon still waited for is tried again: an older one that
+        // fails late has been overtaken by a newer logon.
+        if (Kind == rkLogin && Id != 0 && Id == FLogonRequest && FLogonState == lsChecking)
+            ScheduleLogonRetry(R);
+        emit Failed(Kind, R, Id);
         return;
     }
     switch (Kind) {
     case rkLogin:
+        // The service answered: whatever it said, trying again is over. A
+        // refusal (a wrong password) is never tried again by itself.
+        StopLogonRetry();
         if (R.isEmpty()) {
             SetLogonState(lsLoggedOn);
             FShowStatus("Mobilnummer og adgangskode er i orden", 2, 5, true);
@@ -109,6 +163,8 @@ void TAccount::RequestDone(const AnsiString& R, const AnsiString& Response, quin
         FBalance = Display;
         emit BalanceChanged(Display);
         FShowStatus("Saldo modtaget", 2, 5, true);
+        const int Threshold = ReadSetting(FSettings, SettingsKeys::AdvarSaldoUnder);
+        if (LowBalanceNoticeDue(R, Threshold, FLowBalanceWarned)) emit BalanceLow(Display, Threshold);
         break;
     }
     case rkPricePlan:
@@ -118,7 +174,7 @@ void TAccount::RequestDone(const AnsiString& R, const AnsiString& Response, quin
     case rkRemoteContacts:
     case rkSendMessage:
     case rkScheduleMessage:
-        emit Answered(Kind, R);
+        emit Answered(Kind, R, Id);
         break;
     default:
         break;

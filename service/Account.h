@@ -13,11 +13,18 @@
 
 class TIniFile;
 
+// Tells one request from every other of the run, so that an answer finds
+// the request it belongs to whatever order the answers come in. 0 is no
+// request.
+using TRequestId = quint64;
+
 class TAccount : public QObject {
     Q_OBJECT
 public:
-    // Starts one request on its way; its answer comes back to RequestDone.
-    using TStartRequest = std::function<void(const AnsiString& Request, const AnsiString& ResultTag, TRequestKind Kind)>;
+    // Starts one request on its way; its answer comes back to RequestDone
+    // with the same Id.
+    using TStartRequest = std::function<void(const AnsiString& Request, const AnsiString& ResultTag, TRequestKind Kind,
+                                             TRequestId Id)>;
     // The window's status line (text, colour 1 red / 2 green, seconds
     // before it returns to "Klar", whether the text goes to the log).
     using TShowStatus = std::function<void(const AnsiString& Text, int Colour, int Seconds, bool Log)>;
@@ -32,27 +39,40 @@ public:
     qint64 DomesticPrice() const { return FDomesticPrice; }
     qint64 ForeignPrice() const { return FForeignPrice; }
     void SetPrices(qint64 Domestic, qint64 Foreign);
+    // Whether a price plan has been received (or set) since the start.
+    bool PricesKnown() const { return FPricesKnown; }
     const QList<AnsiString>& SenderNumbers() const { return FSenderNumbers; }
     // The last request body built, credentials filled in.
     const AnsiString& LastRequest() const { return FRequest; }
     TSwitchTimer& BalanceTimer() { return *TimerCheckSaldo; }
+    // On while a logon that failed on the way waits for its next try; its
+    // interval is the wait.
+    TSwitchTimer& LogonRetryTimer() { return *TimerLogonRetry; }
 
     // The first activation: a logon check where the user asked for one,
     // else the account counts as logged on and is asked for its figures.
     void Start();
+    // A logon asked for (start-up, new credentials saved): the waits between
+    // tries after a failure start again from the first.
     void Logon();
     void RequestBalance();
     void RequestPricePlan();
     void FillSenderNumbers();
     // Sends Template (a request body without credentials) with this
-    // account's number and password digest filled in.
-    void Request(const AnsiString& Template, const AnsiString& ResultTag, TRequestKind Kind);
-    void RequestDone(const AnsiString& Result, const AnsiString& Response, quint8 Kind);
+    // account's number and password digest filled in. The Id comes back
+    // with the answer, in Answered or Failed.
+    TRequestId Request(const AnsiString& Template, const AnsiString& ResultTag, TRequestKind Kind);
+    void RequestDone(const AnsiString& Result, const AnsiString& Response, quint8 Kind, TRequestId Id = 0);
 
     // The balance timer's rules.
     void StartBalanceTimer();
     void ArmQuickPoll();
     void TimerCheckSaldoTimer();
+    // The wait after a failed logon is over: the logon is tried again.
+    void TimerLogonRetryTimer();
+    // A click on the balance panel: while a failed logon waits for its next
+    // try, it is tried at once; otherwise the balance is fetched.
+    void PanelSaldoClick();
 
 signals:
     void LogonStateChanged(TLogonState State);
@@ -62,17 +82,31 @@ signals:
     // Every request as sent and every answer as received, for the debug log.
     void Traffic(const AnsiString& Text, bool Outgoing);
     // The result of a request the account does not handle itself (contacts,
-    // sending), for the page that asked. A receiver handles its own errors.
-    void Answered(quint8 Kind, const AnsiString& Result);
+    // sending), for the page that asked, with the Id Request gave it. A
+    // receiver handles its own errors.
+    void Answered(quint8 Kind, const AnsiString& Result, TRequestId Id);
     // A request that got no answer ("ERR") or no result in it ("ERR2").
-    void Failed(quint8 Kind, const AnsiString& Result);
+    void Failed(quint8 Kind, const AnsiString& Result, TRequestId Id);
+    // The balance just fell below the amount the user wants to be warned at
+    // (whole kroner); once each time it falls, not at every poll.
+    void BalanceLow(const AnsiString& Balance, int ThresholdKroner);
 
 private:
     int NormalBalanceInterval() const;
+    // Sends the Login request, keeping the waits between tries as they are.
+    void TryLogon();
+    void ScheduleLogonRetry(const AnsiString& Sentinel);
+    void StopLogonRetry();
     const TIniFile& FSettings;
     TStartRequest FStart;
     TShowStatus FShowStatus;
     TSwitchTimer* TimerCheckSaldo;
+    TSwitchTimer* TimerLogonRetry;
+    TRequestId FLastId = 0;
+    // The Login request whose failure is tried again; older ones are not.
+    TRequestId FLogonRequest = 0;
+    bool FLowBalanceWarned = false;
+    bool FPricesKnown = false;
     TLogonState FLogonState = lsNone;
     AnsiString FRequest;
     AnsiString FBalance;

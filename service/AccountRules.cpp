@@ -1,4 +1,5 @@
 #include "service/AccountRules.h"
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -140,4 +141,46 @@ void OnBalanceAnswer(TSwitchTimer& Timer, const AnsiString& DisplayForm, const A
     }
     Timer.SetTag(0);
     StartBalanceTimer(Timer, NormalIntervalMs);
+}
+
+int NextLogonRetryMs(int PreviousMs, int CapMs)
+{
+    const int Cap = std::max(CapMs, FirstLogonRetryMs);
+    if (PreviousMs <= 0) return FirstLogonRetryMs;
+    return int(std::min<qint64>(qint64(PreviousMs) * 2, Cap));
+}
+
+AnsiString WaitText(int Ms)
+{
+    const int Seconds = (std::max(Ms, 0) + 999) / 1000;
+    if (Seconds >= 60 && Seconds % 60 == 0) {
+        const int Minutes = Seconds / 60;
+        return AnsiString::number(Minutes) + (Minutes == 1 ? " minut" : " minutter");
+    }
+    return AnsiString::number(Seconds) + (Seconds == 1 ? " sekund" : " sekunder");
+}
+
+AnsiString LogonRetryStatus(const AnsiString& Sentinel, int WaitMs)
+{
+    // "ERR": no answer at all; "ERR2": an answer that was not the service's.
+    const AnsiString What = Sentinel == "ERR2" ? "Uventet svar fra Pelko" : "Ingen forbindelse til Pelko";
+    return What + QStringToAnsi(QString::fromUtf8(" - prøver igen om ")) + WaitText(WaitMs);
+}
+
+bool LowBalanceNoticeDue(const AnsiString& Answer, int ThresholdKroner, bool& Warned)
+{
+    if (ThresholdKroner <= 0) {
+        Warned = false;
+        return false;
+    }
+    // Compared as the balance is shown: rounded to whole øre.
+    qint64 Ore = 0;
+    if (!ParseDecimalRounded(Answer, 2, Ore)) return false;
+    if (Ore >= qint64(ThresholdKroner) * 100) {
+        Warned = false;
+        return false;
+    }
+    if (Warned) return false;
+    Warned = true;
+    return true;
 }

@@ -40,3 +40,22 @@ void ArmQuickPoll(TSwitchTimer& Timer);
 // three polls; anything else returns to the normal interval.
 void OnBalanceAnswer(TSwitchTimer& Timer, const AnsiString& DisplayForm, const AnsiString& ShownBalance,
                      int NormalIntervalMs);
+
+// Trying the logon again after it failed on the way ("ERR" or "ERR2"): the
+// first try half a minute later, each further wait twice the one before,
+// never longer than Cap (the balance interval) and never shorter than the
+// first wait. PreviousMs is the last wait, 0 before the first.
+inline constexpr int FirstLogonRetryMs = 30000;
+int NextLogonRetryMs(int PreviousMs, int CapMs);
+// A wait as the status line says it: "30 sekunder", "1 minut", "8 minutter".
+AnsiString WaitText(int Ms);
+// What the status line says while the program waits to try again.
+AnsiString LogonRetryStatus(const AnsiString& Sentinel, int WaitMs);
+
+// The low-balance notice. Answer is a balance answer as received,
+// ThresholdKroner the setting (0 or less: no notice). True once each time
+// the balance falls below the threshold: Warned is set then, and cleared
+// by a balance at or above it (or by the notice being off), so that the
+// polls that follow, still below, stay quiet. An answer that is no number
+// decides nothing.
+bool LowBalanceNoticeDue(const AnsiString& Answer, int ThresholdKroner, bool& Warned);

@@ -71,6 +71,7 @@ TSetupValues LoadSetupValues(const TIniFile& Ini)
     V.HentSaldoMinutter = std::clamp(ReadSetting(Ini, HentSaldoMinutter), HentSaldoMin, HentSaldoMax);
     V.StartMedWindows = ReadSetting(Ini, StartMedWindows);
     V.SendTilTray = ReadSetting(Ini, SendTilTray);
+    V.AdvarSaldoUnder = std::clamp(ReadSetting(Ini, AdvarSaldoUnder), AdvarSaldoMin, AdvarSaldoMax);
     return V;
 }
 
@@ -91,6 +92,9 @@ void SaveSetupValues(TIniFile& Ini, const TSetupValues& V, bool PasswordEdited)
     Add(HentSaldoMinutter.Name, AnsiString::number(V.HentSaldoMinutter));
     Add(StartMedWindows.Name, Flag(V.StartMedWindows));
     Add(SendTilTray.Name, Flag(V.SendTilTray));
+    const bool AdvarSaldoStored = !ReadSetting(Ini, TStringKey{AdvarSaldoUnder.Name, ""}).isEmpty();
+    if (V.AdvarSaldoUnder != AdvarSaldoUnder.Default || AdvarSaldoStored)
+        Add(AdvarSaldoUnder.Name, AnsiString::number(V.AdvarSaldoUnder));
     Ini.WriteStrings(::Section(), Values);
 }
 

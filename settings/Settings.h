@@ -20,6 +20,8 @@ inline constexpr TIntKey BekraeftAfsendelseAntal{"Bekræft afsendelse ved antal"
 inline constexpr TIntKey HentSaldoMinutter{"Hent saldo antal minutter", 10};
 inline constexpr TBoolKey StartMedWindows{"Start sammen med Windows", false};
 inline constexpr TBoolKey SendTilTray{"Send til tray", false};
+// Whole kroner; 0 is no low-balance notice.
+inline constexpr TIntKey AdvarSaldoUnder{"Advar ved saldo under", 0};
 inline constexpr TStringKey KlientVersion{"Klient version", ""};
 }
 
@@ -57,11 +59,13 @@ struct TSetupValues {
     int HentSaldoMinutter = 10;
     bool StartMedWindows = false;
     bool SendTilTray = false;
+    int AdvarSaldoUnder = 0;
 };
 
 // Ranges of the setup page's whole-number fields.
 inline constexpr int BekraeftAfsendelseMin = 0, BekraeftAfsendelseMax = 999;
 inline constexpr int HentSaldoMin = 10, HentSaldoMax = 60;
+inline constexpr int AdvarSaldoMin = 0, AdvarSaldoMax = 99999;
 
 // The setup page's whole-number fields hold the ASCII digits the settings
 // file holds, whatever digits the user's locale writes. A field's value for
@@ -78,5 +82,7 @@ bool WholeNumberFieldAccepts(QChar C);
 TSetupValues LoadSetupValues(const TIniFile& Ini);
 // Writes the page's values in the page's order, in one replacement of the
 // file (a failed save leaves every old value); the password is hashed and
-// written only when it was edited.
+// written only when it was edited. The low-balance amount is written only
+// when it is set or the file already holds it, so that a save that leaves
+// it off writes the file as before it existed.
 void SaveSetupValues(TIniFile& Ini, const TSetupValues& Values, bool PasswordEdited);

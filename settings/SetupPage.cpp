@@ -38,6 +38,7 @@ TSetupPage::TSetupPage(QWidget* Area, TPageHost& Host, TIniFile& Settings, std::
     , CheckBekraeftAfsendelse(PageControl<QCheckBox>(Area, "CheckBekraeftAfsendelse"))
     , SpinBekraeftAfsendelse(PageControl<TWholeNumberSpin>(Area, "SpinBekraeftAfsendelse"))
     , SpinHentSaldo(PageControl<TWholeNumberSpin>(Area, "SpinHentSaldo"))
+    , SpinAdvarSaldo(PageControl<TWholeNumberSpin>(Area, "SpinAdvarSaldo"))
     , CheckStartMedWindows(PageControl<QCheckBox>(Area, "CheckStartMedWindows"))
     , CheckSendTilTray(PageControl<QCheckBox>(Area, "CheckSendTilTray"))
 {
@@ -68,6 +69,7 @@ void TSetupPage::TabSheetSetupShow()
     CheckBekraeftAfsendelse->setChecked(V.BekraeftAfsendelse);
     SpinBekraeftAfsendelse->setValue(V.BekraeftAfsendelseAntal);
     SpinHentSaldo->setValue(V.HentSaldoMinutter);
+    SpinAdvarSaldo->setValue(V.AdvarSaldoUnder);
     CheckStartMedWindows->setChecked(V.StartMedWindows);
     CheckSendTilTray->setChecked(V.SendTilTray);
     FMobilnummerEdited = false;
@@ -85,6 +87,7 @@ void TSetupPage::BtnGemSetupClick()
     V.BekraeftAfsendelse = CheckBekraeftAfsendelse->isChecked();
     V.BekraeftAfsendelseAntal = SpinBekraeftAfsendelse->CommittedValue();
     V.HentSaldoMinutter = SpinHentSaldo->CommittedValue();
+    V.AdvarSaldoUnder = SpinAdvarSaldo->CommittedValue();
     V.StartMedWindows = CheckStartMedWindows->isChecked();
     V.SendTilTray = CheckSendTilTray->isChecked();
     SaveSetupValues(FSettings, V, FAdgangskodeEdited);

@@ -1,6 +1,7 @@
 #pragma once
 // The setup page ("Opsætning"): the number and password, the confirmation
-// and balance settings, start with the desktop and start in the tray. It
+// and balance settings (the low-balance notice among them), start with the
+// desktop and start in the tray. It
 // shows what is stored each time it is opened and stores it on "Gem".
 #include <QObject>
 #include <functional>
@@ -36,6 +37,7 @@ private:
     QCheckBox* CheckBekraeftAfsendelse;
     TWholeNumberSpin* SpinBekraeftAfsendelse;
     TWholeNumberSpin* SpinHentSaldo;
+    TWholeNumberSpin* SpinAdvarSaldo;
     QCheckBox* CheckStartMedWindows;
     QCheckBox* CheckSendTilTray;
     bool FMobilnummerEdited = false;

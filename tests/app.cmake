@@ -22,3 +22,5 @@ foreach(screen desktop laptop 2x)
 endforeach()
 # What the imports tell the user, and exports imported through the real window.
 pv_add_test(NAME tst_import_window LIBS pvgui SOURCES app/tst_import_window.cpp)
+pv_add_test(NAME tst_account LIBS pvcore SOURCES app/tst_account.cpp)
+pv_add_test(NAME tst_compose_safety LIBS pvgui SOURCES app/tst_compose_safety.cpp)

@@ -151,11 +151,18 @@ private slots:
         TScriptedPrompter P;
         auto F = Make(Dir, P, DeadEndpoint());
         F->ApplicationEventsActivate();
-        QTRY_COMPARE_WITH_TIMEOUT(F->StatusText(), QString("FEJL: ERR"), 60000);
-        QCOMPARE(F->Account().LogonState(), lsChecking); // no retry, still waiting for a usable logon
+        // The failure is logged as it always was; the status line tells of
+        // the next try.
+        QTRY_COMPARE_WITH_TIMEOUT(F->StatusText(),
+                                  QString::fromUtf8("Ingen forbindelse til Pelko - prøver igen om 30 sekunder"), 60000);
+        QVERIFY(LogTexts(Dir).contains("FEJL: ERR"));
+        QCOMPARE(F->Account().LogonState(), lsChecking); // still waiting for a usable logon
+        QVERIFY(F->Account().LogonRetryTimer().Enabled());
         QVERIFY(Controls(F).MemoDebugLog()->PlainText().endsWith("Modtager: "));
-        F->PanelSaldoClick(); // not logged on: nothing goes out
-        QCOMPARE(Controls(F).MemoDebugLog()->PlainText().count("Sender: "), 1);
+        F->PanelSaldoClick(); // not logged on: the click tries the logon again at once
+        QCOMPARE(Controls(F).MemoDebugLog()->PlainText().count("Sender: "), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(F->StatusText(),
+                                  QString::fromUtf8("Ingen forbindelse til Pelko - prøver igen om 1 minut"), 60000);
     }
 
     void LogonCheckSwitchedOff()
@@ -232,7 +239,7 @@ private slots:
         QCOMPARE(F->Account().LastRequest().count("<cellphone>"), 1);
         QCOMPARE(F->Account().LastRequest().count("</password>"), 1);
         QVERIFY(!Controls(F).MemoDebugLog()->PlainText().contains(QString::fromLatin1(Digest)));
-        QTRY_COMPARE_WITH_TIMEOUT(F->StatusText(), QString("FEJL: ERR"), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(LogTexts(Dir).contains("FEJL: ERR"), 60000);
     }
 
     void AnswersHandledWithoutNetwork()

@@ -156,7 +156,8 @@ private slots:
         // Read as the user reads it: entities and UTF-8 decoded, markup as text.
         QCOMPARE(P.Texts("Error").first(),
                  QString::fromUtf8("SMS´en blev ikke sendt. Fejl: For lav saldo: 5 øre & <b>mere</b>"));
-        QCOMPARE(F->StatusText(), QString("Klar - SMS afsendelse fejlede"));
+        // The status line also tells where the text went (back into the composer).
+        QCOMPARE(F->StatusText(), QString("Klar - SMS afsendelse fejlede - teksten er lagt tilbage i \"Besked tekst\""));
         QVERIFY(LogTexts(Dir).contains("SMS afsendelse fejlede"));
         QVERIFY(!F->Account().BalanceTimer().Tag()); // no quick poll
         // The record of the failed send stays.

@@ -154,6 +154,7 @@ void TTestUi::controls_data()
     Row("CheckBekraeftAfsendelse", "QCheckBox", "Bekræft afsendelse når der skal sendes flere end");
     Row("SpinBekraeftAfsendelse", "TWholeNumberSpin");
     Row("SpinHentSaldo", "TWholeNumberSpin");
+    Row("SpinAdvarSaldo", "TWholeNumberSpin");
     Row("CheckStartMedWindows", "QCheckBox", "Start Pelko Vivozav op sammen med Windows");
     Row("CheckSendTilTray", "QCheckBox", "Send Pelko Vivozav til tray ved opstart");
     Row("BtnGemSetup", "QPushButton", "&Gem");
@@ -195,7 +196,8 @@ void TTestUi::sheetLabels_data()
     Rows("TabSheetStdBeskeder", {"Beskrivelse", "Tekst"});
     Rows("TabSheetSendteBeskeder", {"Dobbelt klik i listen for at slette"});
     Rows("TabSheetLog", {"Dobbelt klik i listen for at slette"});
-    Rows("TabSheetSetup", {"Mobilnummer", "Adgangskode", "beskeder", "Hent saldo for hver antal minutter"});
+    Rows("TabSheetSetup", {"Mobilnummer", "Adgangskode", "beskeder", "Hent saldo for hver antal minutter",
+                           "Advar når saldoen er under kr."});
     Rows("TabSheetOm", {"Hjemmeside:", "Mail:",
                         "BEMÆRK: Udvikleren af dette program er ikke ansat ved Pelko og har intet med Pelko "
                         "at gøre bortset fra at være kunde. Send derfor venligst spørgsmål angående dette "
@@ -242,6 +244,7 @@ void TTestUi::spinRanges_data()
 
     QTest::newRow("confirm above") << "SpinBekraeftAfsendelse" << 0 << 999 << 0;
     QTest::newRow("balance minutes") << "SpinHentSaldo" << 10 << 60 << 10;
+    QTest::newRow("low balance") << "SpinAdvarSaldo" << 0 << 99999 << 0;
 }
 
 void TTestUi::spinRanges()
@@ -427,7 +430,7 @@ void TTestUi::tabOrder_data()
     QTest::newRow("Opsætning") << "TabSheetSetup"
                                << QStringList{"EditMobilnummer", "EditAdgangskode", "CheckMobilOgKode",
                                               "CheckBekraeftAfsendelse", "SpinBekraeftAfsendelse",
-                                              "SpinHentSaldo", "BtnGemSetup", "BtnAnnullerSetup",
+                                              "SpinHentSaldo", "SpinAdvarSaldo", "BtnGemSetup", "BtnAnnullerSetup",
                                               "CheckStartMedWindows", "CheckSendTilTray"};
 }
 

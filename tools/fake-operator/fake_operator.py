@@ -50,15 +50,28 @@ Control (plain HTTP on 127.0.0.1, CONTROL port):
     "mobile": str, "password": str (plain), "login_self_closing": bool,
     "contacts": [{"first":..,"last":..,"number":..}, ..],
     "refuse_send": {"code": int, "error": str, "count": n,
-                    "text": str, "hold": true}
+                    "text": str, "hold": true|str}
                                 refuse the next n sends; with "text" only
                                 sends of exactly that message text; with
                                 "hold" the refusal is not answered until
                                 "release": true (or 60 s), so a test decides
-                                when it arrives, not the machine's load
-    "release": true             let held answers go
+                                when it arrives, not the machine's load. A
+                                list of such rules replaces the rules there
+                                are (each send takes the first that fits);
+                                null removes them. A "hold" that is a name
+                                waits for "release" with that name
+    "release": true|str         let held answers go (all, or those held
+                                under that name)
+    "down": false|true|"close"|int
+                                the service goes away until "down": false:
+                                true or "close" closes every connection at
+                                once (no TLS, no answer); a number (200 to
+                                599) answers every request with that status
+                                and a page that is no SOAP answer (503: the
+                                service is unavailable; 200: an answer
+                                without a result) and records the request
   GET /requests  {"requests": [base64 of request line + headers + body, ..]}
-  GET /state     {"balance": .., "sent": [..]}
+  GET /state     {"balance": .., "sent": [..], "queued": n, "down": ..}
 
 Stop it with SIGTERM.
 """
@@ -113,7 +126,7 @@ def md5hex(text):
 class State:
     def __init__(self, args):
         self.lock = threading.Lock()
-        self.released = threading.Event()
+        self.held = {}           # name of a hold ('' for true) -> its Event
         self.args = args
         self.queue = []          # misbehaviour entries, each with a remaining count
         self.requests = []       # raw request bytes
@@ -134,8 +147,9 @@ class State:
             {'first': 'Birthe', 'last': '\u00c6r\u00f8 & S\u00f8n', 'number': '+4531415926'},
             {'first': 'Hans', 'last': '<Andersen>', 'number': '+4740506070'},
         ]
-        self.refuse_send = None
+        self.refuse_send = []
         self.sent = []
+        self.down = False
 
     def next_behaviour(self):
         with self.lock:
@@ -166,7 +180,11 @@ class Answer:
         self.status = status
         self.result = result      # text of the result element (already XML)
         self.fault = fault
-        self.hold = False         # wait for "release" before answering
+        self.hold = None          # name of the "release" to wait for before answering
+
+
+def hold_name(hold):
+    return '' if hold is True else str(hold)
 
 
 def service_answer(state, body):
@@ -185,12 +203,14 @@ def service_answer(state, body):
                 return Answer(op, result='<ResultCode>2</ResultCode><ErrorString>%s</ErrorString>'
                               % xml_escape(REFUSE_CREDENTIALS))
             text = element(body, b'smscontents').decode('utf-8', 'replace')
-            r = state.refuse_send
-            if r and r.get('count', 1) > 0 and ('text' not in r or xml_unescape(text) == r['text']):
+            r = next((r for r in state.refuse_send if r.get('count', 1) > 0
+                      and ('text' not in r or xml_unescape(text) == r['text'])), None)
+            if r:
                 r['count'] = r.get('count', 1) - 1
                 ans = Answer(op, result='<ResultCode>%d</ResultCode><ErrorString>%s</ErrorString>'
                              % (int(r.get('code', 1)), xml_escape(r.get('error', ''))))
-                ans.hold = bool(r.get('hold'))
+                if r.get('hold'):
+                    ans.hold = hold_name(r['hold'])
                 return ans
             numbers = [n.decode('utf-8', 'replace') for n in re.findall(rb'<string>(.*?)</string>', element(body, b'smsTo'), re.S)]
             if not numbers:
@@ -366,13 +386,20 @@ class ServiceHandler(http.server.BaseHTTPRequestHandler):
         body = self._read_body()
         self._record()
         st = self.server.state
+        down = st.down
+        if type(down) is int:
+            # Away behind a front that still answers; queued misbehaviour waits.
+            self._send_simple(down, b'<html><body>Service Unavailable</body></html>', 'text/html')
+            return
         beh = st.next_behaviour()
         if self.path.split('?')[0] != '/SmsSender.asmx':
             self._send_simple(404, b'<html><body>Not found</body></html>', 'text/html')
             return
         ans = service_answer(st, body)
-        if ans.hold:
-            st.released.wait(60)
+        if ans.hold is not None:
+            with st.lock:
+                released = st.held.setdefault(ans.hold, threading.Event())
+            released.wait(60)
         if 'delay' in beh:
             time.sleep(float(beh['delay']))
         if 'raw' in beh or 'raw_b64' in beh:
@@ -505,7 +532,8 @@ class ControlHandler(http.server.BaseHTTPRequestHandler):
             self._json({'requests': reqs})
         elif self.path == '/state':
             with st.lock:
-                self._json({'balance': str(st.balance), 'sent': st.sent, 'queued': len(st.queue)})
+                self._json({'balance': str(st.balance), 'sent': st.sent, 'queued': len(st.queue),
+                            'down': st.down})
         else:
             self._json({'error': 'not found'}, 404)
 
@@ -519,10 +547,14 @@ class ControlHandler(http.server.BaseHTTPRequestHandler):
         st = self.server.state
         try:
             with st.lock:
-                if cmd.get('release'):
-                    st.released.set()
+                rel = cmd.get('release')
+                if rel is True:
+                    for ev in st.held.values():
+                        ev.set()
+                elif rel:
+                    st.held.setdefault(str(rel), threading.Event()).set()
                 if cmd.get('reset'):
-                    st.released.clear()
+                    st.held = {}
                     st.queue = []
                     st.requests = []
                     st.restore()
@@ -550,11 +582,23 @@ class ControlHandler(http.server.BaseHTTPRequestHandler):
                 if 'contacts' in cmd:
                     st.contacts = list(cmd['contacts'])
                 if 'refuse_send' in cmd:
-                    st.refuse_send = dict(cmd['refuse_send']) if cmd['refuse_send'] else None
-                    if st.refuse_send is not None:
-                        st.refuse_send.setdefault('count', 1)
-                        if st.refuse_send.get('hold'):
-                            st.released.clear()
+                    rules = cmd['refuse_send'] or []
+                    if isinstance(rules, dict):
+                        rules = [rules]
+                    st.refuse_send = []
+                    for r in rules:
+                        r = dict(r)
+                        r.setdefault('count', 1)
+                        if r.get('hold'):
+                            # A new hold waits for a new release.
+                            st.held[hold_name(r['hold'])] = threading.Event()
+                        st.refuse_send.append(r)
+                if 'down' in cmd:
+                    down = cmd['down']
+                    if not (down is False or down is True or down == 'close'
+                            or (type(down) is int and 200 <= down <= 599)):
+                        raise ValueError('down: false, true, "close" or a status')
+                    st.down = down
         except (InvalidOperation, TypeError, ValueError) as e:
             self._json({'error': str(e)}, 400)
             return
@@ -574,6 +618,10 @@ class TlsServer(http.server.ThreadingHTTPServer):
 
     def get_request(self):
         sock, addr = self.socket.accept()
+        if self.state.down is True or self.state.down == 'close':
+            # Away: the connection ends before anything is said on it.
+            sock.close()
+            raise OSError('the service is down')
         # Head and body go out as separate writes; without this, Nagle's rule
         # and the client's delayed ACK add some 40 ms to every answer.
         sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)

@@ -1,0 +1,416 @@
+// The account's rules without a window: every answer finds its own request,
+// a logon that failed on the way is tried again with growing waits, the
+// low-balance notice comes once per fall, and the cost of a send is weighed
+// against the balance.
+#include "messages/Composer.h"
+#include "service/Account.h"
+#include "service/AccountRules.h"
+#include "settings/Settings.h"
+#include "support/TestDir.h"
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+struct TSent {
+    AnsiString Tag;
+    TRequestKind Kind;
+    TRequestId Id;
+};
+
+struct TShown {
+    AnsiString Text;
+    int Colour;
+    bool Log;
+};
+
+// An account on a settings file of its own, whose requests go nowhere:
+// each is noted, and the test hands in the answers.
+struct TAccountFixture {
+    TTestDir Dir;
+    TIniFile Settings{Dir.File("PelkoVivozav.ini")};
+    QList<TSent> Sent;
+    QList<TShown> Shown;
+    TAccount Account{Settings,
+                     [this](const AnsiString&, const AnsiString& Tag, TRequestKind Kind, TRequestId Id) {
+                         Sent.append({Tag, Kind, Id});
+                     },
+                     [this](const AnsiString& Text, int Colour, int, bool Log) { Shown.append({Text, Colour, Log}); }};
+
+    explicit TAccountFixture(const QByteArray& Extra = {})
+    {
+        Dir.Write("PelkoVivozav.ini", "[System]\r\nMobilnummer=20202020\r\nAdgangskode=" + Md5Hex("x") + "\r\n" + Extra);
+    }
+    int Logons() const
+    {
+        int N = 0;
+        for (const TSent& S : Sent) N += S.Kind == rkLogin;
+        return N;
+    }
+    TRequestId LastId() const { return Sent.isEmpty() ? 0 : Sent.last().Id; }
+    // The answer to the last request sent.
+    void Answer(const AnsiString& Result) { Account.RequestDone(Result, "raw", Sent.last().Kind, Sent.last().Id); }
+    AnsiString Status() const { return Shown.isEmpty() ? AnsiString() : Shown.last().Text; }
+};
+
+AnsiString Ansi(const char* Utf8) { return QStringToAnsi(QString::fromUtf8(Utf8)); }
+}
+
+class TstAccount : public QObject {
+    Q_OBJECT
+private slots:
+    // ---- Each answer finds its own request ----------------------------------
+
+    void AnswersCarryTheirRequestsId()
+    {
+        TAccountFixture A;
+        A.Account.SetLogonState(lsLoggedOn);
+        QSignalSpy Answered(&A.Account, &TAccount::Answered);
+        QSignalSpy Failed(&A.Account, &TAccount::Failed);
+        const TRequestId First = A.Account.Request("<SendMessage/>", "<SendMessageResult>", rkSendMessage);
+        const TRequestId Second = A.Account.Request("<SendMessage/>", "<SendMessageResult>", rkSendMessage);
+        QVERIFY(First != 0 && Second != 0 && First != Second);
+        QCOMPARE(A.Sent.at(0).Id, First);
+        QCOMPARE(A.Sent.at(1).Id, Second);
+
+        // Answered the other way round: each keeps its own Id.
+        A.Account.RequestDone("<ResultCode>0</ResultCode>", "raw", rkSendMessage, Second);
+        A.Account.RequestDone("ERR", "", rkSendMessage, First);
+        QCOMPARE(Answered.size(), 1);
+        QCOMPARE(Answered.first().at(2).value<TRequestId>(), Second);
+        QCOMPARE(Failed.size(), 1);
+        QCOMPARE(Failed.first().at(1).toByteArray(), QByteArray("ERR"));
+        QCOMPARE(Failed.first().at(2).value<TRequestId>(), First);
+    }
+
+    // ---- The logon comes back by itself -------------------------------------
+
+    void RetryWaits_data()
+    {
+        QTest::addColumn<int>("CapMs");
+        QTest::addColumn<QList<int>>("Waits");
+        QTest::newRow("ten minutes") << 600000 << QList<int>{30000, 60000, 120000, 240000, 480000, 600000, 600000};
+        QTest::newRow("an hour") << 3600000
+                                 << QList<int>{30000, 60000, 120000, 240000, 480000, 960000, 1920000, 3600000, 3600000};
+        QTest::newRow("cap below the first wait") << 10000 << QList<int>{30000, 30000};
+        QTest::newRow("no cap") << 0 << QList<int>{30000, 30000};
+    }
+    void RetryWaits()
+    {
+        QFETCH(int, CapMs);
+        QFETCH(QList<int>, Waits);
+        int Previous = 0;
+        for (int Expected : Waits) {
+            Previous = NextLogonRetryMs(Previous, CapMs);
+            QCOMPARE(Previous, Expected);
+        }
+    }
+
+    void WaitTexts_data()
+    {
+        QTest::addColumn<int>("Ms");
+        QTest::addColumn<QByteArray>("Text");
+        QTest::newRow("half a minute") << 30000 << QByteArray("30 sekunder");
+        QTest::newRow("one second") << 1000 << QByteArray("1 sekund");
+        QTest::newRow("part of a second") << 1 << QByteArray("1 sekund");
+        QTest::newRow("one minute") << 60000 << QByteArray("1 minut");
+        QTest::newRow("eight minutes") << 480000 << QByteArray("8 minutter");
+        QTest::newRow("an hour") << 3600000 << QByteArray("60 minutter");
+        QTest::newRow("not whole minutes") << 90000 << QByteArray("90 sekunder");
+    }
+    void WaitTexts()
+    {
+        QFETCH(int, Ms);
+        QFETCH(QByteArray, Text);
+        QCOMPARE(WaitText(Ms), Text);
+    }
+
+    void FailedLogonIsTriedAgainWithGrowingWaits_data()
+    {
+        QTest::addColumn<QByteArray>("Minutes");
+        QTest::addColumn<QByteArray>("Sentinel");
+        QTest::addColumn<QList<int>>("Waits");
+        QTest::addColumn<QByteArray>("FirstStatus");
+        const QList<int> TenMinutes{30000, 60000, 120000, 240000, 480000, 600000, 600000};
+        QTest::newRow("no connection") << QByteArray() << QByteArray("ERR") << TenMinutes
+                                       << Ansi("Ingen forbindelse til Pelko - prøver igen om 30 sekunder");
+        QTest::newRow("an answer that is no answer") << QByteArray() << QByteArray("ERR2") << TenMinutes
+                                                     << Ansi("Uventet svar fra Pelko - prøver igen om 30 sekunder");
+        QTest::newRow("balance every 15 minutes")
+            << QByteArray("15") << QByteArray("ERR")
+            << QList<int>{30000, 60000, 120000, 240000, 480000, 900000, 900000}
+            << Ansi("Ingen forbindelse til Pelko - prøver igen om 30 sekunder");
+        // A stored 0 stops the balance refresh, not the logon's tries.
+        QTest::newRow("balance never") << QByteArray("0") << QByteArray("ERR") << TenMinutes
+                                       << Ansi("Ingen forbindelse til Pelko - prøver igen om 30 sekunder");
+    }
+    void FailedLogonIsTriedAgainWithGrowingWaits()
+    {
+        QFETCH(QByteArray, Minutes);
+        QFETCH(QByteArray, Sentinel);
+        QFETCH(QList<int>, Waits);
+        QFETCH(QByteArray, FirstStatus);
+        TAccountFixture A(Minutes.isEmpty() ? QByteArray() : "Hent saldo antal minutter=" + Minutes + "\r\n");
+        TSwitchTimer& Retry = A.Account.LogonRetryTimer();
+        A.Account.Logon();
+        QCOMPARE(A.Logons(), 1);
+        QVERIFY(!Retry.Enabled());
+        for (int I = 0; I < Waits.size(); ++I) {
+            A.Answer(Sentinel);
+            QCOMPARE(A.Account.LogonState(), lsChecking);
+            QVERIFY(Retry.Enabled());
+            QVERIFY(Retry.Pending());
+            QCOMPARE(Retry.Interval(), Waits[I]);
+            // The failure is logged as it always was; the wait is told on the
+            // status line only, in red.
+            QCOMPARE(A.Shown.at(A.Shown.size() - 2).Text, "FEJL: " + Sentinel);
+            QVERIFY(A.Shown.at(A.Shown.size() - 2).Log);
+            QVERIFY(!A.Shown.last().Log);
+            QCOMPARE(A.Shown.last().Colour, 1);
+            QVERIFY(A.Status().endsWith(Ansi(" - prøver igen om ") + WaitText(Waits[I])));
+            if (I == 0) QCOMPARE(A.Status(), FirstStatus);
+            A.Account.TimerLogonRetryTimer();
+            QVERIFY(!Retry.Enabled());
+            QCOMPARE(A.Logons(), I + 2);
+            QCOMPARE(A.Status(), AnsiString("Tester mobilnummer og adgangskode"));
+        }
+
+        // The service answers at last: logged on, and no more tries.
+        A.Answer("");
+        QCOMPARE(A.Account.LogonState(), lsLoggedOn);
+        QVERIFY(!Retry.Enabled());
+        // A later failure starts again from the first wait.
+        A.Account.Logon();
+        A.Answer(Sentinel);
+        QCOMPARE(Retry.Interval(), 30000);
+    }
+
+    void RefusedLogonIsNotTriedAgain()
+    {
+        TAccountFixture A;
+        TSwitchTimer& Retry = A.Account.LogonRetryTimer();
+        A.Account.Logon();
+        A.Answer("ERR");
+        QVERIFY(Retry.Enabled());
+        A.Account.TimerLogonRetryTimer();
+        // Back on the line, the service says the password is wrong.
+        A.Answer(Ansi("Mobilnummer eller adgangskode er forkert. Prøv igen."));
+        QCOMPARE(A.Account.LogonState(), lsNone);
+        QVERIFY(!Retry.Enabled());
+        QVERIFY(A.Status().startsWith("FEJL ved check af mobilnummer og adgangskode: "));
+        QCOMPARE(A.Logons(), 2);
+        // A click on the balance panel asks nothing then: not logged on.
+        A.Account.PanelSaldoClick();
+        QCOMPARE(A.Sent.size(), 2);
+    }
+
+    void ClickOnTheBalanceTriesAtOnce()
+    {
+        TAccountFixture A;
+        TSwitchTimer& Retry = A.Account.LogonRetryTimer();
+        A.Account.Logon();
+        A.Answer("ERR");
+        A.Account.TimerLogonRetryTimer();
+        A.Answer("ERR");
+        QCOMPARE(Retry.Interval(), 60000);
+        A.Account.PanelSaldoClick();
+        QCOMPARE(A.Logons(), 3);
+        QCOMPARE(A.Sent.last().Kind, rkLogin);
+        QVERIFY(!Retry.Enabled());
+        // The waits go on growing where they were.
+        A.Answer("ERR");
+        QCOMPARE(Retry.Interval(), 120000);
+
+        // While the logon is on its way a click sends nothing more.
+        A.Account.PanelSaldoClick();
+        QCOMPARE(A.Logons(), 4);
+        A.Account.PanelSaldoClick();
+        QCOMPARE(A.Sent.size(), 4);
+        // Logged on, a click fetches the balance as always.
+        A.Answer("");
+        const int Before = A.Sent.size();
+        A.Account.PanelSaldoClick();
+        QCOMPARE(A.Sent.size(), Before + 1);
+        QCOMPARE(A.Sent.last().Kind, rkBalance);
+    }
+
+    void OnlyTheLatestLogonIsTriedAgain()
+    {
+        TAccountFixture A;
+        TSwitchTimer& Retry = A.Account.LogonRetryTimer();
+        A.Account.Logon();
+        const TRequestId Old = A.LastId();
+        A.Account.Logon(); // new credentials saved meanwhile
+        A.Account.RequestDone("ERR", "", rkLogin, Old);
+        QVERIFY(!Retry.Enabled());
+        QCOMPARE(A.Status(), AnsiString("FEJL: ERR"));
+        A.Answer("ERR");
+        QVERIFY(Retry.Enabled());
+
+        // New credentials saved while a try waits: the waits start over.
+        A.Account.TimerLogonRetryTimer();
+        A.Answer("ERR");
+        QCOMPARE(Retry.Interval(), 60000);
+        A.Account.Logon();
+        QVERIFY(!Retry.Enabled());
+        A.Answer("ERR");
+        QCOMPARE(Retry.Interval(), 30000);
+
+        // Credentials removed: no logon, and no more tries.
+        A.Dir.Write("PelkoVivozav.ini", "[System]\r\n");
+        A.Account.SetLogonState(lsNone);
+        const int Before = A.Sent.size();
+        A.Account.Logon();
+        QVERIFY(!Retry.Enabled());
+        QCOMPARE(A.Sent.size(), Before);
+    }
+
+    void OtherFailuresAreNotTriedAgain()
+    {
+        TAccountFixture A("Check mobil og kode ved program start=0\r\n");
+        A.Account.Start();
+        QCOMPARE(A.Account.LogonState(), lsLoggedOn);
+        for (const TSent& S : QList<TSent>(A.Sent)) A.Account.RequestDone("ERR", "", S.Kind, S.Id);
+        QVERIFY(!A.Account.LogonRetryTimer().Enabled());
+        QCOMPARE(A.Logons(), 0);
+    }
+
+    // ---- The low-balance notice ---------------------------------------------
+
+    void LowBalanceNoticeOncePerFall_data()
+    {
+        QTest::addColumn<int>("Threshold");
+        QTest::addColumn<QList<QByteArray>>("Answers");
+        QTest::addColumn<QList<bool>>("Notices");
+        QTest::newRow("off") << 0 << QList<QByteArray>{"100", "1", "0"} << QList<bool>{false, false, false};
+        QTest::newRow("falls once, polls stay quiet")
+            << 50 << QList<QByteArray>{"100", "49.99", "40", "30"} << QList<bool>{false, true, false, false};
+        QTest::newRow("below from the first answer") << 50 << QList<QByteArray>{"10", "10"} << QList<bool>{true, false};
+        QTest::newRow("up again, then down again")
+            << 50 << QList<QByteArray>{"40", "60", "45", "50", "49"} << QList<bool>{true, false, true, false, true};
+        QTest::newRow("exactly the amount is not below") << 50 << QList<QByteArray>{"50", "50.00"} << QList<bool>{false, false};
+        // Compared as shown: 49.996 shows as 50.00.
+        QTest::newRow("rounded as shown") << 50 << QList<QByteArray>{"49.996", "49.994"} << QList<bool>{false, true};
+        QTest::newRow("no number decides nothing")
+            << 50 << QList<QByteArray>{"40", "fejl", "", "30"} << QList<bool>{true, false, false, false};
+        QTest::newRow("negative balance") << 1 << QList<QByteArray>{"-0.50"} << QList<bool>{true};
+    }
+    void LowBalanceNoticeOncePerFall()
+    {
+        QFETCH(int, Threshold);
+        QFETCH(QList<QByteArray>, Answers);
+        QFETCH(QList<bool>, Notices);
+        bool Warned = false;
+        for (int I = 0; I < Answers.size(); ++I)
+            QVERIFY2(LowBalanceNoticeDue(Answers[I], Threshold, Warned) == Notices[I], Answers[I].constData());
+    }
+
+    void AccountTellsOfTheFall()
+    {
+        TAccountFixture A("Advar ved saldo under=20\r\n");
+        A.Account.SetLogonState(lsLoggedOn);
+        QSignalSpy Low(&A.Account, &TAccount::BalanceLow);
+        for (const char* Balance : {"25", "19.5", "18", "12.345"}) {
+            A.Account.RequestBalance();
+            A.Answer(Balance);
+        }
+        QCOMPARE(Low.size(), 1);
+        QCOMPARE(Low.first().at(0).toByteArray(), QByteArray("19.50"));
+        QCOMPARE(Low.first().at(1).toInt(), 20);
+        // The amount raised above the balance: a new fall below it.
+        A.Settings.WriteInteger("System", "Advar ved saldo under", 100);
+        A.Account.RequestBalance();
+        A.Answer("12.35");
+        QCOMPARE(Low.size(), 1); // still warned since the last fall
+        // Switched off and on again: the next low balance is told again.
+        A.Settings.WriteInteger("System", "Advar ved saldo under", 0);
+        A.Account.RequestBalance();
+        A.Answer("12.35");
+        A.Settings.WriteInteger("System", "Advar ved saldo under", 100);
+        A.Account.RequestBalance();
+        A.Answer("12.35");
+        QCOMPARE(Low.size(), 2);
+        // A failed balance request tells nothing.
+        A.Account.RequestBalance();
+        A.Answer("ERR");
+        QCOMPARE(Low.size(), 2);
+    }
+
+    void LowBalanceSettingKeepsOldFiles_data()
+    {
+        QTest::addColumn<QByteArray>("Before");
+        QTest::addColumn<int>("Value");
+        QTest::addColumn<QByteArray>("Line"); // the key's line after the save, empty for none
+        QTest::newRow("off, never set") << QByteArray() << 0 << QByteArray();
+        QTest::newRow("set") << QByteArray() << 25 << QByteArray("Advar ved saldo under=25\r\n");
+        QTest::newRow("switched off") << QByteArray("Advar ved saldo under=25\r\n") << 0
+                                      << QByteArray("Advar ved saldo under=0\r\n");
+    }
+    void LowBalanceSettingKeepsOldFiles()
+    {
+        QFETCH(QByteArray, Before);
+        QFETCH(int, Value);
+        QFETCH(QByteArray, Line);
+        TTestDir Dir;
+        Dir.Write("PelkoVivozav.ini", "[System]\r\n" + Before);
+        TIniFile Ini(Dir.File("PelkoVivozav.ini"));
+        TSetupValues V = LoadSetupValues(Ini);
+        V.AdvarSaldoUnder = Value;
+        SaveSetupValues(Ini, V, false);
+        const QByteArray File = Dir.Read("PelkoVivozav.ini");
+        if (Line.isEmpty())
+            QVERIFY(!File.contains("Advar"));
+        else
+            QVERIFY(File.contains(Line));
+        QCOMPARE(LoadSetupValues(Ini).AdvarSaldoUnder, Value);
+    }
+
+    void LowBalanceSettingRange_data()
+    {
+        QTest::addColumn<QByteArray>("Stored");
+        QTest::addColumn<int>("Shown");
+        QTest::newRow("missing") << QByteArray() << 0;
+        QTest::newRow("negative") << QByteArray("-5") << 0;
+        QTest::newRow("too large") << QByteArray("1000000") << 99999;
+        QTest::newRow("word") << QByteArray("meget") << 0;
+    }
+    void LowBalanceSettingRange()
+    {
+        QFETCH(QByteArray, Stored);
+        QFETCH(int, Shown);
+        TTestDir Dir;
+        Dir.Write("PelkoVivozav.ini", "[System]\r\n" + (Stored.isEmpty() ? QByteArray() : "Advar ved saldo under=" + Stored + "\r\n"));
+        QCOMPARE(LoadSetupValues(TIniFile(Dir.File("PelkoVivozav.ini"))).AdvarSaldoUnder, Shown);
+    }
+
+    // ---- The cost of a send against the balance ----------------------------
+
+    void CostAgainstBalance_data()
+    {
+        QTest::addColumn<qint64>("Cost");
+        QTest::addColumn<QByteArray>("Balance");
+        QTest::addColumn<bool>("Exceeds");
+        QTest::newRow("no balance yet") << qint64(1000000) << QByteArray() << false;
+        QTest::newRow("cheaper") << qint64(9999) << QByteArray("1.00") << false;
+        QTest::newRow("exactly the balance") << qint64(10000) << QByteArray("1.00") << false;
+        QTest::newRow("one ten-thousandth more") << qint64(10001) << QByteArray("1.00") << true;
+        QTest::newRow("nothing left") << qint64(2900) << QByteArray("0.00") << true;
+        QTest::newRow("in debt, free message") << qint64(0) << QByteArray("-1.00") << true;
+        QTest::newRow("free message") << qint64(0) << QByteArray("0.00") << false;
+    }
+    void CostAgainstBalance()
+    {
+        QFETCH(qint64, Cost);
+        QFETCH(QByteArray, Balance);
+        QFETCH(bool, Exceeds);
+        QCOMPARE(CostExceedsBalance(Cost, Balance), Exceeds);
+    }
+
+    void CostQuestionNamesBothAmounts()
+    {
+        QCOMPARE(CostQuestionText(23700, "1.00"),
+                 Ansi("SMS´en koster anslået kr. 2.37, men saldoen er kun kr. 1.00.\r\rVil du sende den alligevel?"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstAccount)
+#include "tst_account.moc"
