@@ -62,6 +62,7 @@ struct TStartedRequest {
     AnsiString Request;
     AnsiString ResultTag;
     TRequestKind Kind;
+    TRequestId Id;
 };
 
 // An account over Settings whose requests go nowhere: they are recorded,
@@ -71,7 +72,7 @@ public:
     TRecordingAccount(const TIniFile& Settings, TPageHost& Host);
     TAccount& Account() { return FAccount; }
     const QList<TStartedRequest>& Requests() const { return FRequests; }
-    // Answers a request of Kind, as the worker would.
+    // Answers the request of Kind started last, as its worker would.
     void Answer(TRequestKind Kind, const AnsiString& Result);
 
 private:
