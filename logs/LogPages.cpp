@@ -1,6 +1,7 @@
 #include "logs/LogPages.h"
 #include "logs/DebugLogStore.h"
 #include "logs/LogFile.h"
+#include "logs/LogFindBar.h"
 #include "logs/LogView.h"
 #include "logs/Logs.h"
 #include "platform/Failure.h"
@@ -20,6 +21,7 @@ TLogPage::TLogPage(QWidget* Area, const char* ViewName, TPageHost& Host, const Q
 {
     FView->SetSource(std::make_unique<TLogFile>(FileName));
     FView->viewport()->installEventFilter(this);
+    new TLogFindBar(FView, Host, Area);
 }
 
 void TLogPage::Refresh() { FView->Refresh(); }
@@ -53,6 +55,7 @@ TDebugLogPage::TDebugLogPage(QWidget* Area, TPageHost& Host, QObject* Parent)
     auto Store = std::make_unique<TDebugLogStore>();
     FStore = Store.get();
     MemoDebugLog->SetSource(std::move(Store));
+    new TLogFindBar(MemoDebugLog, Host, Area);
 }
 
 void TDebugLogPage::Add(const AnsiString& Text, bool Outgoing)

@@ -1,7 +1,8 @@
 #pragma once
 // The three log pages. "Log" and "Afsendte beskeder" show a log file, which
 // a double click empties after asking; "Debug log" shows the traffic with
-// the service, kept in memory for this run only.
+// the service, kept in memory for this run only. Ctrl+F finds text in each
+// (TLogFindBar).
 #include "platform/AnsiText.h"
 #include <QObject>
 

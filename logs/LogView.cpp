@@ -43,6 +43,7 @@ void TLogView::SetSource(std::unique_ptr<TLogSource> Source)
     FFollow = true;
     FColumn = 0;
     FWidest = 0;
+    ++FGeneration;
     ClearSelection();
     Relayout();
 }
@@ -54,6 +55,7 @@ void TLogView::Refresh()
     if (Change == TLogSource::Unchanged) return;
     if (Change == TLogSource::Changed) {
         // Nothing seen before is known to be there still.
+        ++FGeneration;
         ClearSelection();
         FWidest = 0;
         if (FTop >= 0) FTop = FLines->LineStart(FTop);
@@ -107,6 +109,12 @@ int TLogView::MaxColumns() const
     return viewport()->width() / 2 + 2;
 }
 
+int TLogView::ShownColumns() const
+{
+    const int AverageWidth = std::max(1, fontMetrics().averageCharWidth());
+    return std::max(1, (viewport()->width() - 2 * Margin) / AverageWidth);
+}
+
 void TLogView::Relayout()
 {
     FRows.clear();
@@ -149,7 +157,7 @@ void TLogView::Relayout()
     }
     QScrollBar* H = horizontalScrollBar();
     const int AverageWidth = std::max(1, fontMetrics().averageCharWidth());
-    const int Columns = std::max(1, (viewport()->width() - 2 * Margin) / AverageWidth);
+    const int Columns = ShownColumns();
     H->setRange(0, int(std::clamp<qint64>(FWidest - Columns + 1, 0, INT_MAX)));
     H->setPageStep(Columns);
     H->setSingleStep(std::max(1, 20 / AverageWidth));
@@ -310,6 +318,36 @@ void TLogView::Select(qint64 From, qint64 To)
     FAnchor = std::clamp(From, FLines->Begin(), FLines->End());
     FCursor = std::clamp(To, FLines->Begin(), FLines->End());
     viewport()->update();
+}
+
+void TLogView::ShowRange(qint64 From, qint64 To)
+{
+    if (!FLines || FLines->IsEmpty()) return;
+    Select(From, To);
+    From = SelectionStart();
+    To = SelectionEnd();
+    const qint64 Line = FLines->LineStart(From);
+    bool OnScreen = false;
+    for (qsizetype Row = 0; Row < std::min<qsizetype>(FRows.size(), FullRows()); ++Row)
+        OnScreen = OnScreen || FRows[Row].Start == Line;
+    if (!OnScreen) {
+        // Some lines above it show where it stands.
+        qint64 Top = Line;
+        for (int Row = 0; Row < FullRows() / 3; ++Row) {
+            const qint64 Previous = FLines->PreviousLine(Top);
+            if (Previous < 0) break;
+            Top = Previous;
+        }
+        FTop = Top;
+        FFollow = false;
+    }
+    // The start of the line stays in sight when the text fits beside it.
+    const int Columns = ShownColumns();
+    const qint64 Column = From - Line, ColumnEnd = To - Line;
+    if (ColumnEnd <= Columns) FColumn = 0;
+    else if (Column < FColumn || ColumnEnd > qint64(FColumn) + Columns)
+        FColumn = int(std::clamp<qint64>(Column - Columns / 4, 0, INT_MAX));
+    Relayout();
 }
 
 void TLogView::SelectAll()

@@ -4,6 +4,7 @@
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QList>
+#include <algorithm>
 #include <memory>
 
 class QTextLayout;
@@ -47,6 +48,18 @@ public:
     void Copy();
     // Selects the bytes From..To of the source.
     void Select(qint64 From, qint64 To);
+    // Where the selection begins and ends in the source (equal: none).
+    qint64 SelectionStart() const { return std::min(FAnchor, FCursor); }
+    qint64 SelectionEnd() const { return std::max(FAnchor, FCursor); }
+    // Selects the bytes From..To and brings them into sight: the view stays
+    // where it is when their line is already on screen, and otherwise shows
+    // the line a third of the way down; sideways it scrolls as far as needed
+    // for them to show.
+    void ShowRange(qint64 From, qint64 To);
+    // Counts the times the view started over on other content (another
+    // source, a file replaced or cut back): a position taken from the view
+    // before the count moved means nothing now.
+    quint64 Generation() const { return FGeneration; }
 
     // The whole text, lines separated by '\n', no line end after the last:
     // it reads the whole log, so it is for tests and short logs.
@@ -57,6 +70,8 @@ public:
     bool FollowsEnd() const { return FFollow; }
     // Where the top row's line starts in the source (-1: no line).
     qint64 TopLine() const { return FTop; }
+    // Where the text of the last line on screen ends (-1: no line).
+    qint64 BottomLineEnd() const { return FRows.isEmpty() ? -1 : FRows.last().TextEnd; }
     // Scrolls so that the line holding byte Pos is the top row (as far as
     // the end allows).
     void ScrollToPos(qint64 Pos);
@@ -87,6 +102,7 @@ private:
     int LineHeight() const;
     int FullRows() const;
     int MaxColumns() const;
+    int ShownColumns() const;
     qint64 PosAt(const QPoint& Point);
     QString Shown(qint64 From, qint64 To);
     void LayOut(QTextLayout& Layout) const;
@@ -106,6 +122,7 @@ private:
     bool FSelecting = false;
     QPoint FLastMouse;
     int FWheelRest = 0;
+    quint64 FGeneration = 0;
     QBasicTimer FPoll;       // looks at the file while it shows
     QBasicTimer FAutoScroll; // while a selection is dragged past the edge
 };
