@@ -65,6 +65,10 @@ public:
 
     // The popup menu.
     void PopupMenuPersonerPopup();
+    // Shift+F10 or the menu key in the tree: the menu opens at the selected
+    // node (at the tree's corner when none is), its items set as for a
+    // right click.
+    void PopupMenuPersonerByKeyboard();
     void Fjernallecheck1Click();
     void Redigervalgte1Click();
     void Opretnyperson1Click();
@@ -91,6 +95,7 @@ protected:
 private:
     void BuildMenu();
     void BindEvents();
+    void ShowPopupMenuPersoner(const QPoint& GlobalPos);
     // Writes the file as it was found beside it and tells the user where.
     void KeepUnreadPersonFile();
     void AddPersons(const AnsiString& Group, const QList<TImportedPerson>& Persons);

@@ -3,6 +3,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+// The field's rules are the settings' own (pvcore); declared here, since
+// platform/ includes nothing of settings/.
+int WholeNumberFieldValue(QStringView Text, int Minimum, int Maximum);
+bool WholeNumberFieldAccepts(QChar C);
+
 QValidator::State TWholeNumberSpin::validate(QString& Text, int& /*Pos*/) const
 {
     // Reached by pasted text; typed characters are sorted out by keyPressEvent.

@@ -427,8 +427,8 @@ void TTestUi::tabOrder_data()
     QTest::newRow("Opsætning") << "TabSheetSetup"
                                << QStringList{"EditMobilnummer", "EditAdgangskode", "CheckMobilOgKode",
                                               "CheckBekraeftAfsendelse", "SpinBekraeftAfsendelse",
-                                              "SpinHentSaldo", "BtnGemSetup", "BtnAnnullerSetup",
-                                              "CheckStartMedWindows", "CheckSendTilTray"};
+                                              "SpinHentSaldo", "CheckStartMedWindows", "CheckSendTilTray",
+                                              "BtnGemSetup", "BtnAnnullerSetup"};
 }
 
 void TTestUi::tabOrder()
