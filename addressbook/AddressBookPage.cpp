@@ -10,6 +10,7 @@
 #include "platform/AnsiValidator.h"
 #include "platform/Errors.h"
 #include "platform/Failure.h"
+#include "platform/FocusRing.h"
 #include "platform/PageHost.h"
 #include "platform/Prompter.h"
 #include "platform/TextFile.h"
@@ -27,6 +28,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTreeView>
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 
@@ -67,6 +69,9 @@ TAddressBookPage::TAddressBookPage(QWidget* Area, TPageHost& Host, TAccount& Acc
     TreeViewPersoner->setModel(FTreeModel);
     TreeViewPersoner->setItemDelegate(new TStateImageDelegate(TreeViewPersoner));
     ListBoxTilNummer->setModel(FRecipientModel);
+    // An empty tree or list would show no focus at all.
+    ShowFocusRing(TreeViewPersoner);
+    ShowFocusRing(ListBoxTilNummer);
     EditEkstraNumre->setValidator(new TAnsiValidator(this));
     // A pasted list of numbers is taken whole (the default limit of 32767
     // characters would cut it, and the last number with it).
@@ -79,20 +84,21 @@ void TAddressBookPage::BuildMenu()
 {
     FPopupMenuPersoner = new QMenu(TreeViewPersoner);
     FPopupMenuPersoner->setObjectName(QStringLiteral("PopupMenuPersoner"));
+    // Each command has its own access key (the underlined letter).
     struct TItem { const char* Name; const char* Caption; void (TAddressBookPage::*Handler)(); };
     const TItem Items[] = {
-        {"Fjernallecheck1", "Fjern alle check", &TAddressBookPage::Fjernallecheck1Click},
+        {"Fjernallecheck1", "&Fjern alle check", &TAddressBookPage::Fjernallecheck1Click},
         {"N1", "-", nullptr},
-        {"Redigervalgte1", "Rediger valgte person", &TAddressBookPage::Redigervalgte1Click},
-        {"Opretnyperson1", "Opret ny person", &TAddressBookPage::Opretnyperson1Click},
-        {"Sletvalgte1", "Slet valgte person", &TAddressBookPage::Sletvalgte1Click},
+        {"Redigervalgte1", "&Rediger valgte person", &TAddressBookPage::Redigervalgte1Click},
+        {"Opretnyperson1", "&Opret ny person", &TAddressBookPage::Opretnyperson1Click},
+        {"Sletvalgte1", "&Slet valgte person", &TAddressBookPage::Sletvalgte1Click},
         {"N2", "-", nullptr},
-        {"Redigergruppenavn1", "Rediger gruppe navn", &TAddressBookPage::Redigergruppenavn1Click},
-        {"Sletgruppe1", "Slet gruppe", &TAddressBookPage::Sletgruppe1Click},
+        {"Redigergruppenavn1", "Rediger gruppe &navn", &TAddressBookPage::Redigergruppenavn1Click},
+        {"Sletgruppe1", "Slet &gruppe", &TAddressBookPage::Sletgruppe1Click},
         {"N4", "-", nullptr},
-        {"ImportfraPelko1", RemoteImportCaption, &TAddressBookPage::ImportfraPelko1Click},
-        {"ImportfraCSVfil1", CsvImportCaption, &TAddressBookPage::ImportfraCSVfil1Click},
-        {"EksportfraPelko1", "Eksport til Pelko", &TAddressBookPage::EksportfraPelko1Click},
+        {"ImportfraPelko1", "&Import fra Pelko", &TAddressBookPage::ImportfraPelko1Click},
+        {"ImportfraCSVfil1", "Import fra &CSV fil", &TAddressBookPage::ImportfraCSVfil1Click},
+        {"EksportfraPelko1", "&Eksport til Pelko", &TAddressBookPage::EksportfraPelko1Click},
     };
     for (const TItem& I : Items) {
         QAction* Action = I.Handler ? FPopupMenuPersoner->addAction(QString::fromUtf8(I.Caption))
@@ -126,8 +132,7 @@ void TAddressBookPage::BindEvents()
         // A right click selects the node under the mouse before the menu opens.
         const QModelIndex Item = TreeViewPersoner->indexAt(Pos);
         if (Item.isValid()) TreeViewPersoner->setCurrentIndex(Item);
-        RunHandler(FHost.Prompter(), [this] { PopupMenuPersonerPopup(); });
-        FPopupMenuPersoner->popup(TreeViewPersoner->viewport()->mapToGlobal(Pos));
+        ShowPopupMenuPersoner(TreeViewPersoner->viewport()->mapToGlobal(Pos));
     });
     connect(EditEkstraNumre, &QLineEdit::textChanged, this,
             [this] { RunHandler(FHost.Prompter(), [this] { EditEkstraNumreChange(); }); });
@@ -139,9 +144,38 @@ void TAddressBookPage::BindEvents()
     });
 }
 
+void TAddressBookPage::ShowPopupMenuPersoner(const QPoint& GlobalPos)
+{
+    RunHandler(FHost.Prompter(), [this] { PopupMenuPersonerPopup(); });
+    FPopupMenuPersoner->popup(GlobalPos);
+}
+
+void TAddressBookPage::PopupMenuPersonerByKeyboard()
+{
+    // At the selected node, below its caption, or at the tree's corner
+    // when no node is selected (or it lies out of sight).
+    QTreeView* View = TreeViewPersoner;
+    QPoint At(0, 0);
+    if (const TTreeNode* Node = SelectedNode()) {
+        const QModelIndex Index = FTreeModel->IndexOf(Node);
+        View->scrollTo(Index);
+        const QRect Rect = View->visualRect(Index);
+        if (Rect.isValid() && View->viewport()->rect().intersects(Rect))
+            At = QPoint(Rect.left() + std::min(Rect.width() / 2, 2 * View->indentation()), Rect.bottom());
+    }
+    ShowPopupMenuPersoner(View->viewport()->mapToGlobal(At));
+}
+
 bool TAddressBookPage::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (Watched == TreeViewPersoner && Event->type() == QEvent::KeyPress) {
+        // Shift+F10 and the menu key open the menu, as a right click does.
+        const auto* Key = static_cast<QKeyEvent*>(Event);
+        const Qt::KeyboardModifiers Mods = Key->modifiers() & ~Qt::KeypadModifier;
+        if ((Key->key() == Qt::Key_F10 && Mods == Qt::ShiftModifier) || (Key->key() == Qt::Key_Menu && Mods == Qt::NoModifier)) {
+            PopupMenuPersonerByKeyboard();
+            return true;
+        }
         bool Taken = false;
         RunHandler(FHost.Prompter(), [&] { Taken = TreeViewPersonerKeyDown(static_cast<QKeyEvent*>(Event)->key()); });
         if (Taken) return true;

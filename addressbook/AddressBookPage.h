@@ -71,6 +71,10 @@ public:
 
     // The popup menu.
     void PopupMenuPersonerPopup();
+    // Shift+F10 or the menu key in the tree: the menu opens at the selected
+    // node (at the tree's corner when none is), its items set as for a
+    // right click.
+    void PopupMenuPersonerByKeyboard();
     void Fjernallecheck1Click();
     void Redigervalgte1Click();
     void Opretnyperson1Click();
@@ -97,6 +101,7 @@ protected:
 private:
     void BuildMenu();
     void BindEvents();
+    void ShowPopupMenuPersoner(const QPoint& GlobalPos);
     // Writes the file as it was found beside it and tells the user where.
     void KeepUnreadPersonFile();
     // Adds the persons, writes the file once and gives how many the address book took.

@@ -20,6 +20,7 @@ TImportFraCSVForm::TImportFraCSVForm(QWidget* Parent)
     Memo1->setReadOnly(true);
     Memo1->setFrameShape(QFrame::NoFrame);
     Memo1->setFocusPolicy(Qt::NoFocus);
+    Memo1->setAccessibleName(QStringLiteral("Vejledning"));
     Memo1->viewport()->setBackgroundRole(QPalette::Window);
     Memo1->setAutoFillBackground(false);
     Memo1->setPlainText(QString::fromUtf8("Filen kan indeholde mange felter men kun Fornavn, Efternavn og \n"
@@ -31,19 +32,23 @@ TImportFraCSVForm::TImportFraCSVForm(QWidget* Parent)
                                           "Hans;Petersen;Vejen 22;7400 Herning;12345678\n"
                                           "Poul;Andersen;Gaden 45;7470 Karup;87654321"));
     Memo1->setFixedHeight(150);
-    Label1 = new QLabel(QStringLiteral("Filnavn"), this);
+    Label1 = new QLabel(QStringLiteral("&Filnavn"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     EditFilnavn = new QLineEdit(this);
     EditFilnavn->setObjectName(QStringLiteral("EditFilnavn"));
     Label1->setBuddy(EditFilnavn);
+    // What the file must hold, read out where the user types its name.
+    EditFilnavn->setAccessibleDescription(Memo1->toPlainText().simplified());
     SpeedButton1 = new QToolButton(this);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setText(QStringLiteral("..."));
-    SpeedButton1->setFocusPolicy(Qt::NoFocus);
-    BtnStart = new QPushButton(QStringLiteral("Start import"), this);
+    // Reached by Tab like every button; its caption says nothing when read out.
+    SpeedButton1->setFocusPolicy(Qt::TabFocus);
+    SpeedButton1->setAccessibleName(QString::fromUtf8("Vælg fil"));
+    BtnStart = new QPushButton(QStringLiteral("&Start import"), this);
     BtnStart->setObjectName(QStringLiteral("BtnStart"));
     BtnStart->setAutoDefault(false);
-    BtnAnnuller = new QPushButton(QStringLiteral("Annuller"), this);
+    BtnAnnuller = new QPushButton(QStringLiteral("&Annuller"), this);
     BtnAnnuller->setObjectName(QStringLiteral("BtnAnnuller"));
     BtnAnnuller->setAutoDefault(false);
     connect(BtnStart, &QPushButton::clicked, this, &QDialog::accept);
@@ -61,6 +66,9 @@ TImportFraCSVForm::TImportFraCSVForm(QWidget* Parent)
     Buttons->addWidget(BtnStart);
     Buttons->addWidget(BtnAnnuller);
     Grid->addLayout(Buttons, 2, 0, 1, 3);
+    setTabOrder(EditFilnavn, SpeedButton1);
+    setTabOrder(SpeedButton1, BtnStart);
+    setTabOrder(BtnStart, BtnAnnuller);
     resize(420, sizeHint().height());
     setFixedSize(size());
     EditFilnavn->setFocus();

@@ -21,6 +21,8 @@ TOpretRetPersonForm::TOpretRetPersonForm(QWidget* Parent)
     EditGruppe->setEditable(true);
     EditGruppe->setInsertPolicy(QComboBox::NoInsert);
     EditGruppe->lineEdit()->setValidator(Ansi);
+    // Where the group is typed, read out by the same name as the list.
+    EditGruppe->lineEdit()->setAccessibleName(QStringLiteral("Gruppe"));
     auto MakeEdit = [&](const char* Name) {
         auto* E = new QLineEdit(this);
         E->setObjectName(QString::fromLatin1(Name));
@@ -30,10 +32,10 @@ TOpretRetPersonForm::TOpretRetPersonForm(QWidget* Parent)
     EditFornavn = MakeEdit("EditFornavn");
     EditEfternavn = MakeEdit("EditEfternavn");
     EditNummer = MakeEdit("EditNummer");
-    BtnGem = new QPushButton(QStringLiteral("Gem"), this);
+    BtnGem = new QPushButton(QStringLiteral("&Gem"), this);
     BtnGem->setObjectName(QStringLiteral("BtnGem"));
     BtnGem->setDefault(true);
-    BtnAnnuller = new QPushButton(QStringLiteral("Annuller"), this);
+    BtnAnnuller = new QPushButton(QStringLiteral("&Annuller"), this);
     BtnAnnuller->setObjectName(QStringLiteral("BtnAnnuller"));
     BtnAnnuller->setAutoDefault(false);
     connect(BtnGem, &QPushButton::clicked, this, &QDialog::accept);
@@ -41,8 +43,9 @@ TOpretRetPersonForm::TOpretRetPersonForm(QWidget* Parent)
 
     auto* Grid = new QGridLayout(this);
     int Row = 0;
-    for (auto [Caption, Field] : {std::pair<const char*, QWidget*>{"Gruppe", EditGruppe}, {"Fornavn", EditFornavn},
-                                  {"Efternavn", EditEfternavn}, {"Nummer", EditNummer}}) {
+    // Every field has its access key, none the same as a button's.
+    for (auto [Caption, Field] : {std::pair<const char*, QWidget*>{"G&ruppe", EditGruppe}, {"&Fornavn", EditFornavn},
+                                  {"&Efternavn", EditEfternavn}, {"&Nummer", EditNummer}}) {
         auto* L = new QLabel(QString::fromLatin1(Caption), this);
         L->setBuddy(Field);
         Grid->addWidget(L, Row, 0);

@@ -28,6 +28,22 @@ QRect TStateImageDelegate::StateRect(const QStyleOptionViewItem& Option, const Q
     return R;
 }
 
+void TStateImageDelegate::DrawFocus(QPainter* Painter, const QRect& Rect, const QStyleOptionViewItem& Option)
+{
+    // The node the keys act on is marked whether or not it is selected and
+    // however the focus came to the tree (some styles mark it only after a
+    // Tab): a dotted frame in the text's colour of the row, inside the row.
+    const bool Selected = Option.state & QStyle::State_Selected;
+    const QPalette::ColorGroup Group = (Option.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+    QPen Pen(Option.palette.color(Group, Selected ? QPalette::HighlightedText : QPalette::Text), 1, Qt::DotLine);
+    Pen.setCosmetic(false);
+    Painter->save();
+    Painter->setPen(Pen);
+    Painter->setBrush(Qt::NoBrush);
+    Painter->drawRect(QRectF(Rect).adjusted(0.5, 0.5, -0.5, -0.5));
+    Painter->restore();
+}
+
 void TStateImageDelegate::paint(QPainter* Painter, const QStyleOptionViewItem& Option, const QModelIndex& Index) const
 {
     QStyleOptionViewItem Opt = Option;
@@ -48,7 +64,9 @@ void TStateImageDelegate::paint(QPainter* Painter, const QStyleOptionViewItem& O
         Rest.rect.setRight(qMin(Rest.rect.right(), Check.left() - 1));
     else
         Rest.rect.setLeft(qMax(Rest.rect.left(), Text.left() - Style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, W) - 1));
+    Rest.state &= ~QStyle::State_HasFocus;
     Style->drawControl(QStyle::CE_ItemViewItem, &Rest, Painter, W);
+    if (Opt.state & QStyle::State_HasFocus) DrawFocus(Painter, Rest.rect, Opt);
     StatePicture(Index).paint(Painter, StateRect(Option, Index), Qt::AlignCenter,
                               (Opt.state & QStyle::State_Enabled) ? QIcon::Normal : QIcon::Disabled);
 }

@@ -7,7 +7,8 @@
 // that is) in place of the style's check indicator. The picture sits where
 // the style puts the indicator, so a click on it reaches the model exactly
 // as before, and, as in a tree with state pictures, the selection marks the
-// caption only.
+// caption only. The current node shows a focus frame around its caption
+// while the tree has the focus.
 class TStateImageDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -23,6 +24,7 @@ public:
     static constexpr int PictureSize = 16;
 
 private:
+    static void DrawFocus(QPainter* Painter, const QRect& Rect, const QStyleOptionViewItem& Option);
     QIcon FUnticked;
     QIcon FTicked;
 };

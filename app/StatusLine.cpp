@@ -1,4 +1,5 @@
 #include "app/StatusLine.h"
+#include "platform/ActionLabel.h"
 #include "platform/PageHost.h"
 #include "platform/SwitchTimer.h"
 #include "service/AccountRules.h"
@@ -43,6 +44,9 @@ TStatusLine::TStatusLine(QWidget* Window)
 {
     TimerVisStatus->setObjectName(QStringLiteral("TimerVisStatus"));
     PanelSaldo->installEventFilter(this);
+    // Without a mouse: Tab reaches the balance, Space or Enter asks for it,
+    // and a screen reader reads it as the button "Saldo kr. 100.00".
+    new TActionLabel(PanelSaldo, QAccessible::Button, QStringLiteral("Saldo"), [this] { emit BalanceClicked(); });
 }
 
 bool TStatusLine::eventFilter(QObject* Watched, QEvent* Event)

@@ -3,6 +3,7 @@
 #include "desktop/DesktopIntegration.h"
 #include "desktop/QvUpdateCheck.h"
 #include "desktop/Shell.h"
+#include "platform/ActionLabel.h"
 #include "platform/Failure.h"
 #include "platform/PageHost.h"
 #include "platform/Prompter.h"
@@ -38,6 +39,11 @@ TAboutPage::TAboutPage(QWidget* Area, TPageHost& Host, TDesktopIntegration& Desk
     LabelEmail->adjustSize();
     LabelHjemmeside->installEventFilter(this);
     LabelEmail->installEventFilter(this);
+    // Links by keyboard too: reached by Tab, opened by Space or Enter.
+    new TActionLabel(LabelHjemmeside, QAccessible::Link, QStringLiteral("Hjemmeside:"),
+                     [this] { RunHandler(FHost.Prompter(), [this] { LabelHjemmesideClick(); }); });
+    new TActionLabel(LabelEmail, QAccessible::Link, QStringLiteral("Mail:"),
+                     [this] { RunHandler(FHost.Prompter(), [this] { LabelEmailClick(); }); });
     connect(PageControl<QPushButton>(Area, "BtnVisVersionsLog"), &QPushButton::clicked, this,
             [this] { RunHandler(FHost.Prompter(), [this] { BtnVisVersionsLogClick(); }); });
 }

@@ -10,6 +10,7 @@
 #include "platform/TextFile.h"
 #include "service/DebugLog.h"
 #include <QEvent>
+#include <QKeyEvent>
 
 TLogPage::TLogPage(QWidget* Area, const char* ViewName, TPageHost& Host, const QString& FileName,
                    const QString& Question, QObject* Parent)
@@ -22,6 +23,7 @@ TLogPage::TLogPage(QWidget* Area, const char* ViewName, TPageHost& Host, const Q
     FView->SetSource(std::make_unique<TLogFile>(FileName));
     FView->viewport()->installEventFilter(this);
     new TLogFindBar(FView, Host, Area);
+    FView->installEventFilter(this);
 }
 
 void TLogPage::Refresh() { FView->Refresh(); }
@@ -43,6 +45,14 @@ bool TLogPage::eventFilter(QObject* Watched, QEvent* Event)
     if (Watched == FView->viewport() && Event->type() == QEvent::MouseButtonDblClick) {
         RunHandler(FHost.Prompter(), [this] { DblClick(); });
         return true;
+    }
+    // Without a mouse, Delete asks the same question.
+    if (Watched == FView && Event->type() == QEvent::KeyPress) {
+        const auto* Key = static_cast<QKeyEvent*>(Event);
+        if (Key->key() == Qt::Key_Delete && (Key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            RunHandler(FHost.Prompter(), [this] { DblClick(); });
+            return true;
+        }
     }
     return QObject::eventFilter(Watched, Event);
 }

@@ -23,7 +23,8 @@ public:
     void Refresh();
     // Looks at the file again and opens at its newest line.
     void ShowNewest();
-    // "MemoLogDblClick" and "MemoSendteBeskederDblClick".
+    // "MemoLogDblClick" and "MemoSendteBeskederDblClick"; the Delete key in
+    // the view does the same.
     void DblClick();
 
 protected:

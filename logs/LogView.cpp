@@ -1,5 +1,8 @@
 #include "logs/LogView.h"
+#include "logs/LogViewAccessible.h"
 #include "platform/AnsiText.h"
+#include "platform/FocusRing.h"
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -15,6 +18,8 @@ namespace {
 constexpr int Margin = 4;
 // How often a showing view looks whether its file changed on disk.
 constexpr int PollMs = 1000;
+// Most text told to assistive technology at once when lines come in.
+constexpr qint64 MostToldAppended = 4096;
 }
 
 TLogView::TLogView(QWidget* Parent)
@@ -27,6 +32,8 @@ TLogView::TLogView(QWidget* Parent)
     viewport()->setAutoFillBackground(true);
     viewport()->setCursor(Qt::IBeamCursor);
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, &TLogView::VerticalAction);
+    InstallLogViewAccessible();
+    ShowFocusRing(this);
 }
 
 TLogView::~TLogView() = default;
@@ -51,8 +58,17 @@ void TLogView::SetSource(std::unique_ptr<TLogSource> Source)
 void TLogView::Refresh()
 {
     if (!FLines) return;
+    const qint64 OldBegin = FLines->Begin(), OldEnd = FLines->End();
     const TLogSource::TChange Change = FLines->Sync();
     if (Change == TLogSource::Unchanged) return;
+    // Lines that come in are told to assistive technology as text added at
+    // the end, at most a few kilobytes of them.
+    if (Change == TLogSource::Grown && FLines->Begin() == OldBegin && QAccessible::isActive()) {
+        const qint64 To = std::min(FLines->End(), OldEnd + MostToldAppended);
+        QAccessibleTextInsertEvent Inserted(this, int(std::min<qint64>(OldEnd - OldBegin, INT_MAX)),
+                                            AnsiToQString(FLines->Bytes(OldEnd, To)));
+        QAccessible::updateAccessibility(&Inserted);
+    }
     if (Change == TLogSource::Changed) {
         // Nothing seen before is known to be there still.
         ++FGeneration;
@@ -94,6 +110,7 @@ void TLogView::Clear()
 void TLogView::ClearSelection()
 {
     FAnchor = FCursor = 0;
+    FCaretColumn = -1;
     FSelecting = false;
     FAutoScroll.stop();
 }
@@ -267,9 +284,12 @@ void TLogView::paintEvent(QPaintEvent*)
     // Another program may have cut the file back or replaced it since the
     // last look: what is painted is what the file holds now.
     Refresh();
-    if (!FLines || FRows.isEmpty()) return;
     QPainter P(viewport());
     const QPalette& Pal = palette();
+    const bool Caret = hasFocus() && FLines;
+    if (Caret && FRows.isEmpty()) P.fillRect(QRectF(Margin - 1, Margin / 2, 2, LineHeight()), Pal.brush(QPalette::Text));
+    if (!FLines || FRows.isEmpty()) return;
+    const qint64 CaretLine = Caret ? FLines->LineStart(FCursor) : -1;
     P.setPen(Pal.color(QPalette::Text));
     const qint64 SelFrom = std::min(FAnchor, FCursor), SelTo = std::max(FAnchor, FCursor);
     QTextCharFormat Selected;
@@ -293,6 +313,11 @@ void TLogView::paintEvent(QPaintEvent*)
             const qreal X = Margin + (Layout.lineCount() ? Layout.lineAt(0).naturalTextWidth() : 0);
             P.fillRect(QRectF(X, Y, fontMetrics().horizontalAdvance(QLatin1Char(' ')), Height), Selected.background());
         }
+        // The caret: a bar two pixels wide before its character.
+        if (Caret && CaretLine == Row.Start && FCursor >= From && FCursor <= To) {
+            const qreal X = Margin + (Layout.lineCount() ? Layout.lineAt(0).cursorToX(int(FCursor - From)) : 0);
+            P.fillRect(QRectF(X - 1, Y, 2, Height), Pal.brush(QPalette::Text));
+        }
         Y += Height;
     }
 }
@@ -315,9 +340,12 @@ qint64 TLogView::PosAt(const QPoint& Point)
 void TLogView::Select(qint64 From, qint64 To)
 {
     if (!FLines) return;
+    const qint64 OldAnchor = FAnchor, OldCursor = FCursor;
     FAnchor = std::clamp(From, FLines->Begin(), FLines->End());
     FCursor = std::clamp(To, FLines->Begin(), FLines->End());
+    FCaretColumn = -1;
     viewport()->update();
+    CaretMoved(OldAnchor, OldCursor);
 }
 
 void TLogView::ShowRange(qint64 From, qint64 To)
@@ -387,11 +415,14 @@ void TLogView::mousePressEvent(QMouseEvent* Event)
 {
     if (Event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(Event);
     const qint64 Pos = PosAt(Event->position().toPoint());
+    const qint64 OldAnchor = FAnchor, OldCursor = FCursor;
     if (!(Event->modifiers() & Qt::ShiftModifier)) FAnchor = Pos;
     FCursor = Pos;
+    FCaretColumn = -1;
     FSelecting = true;
     FLastMouse = Event->position().toPoint();
     viewport()->update();
+    CaretMoved(OldAnchor, OldCursor);
 }
 
 void TLogView::mouseMoveEvent(QMouseEvent* Event)
@@ -409,8 +440,10 @@ void TLogView::mouseReleaseEvent(QMouseEvent* Event)
 {
     if (Event->button() != Qt::LeftButton) return QAbstractScrollArea::mouseReleaseEvent(Event);
     if (FSelecting) {
+        const qint64 OldCursor = FCursor;
         FCursor = PosAt(Event->position().toPoint());
         viewport()->update();
+        CaretMoved(FAnchor, OldCursor);
     }
     FSelecting = false;
     FAutoScroll.stop();
@@ -435,23 +468,196 @@ void TLogView::keyPressEvent(QKeyEvent* Event)
     if (Event == QKeySequence::Copy) return Copy();
     if (Event == QKeySequence::SelectAll) return SelectAll();
     const bool Control = Event->modifiers() & Qt::ControlModifier;
+    const bool Shift = Event->modifiers() & Qt::ShiftModifier;
+    const int Page = std::max(1, FullRows() - 1);
     switch (Event->key()) {
-    case Qt::Key_Up: ScrollLines(-1); break;
-    case Qt::Key_Down: ScrollLines(1); break;
-    case Qt::Key_PageUp: ScrollLines(-std::max(1, FullRows() - 1)); break;
-    case Qt::Key_PageDown: ScrollLines(std::max(1, FullRows() - 1)); break;
-    case Qt::Key_Left: ScrollColumns(-horizontalScrollBar()->singleStep()); break;
-    case Qt::Key_Right: ScrollColumns(horizontalScrollBar()->singleStep()); break;
+    case Qt::Key_Up:
+        if (Control) ScrollLines(-1);
+        else MoveCaretLines(-1, Shift);
+        break;
+    case Qt::Key_Down:
+        if (Control) ScrollLines(1);
+        else MoveCaretLines(1, Shift);
+        break;
+    case Qt::Key_PageUp: MoveCaretLines(-Page, Shift); break;
+    case Qt::Key_PageDown: MoveCaretLines(Page, Shift); break;
+    case Qt::Key_Left: MoveCaretChars(-1, Shift); break;
+    case Qt::Key_Right: MoveCaretChars(1, Shift); break;
     case Qt::Key_Home:
-        if (Control) ScrollToPos(FLines ? FLines->Begin() : 0);
-        else ScrollColumns(-FColumn);
+        if (!FLines) break;
+        if (Control) {
+            ScrollToPos(FLines->Begin());
+            SetCaret(FLines->Begin(), Shift);
+        } else {
+            BringCaretIntoView();
+            SetCaret(FLines->LineStart(FCursor), Shift);
+        }
         break;
     case Qt::Key_End:
-        if (Control) ShowNewest();
+        if (!FLines) break;
+        if (Control) {
+            ShowNewest();
+            const qint64 Last = FLines->LastLine();
+            SetCaret(Last < 0 ? FLines->End() : FLines->TextEnd(Last), Shift);
+        } else {
+            BringCaretIntoView();
+            SetCaret(FLines->TextEnd(FLines->LineStart(FCursor)), Shift);
+        }
         break;
     default: return QAbstractScrollArea::keyPressEvent(Event);
     }
     Event->accept();
+}
+
+bool TLogView::CaretShown() const
+{
+    if (!FLines || FRows.isEmpty() || FCursor < FRows.first().Start) return false;
+    const int Whole = std::min<int>(FullRows(), FRows.size());
+    for (int I = 0; I < Whole; ++I)
+        if (FCursor >= FRows[I].Start && FCursor <= FRows[I].TextEnd) return true;
+    return false;
+}
+
+void TLogView::BringCaretIntoView()
+{
+    if (!FLines || FRows.isEmpty() || CaretShown()) return;
+    const int Whole = std::min<int>(FullRows(), FRows.size());
+    const qint64 Line = FFollow ? FRows[Whole - 1].Start : FRows.first().Start;
+    const qint64 OldAnchor = FAnchor, OldCursor = FCursor;
+    FAnchor = FCursor = Line;
+    FCaretColumn = -1;
+    viewport()->update();
+    CaretMoved(OldAnchor, OldCursor);
+}
+
+void TLogView::MoveCaretLines(int Lines, bool Extend)
+{
+    if (!FLines || FLines->IsEmpty()) return;
+    BringCaretIntoView();
+    const qint64 From = FLines->LineStart(FCursor);
+    const qint64 Column = FCaretColumn >= 0 ? FCaretColumn : FCursor - From;
+    qint64 Line = From;
+    int Moved = 0;
+    for (; Moved < std::abs(Lines); ++Moved) {
+        const qint64 Next = Lines > 0 ? FLines->NextLine(Line) : FLines->PreviousLine(Line);
+        if (Next < 0) break;
+        Line = Next;
+    }
+    // The view goes along, so that the caret keeps its row while it can.
+    if (Moved) ScrollLines(Lines > 0 ? Moved : -Moved);
+    SetCaret(std::min(Line + Column, FLines->TextEnd(Line)), Extend);
+    FCaretColumn = Column;
+}
+
+void TLogView::MoveCaretChars(int Chars, bool Extend)
+{
+    if (!FLines || FLines->IsEmpty()) return;
+    BringCaretIntoView();
+    qint64 Pos = FCursor;
+    for (; Chars > 0; --Chars) {
+        const qint64 Line = FLines->LineStart(Pos);
+        if (Pos < FLines->TextEnd(Line)) ++Pos;
+        else if (const qint64 Next = FLines->NextLine(Line); Next >= 0) Pos = Next;
+    }
+    for (; Chars < 0; ++Chars) {
+        const qint64 Line = FLines->LineStart(Pos);
+        if (Pos > Line) --Pos;
+        else if (const qint64 Previous = FLines->PreviousLine(Line); Previous >= 0) Pos = FLines->TextEnd(Previous);
+    }
+    SetCaret(Pos, Extend);
+}
+
+void TLogView::SetCaret(qint64 Pos, bool Extend)
+{
+    if (!FLines) return;
+    const qint64 OldAnchor = FAnchor, OldCursor = FCursor;
+    FCursor = std::clamp(Pos, FLines->Begin(), FLines->End());
+    if (!Extend) FAnchor = FCursor;
+    FCaretColumn = -1;
+    ShowCaret();
+    viewport()->update();
+    CaretMoved(OldAnchor, OldCursor);
+}
+
+void TLogView::ShowCaret()
+{
+    if (!FLines || FLines->IsEmpty() || FTop < 0) return;
+    const qint64 Line = FLines->LineStart(FCursor);
+    if (!CaretShown()) {
+        if (Line < FTop) {
+            ScrollToPos(Line);
+        } else {
+            // Below the screen: the caret's line becomes the bottom row.
+            qint64 Top = Line;
+            for (int I = 1; I < FullRows(); ++I) {
+                const qint64 Previous = FLines->PreviousLine(Top);
+                if (Previous < 0) break;
+                Top = Previous;
+            }
+            FTop = Top;
+            FFollow = FTop >= FLastPageTop;
+            Relayout();
+        }
+    }
+    // Sideways as far as shows the caret's character.
+    const int AverageWidth = std::max(1, fontMetrics().averageCharWidth());
+    const qint64 Columns = std::max(1, (viewport()->width() - 2 * Margin) / AverageWidth);
+    const qint64 Column = FCursor - Line;
+    if (Column < FColumn) ScrollColumns(int(Column - FColumn));
+    else if (Column >= FColumn + Columns) ScrollColumns(int(std::min<qint64>(Column - Columns + 1 - FColumn, INT_MAX)));
+}
+
+void TLogView::CaretMoved(qint64 OldAnchor, qint64 OldCursor)
+{
+    if (!FLines || !QAccessible::isActive()) return;
+    const auto Offset = [this](qint64 Pos) { return int(std::clamp<qint64>(Pos - FLines->Begin(), 0, INT_MAX)); };
+    if (FCursor != OldCursor) {
+        QAccessibleTextCursorEvent Moved(this, Offset(FCursor));
+        QAccessible::updateAccessibility(&Moved);
+    }
+    if (FAnchor != OldAnchor || (FCursor != OldCursor && FAnchor != FCursor)) {
+        QAccessibleTextSelectionEvent Selection(this, Offset(std::min(FAnchor, FCursor)),
+                                                Offset(std::max(FAnchor, FCursor)));
+        QAccessible::updateAccessibility(&Selection);
+    }
+}
+
+QRect TLogView::CharacterRect(qint64 Pos)
+{
+    if (!FLines) return QRect();
+    const int Height = LineHeight();
+    int Y = Margin / 2;
+    for (const TRow& Row : std::as_const(FRows)) {
+        if (Pos >= Row.Start && Pos <= Row.TextEnd) {
+            const qint64 From = std::min(Row.Start + FColumn, Row.TextEnd);
+            const qint64 To = std::min(Row.TextEnd, From + MaxColumns());
+            if (Pos < From || Pos > To) return QRect();
+            QTextLayout Layout(Shown(From, To), font(), viewport());
+            LayOut(Layout);
+            if (!Layout.lineCount()) return QRect(Margin, Y, 1, Height);
+            const QTextLine Line = Layout.lineAt(0);
+            const qreal Left = Line.cursorToX(int(Pos - From));
+            const qreal Right = Pos < To ? Line.cursorToX(int(Pos - From + 1)) : Left + 1;
+            return QRect(QPoint(Margin + int(Left), Y), QPoint(Margin + int(std::max(Left, Right - 1)), Y + Height - 1));
+        }
+        Y += Height;
+    }
+    return QRect();
+}
+
+void TLogView::focusInEvent(QFocusEvent* Event)
+{
+    QAbstractScrollArea::focusInEvent(Event);
+    // Coming back to the view, the user (and a screen reader) meets the
+    // caret on screen; a selection made before stays as it is.
+    if (!HasSelection()) BringCaretIntoView();
+    viewport()->update();
+}
+
+void TLogView::focusOutEvent(QFocusEvent* Event)
+{
+    QAbstractScrollArea::focusOutEvent(Event);
+    viewport()->update();
 }
 
 void TLogView::contextMenuEvent(QContextMenuEvent* Event)

@@ -17,6 +17,14 @@ class QTextLayout;
 // the user scrolls to any line, selects any stretch with the mouse (Shift
 // extends) or selects all, and copies the text with CR LF line ends.
 //
+// A caret marks where the keys act: the arrows, Home and End, Page Up and
+// Page Down move it (Shift selects on the way), Ctrl+Home and Ctrl+End go
+// to the first and the newest line. While the view can scroll, a move up
+// or down scrolls it with the caret, which keeps its row, as a pager does;
+// Ctrl+Up and Ctrl+Down scroll without it. Assistive technology reads the
+// text around the caret and on screen (LogViewAccessible), never the
+// whole log.
+//
 // Rows are lines, never wrapped; sideways the view scrolls by characters.
 // The vertical scroll bar stands for the bytes of the log, so its thumb goes
 // where a line is in the log without counting every line first.
@@ -76,6 +84,21 @@ public:
     // the end allows).
     void ScrollToPos(qint64 Pos);
 
+    // The caret (where a selection ends) and the anchor (where it starts),
+    // as positions of the source.
+    qint64 Caret() const { return FCursor; }
+    qint64 Anchor() const { return FAnchor; }
+    // Puts the caret at Pos and scrolls as little as shows it; without
+    // Extend the selection goes.
+    void SetCaret(qint64 Pos, bool Extend = false);
+    // The lines the view reads, for reading the text around a place
+    // (none before a source is set).
+    TLogLines* Lines() const { return FLines.get(); }
+    // Where byte Pos is drawn, in the viewport; empty when it is not on screen.
+    QRect CharacterRect(qint64 Pos);
+    // The byte drawn at Point of the viewport (the nearest on its row).
+    qint64 PosAtPoint(const QPoint& Point) { return PosAt(Point); }
+
 protected:
     void paintEvent(QPaintEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
@@ -90,6 +113,8 @@ protected:
     void wheelEvent(QWheelEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
     void contextMenuEvent(QContextMenuEvent* Event) override;
+    void focusInEvent(QFocusEvent* Event) override;
+    void focusOutEvent(QFocusEvent* Event) override;
 
 private:
     struct TRow {
@@ -107,6 +132,17 @@ private:
     QString Shown(qint64 From, qint64 To);
     void LayOut(QTextLayout& Layout) const;
     void ClearSelection();
+    // The caret's keys: Lines up (below 0) or down, Chars left or right.
+    void MoveCaretLines(int Lines, bool Extend);
+    void MoveCaretChars(int Chars, bool Extend);
+    // Whether the caret's line is on one of the whole rows on screen.
+    bool CaretShown() const;
+    // A caret out of sight comes to where the user looks: the newest line
+    // while the view follows the end, else the top row.
+    void BringCaretIntoView();
+    void ShowCaret();
+    // Tells assistive technology where the caret and the selection are.
+    void CaretMoved(qint64 OldAnchor, qint64 OldCursor);
 
     std::unique_ptr<TLogSource> FSource;
     std::unique_ptr<TLogLines> FLines;
@@ -119,6 +155,7 @@ private:
     QList<TRow> FRows;
     bool FSettingBars = false;
     qint64 FAnchor = 0, FCursor = 0;
+    qint64 FCaretColumn = -1; // the column a move up or down aims at (-1: the caret's own)
     bool FSelecting = false;
     QPoint FLastMouse;
     int FWheelRest = 0;

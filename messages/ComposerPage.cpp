@@ -5,6 +5,7 @@
 #include "messages/StdMessages.h"
 #include "platform/Failure.h"
 #include "platform/MemoText.h"
+#include "platform/PickerKeys.h"
 #include "platform/PageHost.h"
 #include "platform/Prompter.h"
 #include "platform/TextFile.h"
@@ -72,6 +73,8 @@ TComposerPage::TComposerPage(QWidget* Area, TPageHost& Host, TAccount& Account, 
     SenereTime->setLocale(Danish);
     SenereDate->calendarWidget()->setFirstDayOfWeek(Danish.firstDayOfWeek());
     WidenForDayNames(SenereDate->calendarWidget());
+    TabLeavesPicker(SenereDate);
+    TabLeavesPicker(SenereTime);
     FFigureRow = QRect(LabelxTegn->geometry().topLeft(),
                        QPoint(LabelPris->geometry().right(), LabelxTegn->geometry().bottom()));
     FFigureMiddleX = LabelxBeskeder->x();

@@ -3,6 +3,7 @@
 #include "messages/StdMessages.h"
 #include "platform/AnsiValidator.h"
 #include "platform/Failure.h"
+#include "platform/FocusRing.h"
 #include "platform/MemoText.h"
 #include "platform/PageHost.h"
 #include <QLineEdit>
@@ -24,6 +25,7 @@ TStdMessagesPage::TStdMessagesPage(QWidget* Area, TPageHost& Host, TIniFile& Std
     , MemoStdBeskrivelse(PageControl<QPlainTextEdit>(Area, "MemoStdBeskrivelse"))
 {
     EditStdBeskrivelse->setValidator(new TAnsiValidator(this));
+    ShowFocusRing(ListBoxStdBeskrivelse); // an empty list would show no focus at all
     KeepMemoInCodePage(MemoStdBeskrivelse);
     auto On = [this](void (TStdMessagesPage::*Method)()) {
         return [this, Method] { RunHandler(FHost.Prompter(), [this, Method] { (this->*Method)(); }); };

@@ -24,3 +24,12 @@ endforeach()
 pv_add_test(NAME tst_import_window LIBS pvgui SOURCES app/tst_import_window.cpp)
 pv_add_test(NAME tst_account LIBS pvcore SOURCES app/tst_account.cpp)
 pv_add_test(NAME tst_compose_safety LIBS pvgui SOURCES app/tst_compose_safety.cpp)
+# Without sight and without a mouse: what a screen reader reads of the
+# window and its dialogs, and the whole job done by keyboard alone.
+pv_add_test(NAME tst_accessible_window LIBS pvgui SOURCES app/tst_accessible_window.cpp)
+pv_add_test(NAME tst_keyboard_window LIBS pvgui SOURCES app/tst_keyboard_window.cpp)
+# The focus shows at twice the scale too (a 4K screen, which holds the
+# whole window at that scale).
+add_test(NAME tst_keyboard_window_2x COMMAND tst_keyboard_window FocusShows)
+set_tests_properties(tst_keyboard_window_2x PROPERTIES TIMEOUT 600 ENVIRONMENT
+  "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_LIST_DIR}/app/screen-4k.json;QT_SCALE_FACTOR=2;PV_SOURCE_DIR=${CMAKE_SOURCE_DIR};PV_BINARY_DIR=${CMAKE_BINARY_DIR}")

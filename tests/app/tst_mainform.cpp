@@ -611,7 +611,8 @@ private slots:
         QStringList Names, Captions;
         for (QAction* A : F->AddressBook().PopupMenuPersoner()->actions()) {
             Names << A->objectName();
-            Captions << (A->isSeparator() ? QString("-") : A->text());
+            // The captions as read; each has an access key ("&") besides.
+            Captions << (A->isSeparator() ? QString("-") : QString(A->text()).remove('&'));
         }
         QCOMPARE(Names, (QStringList{"Fjernallecheck1", "N1", "Redigervalgte1", "Opretnyperson1", "Sletvalgte1", "N2",
                                      "Redigergruppenavn1", "Sletgruppe1", "N4", "ImportfraPelko1", "ImportfraCSVfil1",

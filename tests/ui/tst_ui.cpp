@@ -430,8 +430,8 @@ void TTestUi::tabOrder_data()
     QTest::newRow("Opsætning") << "TabSheetSetup"
                                << QStringList{"EditMobilnummer", "EditAdgangskode", "CheckMobilOgKode",
                                               "CheckBekraeftAfsendelse", "SpinBekraeftAfsendelse",
-                                              "SpinHentSaldo", "SpinAdvarSaldo", "BtnGemSetup", "BtnAnnullerSetup",
-                                              "CheckStartMedWindows", "CheckSendTilTray"};
+                                              "SpinHentSaldo", "SpinAdvarSaldo", "CheckStartMedWindows",
+                                              "CheckSendTilTray", "BtnGemSetup", "BtnAnnullerSetup"};
 }
 
 void TTestUi::tabOrder()
