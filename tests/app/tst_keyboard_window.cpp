@@ -72,7 +72,7 @@ const QList<std::pair<const char*, QStringList>>& ReadingOrder()
                                  "BtnOpretNyStdTekst", "BtnSletStdTekst"}},
         {"TabSheetSendteBeskeder", {"MemoSendteBeskeder"}},
         {"TabSheetSetup", {"EditMobilnummer", "EditAdgangskode", "CheckMobilOgKode", "CheckBekraeftAfsendelse",
-                           "SpinBekraeftAfsendelse", "SpinHentSaldo", "CheckStartMedWindows", "CheckSendTilTray",
+                           "SpinBekraeftAfsendelse", "SpinHentSaldo", "SpinAdvarSaldo", "CheckStartMedWindows", "CheckSendTilTray",
                            "BtnGemSetup", "BtnAnnullerSetup"}},
         {"TabSheetLog", {"MemoLog"}},
         {"TabSheetOm", {"LabelHjemmeside", "LabelEmail", "BtnVisVersionsLog"}},
