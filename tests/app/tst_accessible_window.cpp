@@ -155,9 +155,7 @@ private slots:
                                     "----------\r\n");
         FDir.Write("StdTekster.ini", "[Hilsen]\r\nTekst=Hej\r\n");
         FDir.Write("PelkoVivozav.ini", "[System]\r\nKlient version=0.30\r\n");
-        FWindow = std::make_unique<TMainForm>(FDir.Path(), FPrompter, DeadEndpoint(), [] { return Now; });
-        Window().Desktop().SetMakerHost("127.0.0.1:1"); // the update check never leaves the machine
-        Window().show();
+        FWindow = ShownWindow(FDir, FPrompter, DeadEndpoint(), Now);
         QVERIFY(QTest::qWaitForWindowExposed(&Window()));
         Window().ApplicationEventsActivate();
         Window().DebugLog().Add("<GetBalance/>", true);

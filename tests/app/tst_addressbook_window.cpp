@@ -37,19 +37,6 @@ QStringList Rows(const QAbstractItemModel* Model)
     return R;
 }
 
-// Captions in tree order, persons indented by two blanks.
-QStringList Tree(QTreeView* View)
-{
-    QStringList R;
-    const QAbstractItemModel* M = View->model();
-    for (int G = 0; G < M->rowCount(); ++G) {
-        const QModelIndex Group = M->index(G, 0);
-        R << Group.data().toString();
-        for (int P = 0; P < M->rowCount(Group); ++P) R << "  " + M->index(P, 0, Group).data().toString();
-    }
-    return R;
-}
-
 QPoint CheckBoxCentre(QTreeView* View, const QModelIndex& Index)
 {
     QStyleOptionViewItem Opt;
@@ -84,9 +71,7 @@ class TstAddressBookWindow : public QObject {
 
     std::unique_ptr<TMainForm> Make(const TTestDir& Dir, TScriptedPrompter& P, const TEndpoint& E = DeadEndpoint())
     {
-        auto F = std::make_unique<TMainForm>(Dir.Path(), P, E, [] { return Now; });
-        F->Desktop().SetMakerHost("127.0.0.1:1"); // the update check never leaves the machine
-        F->show();
+        auto F = ShownWindow(Dir, P, E, Now);
         return F;
     }
 

@@ -66,9 +66,7 @@ class TstComposeSafety : public QObject {
     // A window on Dir with the stand-in's account, shown and activated.
     std::unique_ptr<TMainForm> Start(const TTestDir& Dir, TScriptedPrompter& P, const TEndpoint& E)
     {
-        auto F = std::make_unique<TMainForm>(Dir.Path(), P, E, [] { return Now; });
-        F->Desktop().SetMakerHost("127.0.0.1:1"); // the update check never leaves the machine
-        F->show();
+        auto F = ShownWindow(Dir, P, E, Now);
         F->ApplicationEventsActivate();
         return F;
     }

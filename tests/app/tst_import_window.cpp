@@ -19,19 +19,6 @@ const QDateTime Now(QDate(2026, 12, 15), QTime(10, 0, 0));
 const QByteArray Header = "Nummer;Fornavn;Efternavn;Gruppe\r\n";
 const QString CsvCaption = QStringLiteral("Import fra CSV fil");
 
-// Captions in tree order, persons indented by two blanks.
-QStringList Tree(QTreeView* View)
-{
-    QStringList R;
-    const QAbstractItemModel* M = View->model();
-    for (int G = 0; G < M->rowCount(); ++G) {
-        const QModelIndex Group = M->index(G, 0);
-        R << Group.data().toString();
-        for (int P = 0; P < M->rowCount(Group); ++P) R << "  " + M->index(P, 0, Group).data().toString();
-    }
-    return R;
-}
-
 // The group and its persons, the persons in plain text order: the tree's
 // own order follows the locale's collation, which is not what these tests
 // are about.
@@ -64,9 +51,7 @@ class TstImportWindow : public QObject {
 
     std::unique_ptr<TMainForm> Make(const TTestDir& Dir, TScriptedPrompter& P, const TEndpoint& E = DeadEndpoint())
     {
-        auto F = std::make_unique<TMainForm>(Dir.Path(), P, E, [] { return Now; });
-        F->Desktop().SetMakerHost("127.0.0.1:1"); // the update check never leaves the machine
-        F->show();
+        auto F = ShownWindow(Dir, P, E, Now);
         return F;
     }
 

@@ -89,9 +89,7 @@ class TstKeyboardWindow : public QObject {
 
     std::unique_ptr<TMainForm> Make(const TTestDir& Dir, TScriptedPrompter& P, const TEndpoint& E = DeadEndpoint())
     {
-        auto F = std::make_unique<TMainForm>(Dir.Path(), P, E, [] { return Now; });
-        F->Desktop().SetMakerHost("127.0.0.1:1"); // the update check never leaves the machine
-        F->show();
+        auto F = ShownWindow(Dir, P, E, Now);
         [&] { QVERIFY(QTest::qWaitForWindowExposed(F.get())); }();
         F->activateWindow();
         return F;

@@ -55,9 +55,7 @@ class TstSend : public QObject {
         Dir.Write("Personer.txt", "Nummer;Fornavn;Efternavn;Gruppe\r\n"
                                   "87654321;Poul;Andersen;Familie\r\n"
                                   "+45 11 22 33 44;Hans;Petersen;Familie\r\n");
-        auto F = std::make_unique<TMainForm>(Dir.Path(), P, Op.Endpoint(), [] { return Now; });
-        F->Desktop().SetMakerHost("127.0.0.1:1"); // the update check never leaves the machine
-        F->show();
+        auto F = ShownWindow(Dir, P, Op.Endpoint(), Now);
         F->ApplicationEventsActivate();
         [&] { QTRY_VERIFY_WITH_TIMEOUT(F->Account().LogonState() == lsLoggedOn && F->Account().DomesticPrice() > 0, 60000); }();
         F->AddressBook().ToggleNodeCheck(F->AddressBook().FindGroup("Familie"));

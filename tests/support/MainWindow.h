@@ -15,3 +15,29 @@
 #include "support/WindowControls.h"
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include "support/TestDir.h"
+#include <QTreeView>
+#include <memory>
+
+// The whole window on Dir's data files, shown, its clock standing at Now.
+// The update check asks this machine only.
+inline std::unique_ptr<TMainForm> ShownWindow(const TTestDir& Dir, TPrompter& P, const TEndpoint& E, const QDateTime& Now)
+{
+    auto F = std::make_unique<TMainForm>(Dir.Path(), P, E, [Now] { return Now; });
+    F->Desktop().SetMakerHost("127.0.0.1:1");
+    F->show();
+    return F;
+}
+
+// The address book's captions in tree order, persons indented by two blanks.
+inline QStringList Tree(QTreeView* View)
+{
+    QStringList R;
+    const QAbstractItemModel* M = View->model();
+    for (int G = 0; G < M->rowCount(); ++G) {
+        const QModelIndex Group = M->index(G, 0);
+        R << Group.data().toString();
+        for (int P = 0; P < M->rowCount(Group); ++P) R << "  " + M->index(P, 0, Group).data().toString();
+    }
+    return R;
+}
