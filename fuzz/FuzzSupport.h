@@ -3,7 +3,10 @@
 // with a readable account when a property does not hold. A target aborts on
 // a broken property, so libFuzzer keeps the input as a crash and the replay
 // of the saved corpus fails the test run.
+#include "platform/AnsiText.h"
 #include <QByteArray>
+#include <QFile>
+#include <optional>
 #include <QList>
 #include <cstddef>
 #include <cstdint>
@@ -145,3 +148,43 @@ using TShown = std::initializer_list<std::pair<const char*, std::string>>;
         if (!(Holds))                                                                                                  \
             FuzzFail(Property, { __VA_ARGS__ });                                                                       \
     } while (false)
+
+// ---- Files and INI text, for the targets over files -------------------------
+
+// The file's bytes, or none when there is no file.
+inline std::optional<QByteArray> FileBytes(const QString& Path)
+{
+    QFile File(Path);
+    if (!File.exists())
+        return std::nullopt;
+    if (!File.open(QIODevice::ReadOnly))
+        FuzzFail("the file can be read back", {});
+    return File.readAll();
+}
+
+// Lays the file out as Bytes, or removes it for none.
+inline void PutFile(const QString& Path, const std::optional<QByteArray>& Bytes)
+{
+    QFile::remove(Path);
+    if (!Bytes)
+        return;
+    QFile File(Path);
+    if (!File.open(QIODevice::WriteOnly) || File.write(*Bytes) != Bytes->size())
+        FuzzFail("the file can be laid out", {});
+}
+
+// The blanks trimmed around names and values in an INI file.
+inline bool IsIniBlank(char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n' || C == '\v' || C == '\f'; }
+
+inline QByteArray IniTrim(const QByteArray& Text)
+{
+    qsizetype Start = 0, End = Text.size();
+    while (Start < End && IsIniBlank(Text[Start]))
+        ++Start;
+    while (End > Start && IsIniBlank(Text[End - 1]))
+        --End;
+    return Text.mid(Start, End - Start);
+}
+
+// Names match without regard to letter case or blanks around them.
+inline QByteArray Fold(const QByteArray& Name) { return AnsiUpperCase(IniTrim(Name)); }

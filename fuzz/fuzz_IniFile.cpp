@@ -39,42 +39,6 @@ TFiles& Files()
     return F;
 }
 
-std::optional<QByteArray> FileBytes(const QString& Path)
-{
-    QFile File(Path);
-    if (!File.exists())
-        return std::nullopt;
-    if (!File.open(QIODevice::ReadOnly))
-        FuzzFail("the INI file can be read back", {});
-    return File.readAll();
-}
-
-void PutFile(const QString& Path, const std::optional<QByteArray>& Bytes)
-{
-    QFile::remove(Path);
-    if (!Bytes)
-        return;
-    QFile File(Path);
-    if (!File.open(QIODevice::WriteOnly) || File.write(*Bytes) != Bytes->size())
-        FuzzFail("the INI file can be laid out", {});
-}
-
-// The blanks trimmed around names and values in the file.
-bool IsIniBlank(char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n' || C == '\v' || C == '\f'; }
-
-QByteArray IniTrim(const QByteArray& Text)
-{
-    qsizetype Start = 0, End = Text.size();
-    while (Start < End && IsIniBlank(Text[Start]))
-        ++Start;
-    while (End > Start && IsIniBlank(Text[End - 1]))
-        --End;
-    return Text.mid(Start, End - Start);
-}
-
-// Names match without regard to letter case.
-QByteArray Fold(const QByteArray& Name) { return AnsiUpperCase(IniTrim(Name)); }
-
 bool HasLineBreak(const QByteArray& Name) { return Name.contains('\r') || Name.contains('\n'); }
 
 // Names, once trimmed, that the file plainly can hold: on one line, and a

@@ -36,40 +36,9 @@ TFiles& Files()
     return F;
 }
 
-std::optional<QByteArray> FileBytes()
-{
-    QFile File(Files().Main);
-    if (!File.exists())
-        return std::nullopt;
-    if (!File.open(QIODevice::ReadOnly))
-        FuzzFail("the file can be read back", {});
-    return File.readAll();
-}
+std::optional<QByteArray> FileBytes() { return ::FileBytes(Files().Main); }
 
-void PutFile(const std::optional<QByteArray>& Bytes)
-{
-    QFile::remove(Files().Main);
-    if (!Bytes)
-        return;
-    QFile File(Files().Main);
-    if (!File.open(QIODevice::WriteOnly) || File.write(*Bytes) != Bytes->size())
-        FuzzFail("the file can be laid out", {});
-}
-
-bool IsIniBlank(char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n' || C == '\v' || C == '\f'; }
-
-QByteArray IniTrim(const QByteArray& Text)
-{
-    qsizetype Start = 0, End = Text.size();
-    while (Start < End && IsIniBlank(Text[Start]))
-        ++Start;
-    while (End > Start && IsIniBlank(Text[End - 1]))
-        --End;
-    return Text.mid(Start, End - Start);
-}
-
-// Descriptions match without regard to letter case or blanks around them.
-QByteArray Fold(const QByteArray& Name) { return AnsiUpperCase(IniTrim(Name)); }
+void PutFile(const std::optional<QByteArray>& Bytes) { ::PutFile(Files().Main, Bytes); }
 
 bool HasBreakOrNul(const QByteArray& Text) { return Text.contains('\r') || Text.contains('\n') || Text.contains('\0'); }
 
