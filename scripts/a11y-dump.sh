@@ -30,13 +30,8 @@ for p in at-spi2-core dbus python3-gi gir1.2-atspi-2.0 xdotool; do
   fi
 done
 
-
-python3 "$ROOT/tools/fake-operator/fake_operator.py" --port $PORT --control-port 0 \
-  --cert "$DEMO/certs/server.pem" --key "$DEMO/certs/server.key" \
-  --mobile 12345678 --password demo > "$DEMO/fake-operator.log" 2>&1 &
-FAKE=$!
+demo_start_operator
 trap 'kill $FAKE 2>/dev/null || true' EXIT
-for _ in $(seq 100); do grep -q '^PORT' "$DEMO/fake-operator.log" 2>/dev/null && break; sleep 0.1; done
 
 # The reader: the system's Python, where python3-gi lives.
 READER="$DEMO/a11y-reader.py"
