@@ -271,7 +271,9 @@ void TMainForm::StartRequest(const AnsiString& Request, const AnsiString& Result
     // The answer goes back with its request's Id, so that it reaches the
     // request it belongs to whichever worker ends first.
     connect(Worker, &QThread::finished, this, [this, Worker, Id] {
-        Handle([this, Worker, Id] { FAccount->RequestDone(Worker->Result(), Worker->Response(), Worker->Kind(), Id); });
+        Handle([this, Worker, Id] {
+            FAccount->RequestDone(Worker->Result(), Worker->Response(), Worker->Kind(), Id, Worker->RequestLeft());
+        });
         Worker->deleteLater();
     });
     Worker->start();

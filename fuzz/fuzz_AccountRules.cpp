@@ -154,7 +154,8 @@ void CheckBalanceAndPrice(const QByteArray& Text)
 {
     const std::optional<qint64> Cents = ReferenceUnits(Text, 2);
     const QByteArray Balance = BalanceDisplayForm(Text);
-    const QByteArray ExpectedBalance = ReferenceFormat(Cents.value_or(0), 2);
+    // A balance that is no number shows as unknown, never as an amount.
+    const QByteArray ExpectedBalance = Cents ? ReferenceFormat(*Cents, 2) : QByteArray(UnknownBalanceText);
     PV_EXPECT(Balance == ExpectedBalance, "BalanceDisplayForm agrees with the reference", { "Answer", Lit(Text) },
         { "Shown", Lit(Balance) }, { "Expected", Lit(ExpectedBalance) });
     // The balance is compared in its display form between polls: reading the

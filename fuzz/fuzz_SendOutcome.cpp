@@ -10,6 +10,7 @@
 // the five entities unescaped in one pass.
 #include "FuzzSupport.h"
 #include "messages/SendRequest.h"
+#include "service/XmlText.h"
 #include <cstring>
 #include <optional>
 #include <string>
@@ -169,6 +170,15 @@ void Check(const QByteArray& Result)
     const QByteArray Expected = "SMS\xB4" "en blev ikke sendt. Fejl: " + Bytes(Unescape(Utf8ToCodePage(Error)));
     PV_EXPECT(Shown == Expected, "the refusal shows the error string decoded", { "Error", CLiteral(Outcome.Error) },
         { "Shown", CLiteral(Shown) }, { "Expected", CLiteral(Expected) });
+    // The refusal's line in the log of sent messages stays one line, whatever
+    // the error string holds, so that no text from the service can end the
+    // record or fake another.
+    const QByteArray Line = SentOutcomeLine(TSendFailure::Refused, "15-12-2026 10:00:00 ", DecodeServiceText(Outcome.Error));
+    bool OneLine = true;
+    for (const char C : Line)
+        OneLine = OneLine && static_cast<unsigned char>(C) >= 32;
+    PV_EXPECT(OneLine, "a refusal's line in the sent log is one line", { "Error", CLiteral(Outcome.Error) },
+        { "Line", CLiteral(Line) });
 }
 
 } // namespace

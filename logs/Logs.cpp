@@ -58,6 +58,11 @@ AnsiString SentRecord(const AnsiString& Stamp, const AnsiString& FromNumber, con
     return R;
 }
 
+AnsiString SentOutcomeRecord(const AnsiString& Stamp, const AnsiString& Line)
+{
+    return Stamp + "\r\n" + Line + "\r\n----------";
+}
+
 AnsiString StatusLabelText(const AnsiString& Text, TLogonState LogonState)
 {
     if (LogonState == lsLoggedOn && Text != "Klar") return "Klar - " + Text;

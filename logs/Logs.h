@@ -25,6 +25,13 @@ AnsiString SentStamp(const QDateTime& When, QChar TimeSeparator = SystemTimeSepa
 AnsiString SentRecord(const AnsiString& Stamp, const AnsiString& FromNumber, const QList<AnsiString>& Recipients,
                       const AnsiString& MessageText);
 
+// What the sent-messages log gets, after a send's record, when the send
+// did not go or may not have: a record of its own, in the same style (the
+// stamp line, the one Line that says so, the closing hyphens), without the
+// final line end. A send that went adds nothing, so its record stays as it
+// always was.
+AnsiString SentOutcomeRecord(const AnsiString& Stamp, const AnsiString& Line);
+
 // What the status label shows: "Klar - " in front of every text but "Klar"
 // itself while logged on.
 AnsiString StatusLabelText(const AnsiString& Text, TLogonState LogonState);

@@ -8,8 +8,10 @@
 #include "platform/PickerKeys.h"
 #include "platform/PageHost.h"
 #include "platform/Prompter.h"
+#include "platform/SwitchTimer.h"
 #include "platform/TextFile.h"
 #include "service/Account.h"
+#include "service/XmlText.h"
 #include "settings/Settings.h"
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -87,14 +89,17 @@ TComposerPage::TComposerPage(QWidget* Area, TPageHost& Host, TAccount& Account, 
     connect(MemoBeskedTekst, &QPlainTextEdit::textChanged, this, On(&TComposerPage::MemoBeskedTekstChange));
     connect(BtnSendSMS, &QPushButton::clicked, this, On(&TComposerPage::BtnSendSMSClick));
     connect(&FAccount, &TAccount::SenderNumbersChanged, this, &TComposerPage::FillSenderNumbers);
+    // The price reads "kr -,--" until the prices come; then it shows at once.
+    connect(&FAccount, &TAccount::PricesChanged, this, On(&TComposerPage::UpdateMessageInfo));
     connect(&FAccount, &TAccount::Answered, this, [this](quint8 Kind, const AnsiString& Result, TRequestId Id) {
         if (Kind == rkSendMessage || Kind == rkScheduleMessage)
             RunHandler(FHost.Prompter(), [&] { HandleSendOutcome(Result, Id); });
     });
-    connect(&FAccount, &TAccount::Failed, this, [this](quint8 Kind, const AnsiString& Sentinel, TRequestId Id) {
-        if (Kind == rkSendMessage || Kind == rkScheduleMessage)
-            RunHandler(FHost.Prompter(), [&] { HandleSendFailure(Sentinel, Id); });
-    });
+    connect(&FAccount, &TAccount::Failed, this,
+            [this](quint8 Kind, const AnsiString& Sentinel, TRequestId Id, bool RequestLeft) {
+                if (Kind == rkSendMessage || Kind == rkScheduleMessage)
+                    RunHandler(FHost.Prompter(), [&] { HandleSendFailure(Sentinel, Id, RequestLeft); });
+            });
 }
 
 void TComposerPage::FormCreate()
@@ -149,7 +154,9 @@ void TComposerPage::UpdateMessageInfo()
     FMessageCount = F.MessageCount;
     FCost = F.Cost;
     LabelxBeskeder->setText(Q(F.MessagesText));
-    LabelPris->setText(Q(F.PriceText));
+    // Before the prices have come, any amount would be a guess, and 0.00
+    // reads as free: the price shows unknown, as the balance panel does.
+    LabelPris->setText(FAccount.PricesKnown() ? Q(F.PriceText) : QStringLiteral("kr -,--"));
     PlaceFigures();
     BtnSendSMS->setEnabled(F.SendEnabled);
 }
@@ -202,11 +209,36 @@ void TComposerPage::ComboBoxStandardBeskederClick()
     MemoBeskedTekstChange();
 }
 
+void TComposerPage::ExplainNotLoggedOn()
+{
+    TPrompter& P = FHost.Prompter();
+    if (!HasCredentials(FSettings)) {
+        P.Error(QStringLiteral("Fejl"), QString::fromUtf8("Mobilnummer og adgangskode skal indtastes under opsætnings fanen."));
+        return;
+    }
+    if (FAccount.LogonState() == lsChecking && FAccount.LogonRetryTimer().Enabled()) {
+        // A harmless question: trying again sends nothing but the logon.
+        TSwitchTimer& Retry = FAccount.LogonRetryTimer();
+        if (P.Question(QStringLiteral("Ingen forbindelse"),
+                       Q(NoConnectionText(FAccount.LogonFailure(), Retry.Pending() ? Retry.RemainingMs() : -1)), false)
+            && FAccount.LogonState() == lsChecking && Retry.Enabled())
+            FAccount.TimerLogonRetryTimer(); // the wait ends now
+        return;
+    }
+    if (FAccount.LogonState() == lsNone && !FAccount.LogonRefusal().isEmpty()) {
+        P.Error(QStringLiteral("Fejl"),
+                Q(LogonRefusedText(ReadCredentials(FSettings).Mobile, FAccount.LogonRefusal())));
+        return;
+    }
+    // Not tried yet (or its answer is still to come): it is under way now.
+    if (FAccount.LogonState() == lsNone) FAccount.Logon();
+    P.Information(QStringLiteral("Information"), Q(LogonUnderWayText()));
+}
+
 void TComposerPage::BtnSendSMSClick()
 {
     if (FAccount.LogonState() != lsLoggedOn) {
-        FHost.Prompter().Error(QStringLiteral("Fejl"),
-                               QString::fromUtf8("Mobilnummer og adgangskode skal indtastes under opsætnings fanen."));
+        ExplainNotLoggedOn();
         return;
     }
     if (ReadSetting(FSettings, SettingsKeys::BekraeftAfsendelse)
@@ -226,28 +258,34 @@ void TComposerPage::BtnSendSMSClick()
     FHost.ShowStatus("Sender SMS", 2, 0, false);
     const TRequestId Id = FAccount.Request(BuildSendBody(In), SendResultTag(In.Scheduled),
                                            In.Scheduled ? rkScheduleMessage : rkSendMessage);
-    // Recorded before any answer, whatever it will be; a failure to record
-    // leaves the text in the memo, and there is nothing to put back.
-    LogSentMessage();
+    // Recorded before any answer, whatever it will be (nothing is lost if
+    // the program ends before it); a failure to record leaves the text in
+    // the memo, and there is nothing to put back.
+    const AnsiString Stamp = LogSentMessage();
     // No answer can come before this handler ends: it is handled on this thread.
-    FPending.insert(Id, {In.Text, FExtraNumbers.Read ? FExtraNumbers.Read() : AnsiString()});
+    FPending.insert(Id, {In.Text, FExtraNumbers.Read ? FExtraNumbers.Read() : AnsiString(), Stamp});
     MemoBeskedTekst->clear();
     MemoBeskedTekstChange();
 }
 
-void TComposerPage::LogSentMessage()
+AnsiString TComposerPage::LogSentMessage()
 {
-    const AnsiString Record = SentRecord(SentStamp(FHost.Now()), QStringToAnsi(ComboBoxFraNummer->currentText()),
-                                         FRecipientEntries, MemoAnsiText(MemoBeskedTekst));
+    const AnsiString Stamp = SentStamp(FHost.Now());
+    const AnsiString Record = SentRecord(Stamp, QStringToAnsi(ComboBoxFraNummer->currentText()), FRecipientEntries,
+                                         MemoAnsiText(MemoBeskedTekst));
     AppendToFile(FSentFileName, Record + "\r\n");
     emit MessageRecorded();
+    return Stamp;
 }
 
 bool TComposerPage::CostConfirmed()
 {
-    // Only where both amounts are known; asked after the confirmation of
-    // many messages, never instead of it.
-    if (!FAccount.PricesKnown() || !CostExceedsBalance(FCost, FAccount.Balance())) return true;
+    // Only where both amounts are known (a balance the service gave as no
+    // number is not 0.00), and never for a free send, whatever the balance;
+    // asked after the confirmation of many messages, never instead of it.
+    if (!FAccount.PricesKnown() || !FAccount.BalanceKnown() || FCost <= 0
+        || !CostExceedsBalance(FCost, FAccount.Balance()))
+        return true;
     return FHost.Prompter().Question(
         QString::fromUtf8("Saldoen rækker ikke"),
         Q(CostQuestionText(FCost, FAccount.Balance())), true, TPrompter::Warning);
@@ -257,10 +295,11 @@ void TComposerPage::HandleSendOutcome(const AnsiString& Result, quint64 Id)
 {
     const TSendOutcome Outcome = ParseSendOutcome(Result);
     if (!Outcome.Accepted()) {
+        RecordFailure(Id, TSendFailure::Refused, DecodeServiceText(Outcome.Error));
         // The service's text decoded for reading, and never as markup.
         FHost.Prompter().Error(QStringLiteral("Fejl"), Q(SendRefusalText(Outcome)));
         FHost.ShowStatus("SMS afsendelse fejlede", 1, 0, true);
-        PutBackFailedSend(Id, "SMS afsendelse fejlede", false);
+        PutBackFailedSend(Id, "SMS afsendelse fejlede", TSendFailure::Refused);
         return;
     }
     FPending.remove(Id);
@@ -268,12 +307,28 @@ void TComposerPage::HandleSendOutcome(const AnsiString& Result, quint64 Id)
     FAccount.ArmQuickPoll();
 }
 
-void TComposerPage::HandleSendFailure(const AnsiString& Sentinel, quint64 Id)
+void TComposerPage::HandleSendFailure(const AnsiString& Sentinel, quint64 Id, bool RequestLeft)
 {
-    PutBackFailedSend(Id, "FEJL: " + Sentinel, true);
+    const TSendFailure Failure = TransportFailure(Sentinel, RequestLeft);
+    RecordFailure(Id, Failure);
+    PutBackFailedSend(Id, "FEJL: " + Sentinel, Failure);
 }
 
-void TComposerPage::PutBackFailedSend(quint64 Id, const AnsiString& Cause, bool Transport)
+void TComposerPage::RecordFailure(quint64 Id, TSendFailure Failure, const AnsiString& Error)
+{
+    const auto Found = FPending.constFind(Id);
+    if (Found == FPending.constEnd()) return; // a send never recorded has nothing to qualify
+    // Written as the answer comes, before any box: the user's record of what
+    // he sent must not keep saying that this one went. A failure to write it
+    // is shown, and the text still goes back.
+    const AnsiString Record = SentOutcomeRecord(SentStamp(FHost.Now()), SentOutcomeLine(Failure, Found->Stamp, Error));
+    RunHandler(FHost.Prompter(), [&] {
+        AppendToFile(FSentFileName, Record + "\r\n");
+        emit MessageRecorded();
+    });
+}
+
+void TComposerPage::PutBackFailedSend(quint64 Id, const AnsiString& Cause, TSendFailure Failure)
 {
     const auto Found = FPending.constFind(Id);
     if (Found == FPending.constEnd()) return;
@@ -288,5 +343,5 @@ void TComposerPage::PutBackFailedSend(quint64 Id, const AnsiString& Cause, bool 
     }
     // The status line tells where the text is; the log keeps its own line
     // of the failure as before.
-    FHost.ShowStatus(SendFailureNote(Cause, Transport, PutBack), 1, 0, false);
+    FHost.ShowStatus(SendFailureNote(Cause, Failure, PutBack), 1, 0, false);
 }

@@ -3,6 +3,7 @@
 // to send at, a standard message to start from, the message and its
 // figures (characters, messages, price), and sending. The recipients come
 // from the address book page; the account sends and answers.
+#include "messages/SendRequest.h"
 #include "platform/AnsiText.h"
 #include <QHash>
 #include <QList>
@@ -57,9 +58,10 @@ public:
     // The service's answer to the send or schedule request Id.
     void HandleSendOutcome(const AnsiString& Result, quint64 Id = 0);
     // The send or schedule request Id got no answer ("ERR") or no result
-    // in it ("ERR2").
-    void HandleSendFailure(const AnsiString& Sentinel, quint64 Id);
-    void LogSentMessage();
+    // in it ("ERR2"); RequestLeft is false when it never reached the service.
+    void HandleSendFailure(const AnsiString& Sentinel, quint64 Id, bool RequestLeft = true);
+    // Records the message in "SendteSMS.txt"; returns the record's stamp.
+    AnsiString LogSentMessage();
 
     int CharCount() const { return FCharCount; }
     int MessageCount() const { return FMessageCount; }
@@ -78,14 +80,21 @@ private:
     struct TPendingSend {
         AnsiString Text;
         AnsiString ExtraNumbers;
+        AnsiString Stamp; // of its record in "SendteSMS.txt"
     };
+    // Not logged on: tells why, and offers what can be done. The box of no
+    // number and password stays for when none are stored.
+    void ExplainNotLoggedOn();
     // Asks before a send that costs more than the balance last shown; true
     // to send.
     bool CostConfirmed();
+    // The line in "SendteSMS.txt" that says the send Id did not go, or may
+    // not have; Error is the service's text of a refusal.
+    void RecordFailure(quint64 Id, TSendFailure Failure, const AnsiString& Error = {});
     // A failed send's text back into the empty composer (never over new
     // text), and the status line saying where it is. Cause is what the
     // status line said of the failure.
-    void PutBackFailedSend(quint64 Id, const AnsiString& Cause, bool Transport);
+    void PutBackFailedSend(quint64 Id, const AnsiString& Cause, TSendFailure Failure);
     // Sizes the figures to their texts and places them in their row.
     void PlaceFigures();
     void FillSenderNumbers();

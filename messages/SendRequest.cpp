@@ -1,6 +1,7 @@
 #include "messages/SendRequest.h"
 #include "addressbook/NumberRules.h"
 #include "platform/DelimitedText.h"
+#include "service/AccountRules.h"
 #include "service/Templates.h"
 #include "service/XmlText.h"
 #include <cstdio>
@@ -128,10 +129,81 @@ AnsiString SendRefusalText(const TSendOutcome& Outcome)
     return "SMS\xB4" "en blev ikke sendt. Fejl: " + DecodeServiceText(Outcome.Error);
 }
 
-AnsiString SendFailureNote(const AnsiString& Cause, bool Transport, bool PutBack)
+TSendFailure TransportFailure(const AnsiString& Sentinel, bool RequestLeft)
+{
+    if (Sentinel == "ERR2") return TSendFailure::BadAnswer;
+    return RequestLeft ? TSendFailure::NoAnswer : TSendFailure::NeverLeft;
+}
+
+bool MayHaveBeenSent(TSendFailure Failure)
+{
+    return Failure == TSendFailure::NoAnswer || Failure == TSendFailure::BadAnswer;
+}
+
+namespace {
+// Text from outside kept to one line of the log.
+AnsiString OneLine(AnsiString Text)
+{
+    for (char& C : Text)
+        if (static_cast<unsigned char>(C) < 32) C = ' ';
+    return Text;
+}
+} // namespace
+
+AnsiString SentOutcomeLine(TSendFailure Failure, const AnsiString& SendStamp, const AnsiString& Error)
+{
+    AnsiString Line = MayHaveBeenSent(Failure) ? "M\xC5SKE IKKE SENDT" : "IKKE SENDT";
+    Line += " - SMS\xB4" "en af " + TrimAnsi(SendStamp) + ": ";
+    switch (Failure) {
+    case TSendFailure::Refused:
+        Line += "Pelko afviste den. Fejl: " + OneLine(Error);
+        break;
+    case TSendFailure::NeverLeft:
+        Line += "ingen forbindelse til Pelko, den n\xE5" "ede ikke frem (FEJL: ERR)";
+        break;
+    case TSendFailure::NoAnswer:
+        Line += "den gik af sted, men Pelko svarede ikke (FEJL: ERR)";
+        break;
+    case TSendFailure::BadAnswer:
+        Line += "den gik af sted, men Pelkos svar kunne ikke l\xE6ses (FEJL: ERR2)";
+        break;
+    }
+    return Line;
+}
+
+AnsiString SendFailureNote(const AnsiString& Cause, TSendFailure Failure, bool PutBack)
 {
     AnsiString Note = Cause + " - ";
-    if (Transport) Note += "SMS\xB4" "en er m\xE5ske ikke sendt; ";
+    if (Failure == TSendFailure::NeverLeft) Note += "SMS\xB4" "en er ikke sendt; ";
+    if (MayHaveBeenSent(Failure)) Note += "SMS\xB4" "en er m\xE5ske ikke sendt; ";
     Note += PutBack ? "teksten er lagt tilbage i \"Besked tekst\"" : "teksten ligger i \"Afsendte beskeder\"";
     return Note;
+}
+
+AnsiString LogonUnderWayText()
+{
+    return "Mobilnummer og adgangskode kontrolleres hos Pelko lige nu.\r\r"
+           "Vent et \xF8jeblik, og tryk s\xE5 p\xE5 \"Send SMS\" igen.";
+}
+
+AnsiString NoConnectionText(const AnsiString& Sentinel, int RemainingMs)
+{
+    AnsiString Text = Sentinel == "ERR2" ? "Pelko svarer ikke som ventet" : "Der er ingen forbindelse til Pelko";
+    Text += ", s\xE5 SMS\xB4" "en kan ikke sendes nu. ";
+    if (RemainingMs < 0) {
+        Text += "Programmet pr\xF8ver igen senere.";
+    } else {
+        // Past a minute and a half the wait is told in whole minutes,
+        // rounded up: nobody needs "272 sekunder".
+        const int Ms = RemainingMs > 90000 ? (RemainingMs + 59999) / 60000 * 60000 : RemainingMs;
+        Text += "Programmet pr\xF8ver igen om " + WaitText(Ms) + ".";
+    }
+    return Text + "\r\rVil du pr\xF8ve nu?";
+}
+
+AnsiString LogonRefusedText(const AnsiString& Mobile, const AnsiString& Refusal)
+{
+    const AnsiString Why = TrimAnsi(OneLine(Refusal));
+    return "Pelko har afvist adgangskoden til mobilnummer " + Mobile + (Why.isEmpty() ? "." : ": " + Why)
+        + "\r\rRet mobilnummer eller adgangskode under ops\xE6tnings fanen.";
 }

@@ -49,9 +49,35 @@ TSendOutcome ParseSendOutcome(const AnsiString& Result);
 // and the error string decoded for reading (DecodeServiceText).
 AnsiString SendRefusalText(const TSendOutcome& Outcome);
 
+// How a send or schedule failed. Refused and NeverLeft were not sent: the
+// service said no, or the request never reached it (no connection). After
+// NoAnswer ("ERR" once the request had gone) and BadAnswer ("ERR2") nobody
+// can tell: the service may have sent the message.
+enum class TSendFailure { Refused, NeverLeft, NoAnswer, BadAnswer };
+// The failure behind a sentinel, and whether the request had left.
+TSendFailure TransportFailure(const AnsiString& Sentinel, bool RequestLeft);
+bool MayHaveBeenSent(TSendFailure Failure);
+
+// The line "SendteSMS.txt" gets below a send's record when the send was not
+// sent or may not have been: "IKKE SENDT" or "MÅSKE IKKE SENDT", the send it
+// concerns (SendStamp, its record's time stamp) and why (Error: the
+// service's text, decoded, of a refusal). One line whatever the service
+// wrote: its line breaks and other control characters become blanks.
+AnsiString SentOutcomeLine(TSendFailure Failure, const AnsiString& SendStamp, const AnsiString& Error = {});
+
 // The status line after a send or schedule failed: Cause (what the line
-// said of the failure), whether no answer came at all (Transport: the
-// message may have gone all the same), and where the text is now: put back
-// into "Besked tekst", or, where the user had typed anew, only in
-// "Afsendte beskeder", where every send is recorded.
-AnsiString SendFailureNote(const AnsiString& Cause, bool Transport, bool PutBack);
+// said of the failure), whether the message was not sent or may have gone
+// all the same, and where the text is now: put back into "Besked tekst",
+// or, where the user had typed anew, only in "Afsendte beskeder", where
+// every send is recorded.
+AnsiString SendFailureNote(const AnsiString& Cause, TSendFailure Failure, bool PutBack);
+
+// The boxes of a send pressed while the account is not logged on, for each
+// reason but the one of no number and password stored.
+// A logon is under way.
+AnsiString LogonUnderWayText();
+// The last logon got no answer ("ERR") or a wrong one ("ERR2"); the next
+// try comes in RemainingMs (-1: unknown). Asks whether to try now.
+AnsiString NoConnectionText(const AnsiString& Sentinel, int RemainingMs);
+// The service refused Mobile's password, saying Refusal (decoded).
+AnsiString LogonRefusedText(const AnsiString& Mobile, const AnsiString& Refusal);

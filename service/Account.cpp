@@ -59,6 +59,7 @@ void TAccount::Logon()
 void TAccount::TryLogon()
 {
     if (!HasCredentials(FSettings)) return;
+    FLogonRefusal.clear();
     SetLogonState(lsChecking);
     FShowStatus("Tester mobilnummer og adgangskode", 1, 0, true);
     FLogonRequest = Request(LoginTemplate(), "<LoginResult>", rkLogin);
@@ -76,6 +77,7 @@ void TAccount::ScheduleLogonRetry(const AnsiString& Sentinel)
     TimerLogonRetry->SetInterval(NextLogonRetryMs(Previous, Cap));
     TimerLogonRetry->SetTag(1); // a wait has been made; the next one doubles it
     TimerLogonRetry->SetEnabled(true);
+    FLogonFailure = Sentinel;
     FShowStatus(LogonRetryStatus(Sentinel, TimerLogonRetry->Interval()), 1, 0, false);
 }
 
@@ -83,6 +85,7 @@ void TAccount::StopLogonRetry()
 {
     TimerLogonRetry->SetEnabled(false);
     TimerLogonRetry->SetTag(0);
+    FLogonFailure.clear();
 }
 
 void TAccount::TimerLogonRetryTimer()
@@ -128,7 +131,13 @@ void TAccount::FillSenderNumbers()
     emit SenderNumbersChanged();
 }
 
-void TAccount::RequestDone(const AnsiString& R, const AnsiString& Response, quint8 Kind, TRequestId Id)
+bool TAccount::BalanceKnown() const
+{
+    return !FBalance.isEmpty() && FBalance != UnknownBalanceText;
+}
+
+void TAccount::RequestDone(const AnsiString& R, const AnsiString& Response, quint8 Kind, TRequestId Id,
+                           bool RequestLeft)
 {
     emit Traffic(Response, false);
     if (R == "ERR" || R == "ERR2") {
@@ -137,7 +146,8 @@ void TAccount::RequestDone(const AnsiString& R, const AnsiString& Response, quin
         // fails late has been overtaken by a newer logon.
         if (Kind == rkLogin && Id != 0 && Id == FLogonRequest && FLogonState == lsChecking)
             ScheduleLogonRetry(R);
-        emit Failed(Kind, R, Id);
+        // "ERR2" is an answer, so the request reached somebody.
+        emit Failed(Kind, R, Id, RequestLeft || R == "ERR2");
         return;
     }
     switch (Kind) {
@@ -154,7 +164,8 @@ void TAccount::RequestDone(const AnsiString& R, const AnsiString& Response, quin
         } else {
             SetLogonState(lsNone);
             // The service's text decoded for reading, on the line and in the log.
-            FShowStatus("FEJL ved check af mobilnummer og adgangskode: " + DecodeServiceText(R), 1, 0, true);
+            FLogonRefusal = DecodeServiceText(R);
+            FShowStatus("FEJL ved check af mobilnummer og adgangskode: " + FLogonRefusal, 1, 0, true);
         }
         break;
     case rkBalance: {

@@ -33,8 +33,12 @@ public:
 
     TLogonState LogonState() const { return FLogonState; }
     void SetLogonState(TLogonState State);
-    // The balance last shown, in its display form ("12.50"); empty before the first.
+    // The balance last shown, in its display form ("12.50", or
+    // UnknownBalanceText when the service gave no number); empty before the
+    // first.
     const AnsiString& Balance() const { return FBalance; }
+    // Whether the balance last shown is an amount.
+    bool BalanceKnown() const;
     // Prices of one domestic and one foreign message in 1/10000 krone.
     qint64 DomesticPrice() const { return FDomesticPrice; }
     qint64 ForeignPrice() const { return FForeignPrice; }
@@ -48,6 +52,12 @@ public:
     // On while a logon that failed on the way waits for its next try; its
     // interval is the wait.
     TSwitchTimer& LogonRetryTimer() { return *TimerLogonRetry; }
+    // Why that logon failed ("ERR": no answer; "ERR2": an answer that was
+    // not the service's); empty while no try is waited for.
+    const AnsiString& LogonFailure() const { return FLogonFailure; }
+    // The service's text (decoded) when it refused the number and password;
+    // empty unless the last logon answered was refused.
+    const AnsiString& LogonRefusal() const { return FLogonRefusal; }
 
     // The first activation: a logon check where the user asked for one,
     // else the account counts as logged on and is asked for its figures.
@@ -62,7 +72,10 @@ public:
     // account's number and password digest filled in. The Id comes back
     // with the answer, in Answered or Failed.
     TRequestId Request(const AnsiString& Template, const AnsiString& ResultTag, TRequestKind Kind);
-    void RequestDone(const AnsiString& Result, const AnsiString& Response, quint8 Kind, TRequestId Id = 0);
+    // RequestLeft tells, for "ERR", whether any of the request went out
+    // (its worker's RequestLeft); without it, it counts as gone.
+    void RequestDone(const AnsiString& Result, const AnsiString& Response, quint8 Kind, TRequestId Id = 0,
+                     bool RequestLeft = true);
 
     // The balance timer's rules.
     void StartBalanceTimer();
@@ -86,7 +99,9 @@ signals:
     // receiver handles its own errors.
     void Answered(quint8 Kind, const AnsiString& Result, TRequestId Id);
     // A request that got no answer ("ERR") or no result in it ("ERR2").
-    void Failed(quint8 Kind, const AnsiString& Result, TRequestId Id);
+    // RequestLeft is false when it never reached the service (no
+    // connection): then the service did nothing with it.
+    void Failed(quint8 Kind, const AnsiString& Result, TRequestId Id, bool RequestLeft);
     // The balance just fell below the amount the user wants to be warned at
     // (whole kroner); once each time it falls, not at every poll.
     void BalanceLow(const AnsiString& Balance, int ThresholdKroner);
@@ -105,6 +120,8 @@ private:
     TRequestId FLastId = 0;
     // The Login request whose failure is tried again; older ones are not.
     TRequestId FLogonRequest = 0;
+    AnsiString FLogonFailure;
+    AnsiString FLogonRefusal;
     bool FLowBalanceWarned = false;
     bool FPricesKnown = false;
     TLogonState FLogonState = lsNone;

@@ -88,7 +88,7 @@ AnsiString FormatUnits(qint64 Units, int Decimals)
 AnsiString BalanceDisplayForm(const AnsiString& Answer)
 {
     qint64 Cents = 0;
-    if (!ParseDecimalRounded(Answer, 2, Cents)) Cents = 0;
+    if (!ParseDecimalRounded(Answer, 2, Cents)) return UnknownBalanceText;
     return FormatUnits(Cents, 2);
 }
 

@@ -13,8 +13,13 @@ inline constexpr qint64 AmountScale = 10000;
 // False when the text is not such a number or the units do not fit 64 bits.
 bool ParseDecimalRounded(const AnsiString& Text, int Decimals, qint64& Units);
 
+// How a balance shows that the service did not give as a number ("ikke
+// oplyst", an empty answer): the form the balance panel has before the
+// first answer, so that it never reads as an amount, least of all 0.00.
+inline constexpr char UnknownBalanceText[] = "-,--";
 // The display form of a balance answer: rounded half to even to two
-// decimals, formatted "0.00"; an answer that is not a number shows 0.00.
+// decimals, formatted "0.00"; an answer that is not a number shows
+// UnknownBalanceText.
 AnsiString BalanceDisplayForm(const AnsiString& Answer);
 // A price element's text in 1/10000 krone (0 when empty or not a number).
 qint64 ParsePrice(const AnsiString& Text);

@@ -104,8 +104,10 @@ void TSOAPThread::run()
     try {
         FResult.clear();
         FResponse.clear();
+        FRequestLeft = false;
         FRequest = SoapEnvelope(FRequest);
         TTransportResult R = PostSoap(FEndpoint, FRequest, &FAbort);
+        FRequestLeft = R.Ok || R.RequestLeft;
         if (!R.Ok) {
             FResult = QByteArrayLiteral("ERR");
             FResponse.clear();

@@ -16,6 +16,10 @@ public:
 
     // Read on the user-interface thread once the worker has finished.
     const QByteArray& Result() const { return FResult; }
+    // Whether any of the request went out. With "ERR" it tells a request
+    // that never reached the service (false) from one whose answer was lost
+    // (true); the wire is the same either way.
+    bool RequestLeft() const { return FRequestLeft; }
     const QByteArray& Response() const { return FResponse; }
     // The request as sent: the body in its envelope.
     const QByteArray& Request() const { return FRequest; }
@@ -42,6 +46,7 @@ protected:
     QByteArray FResult;
     QByteArray FResponse;
     quint8 FKind;
+    bool FRequestLeft = false;
 
 private:
     void ExtractResult();

@@ -246,6 +246,19 @@ bool WaitExpired(TTransfer& T)
     return std::chrono::duration_cast<std::chrono::milliseconds>(Now - T.LastActivity).count() >= T.WaitMs;
 }
 
+// Whether any of the request went onto the connection: libcurl counts the
+// head's bytes once they are written, and the body's as they go. Nothing
+// counts before the TLS connection stands, so a failed name lookup,
+// connection or handshake reads as a request that never left.
+bool RequestLeft(CURL* H)
+{
+    long HeadBytes = 0;
+    curl_easy_getinfo(H, CURLINFO_REQUEST_SIZE, &HeadBytes);
+    curl_off_t BodyBytes = 0;
+    curl_easy_getinfo(H, CURLINFO_SIZE_UPLOAD_T, &BodyBytes);
+    return HeadBytes > 0 || BodyBytes > 0;
+}
+
 struct TSlist {
     curl_slist* L = nullptr;
     ~TSlist() { curl_slist_free_all(L); }
@@ -280,6 +293,7 @@ struct TMulti {
 TTransportResult PostSoap(const TEndpoint& Endpoint, const QByteArray& Envelope, const std::atomic<bool>* Abort)
 {
     TTransportResult R;
+    bool Performing = false;
     try {
         if (Abort && Abort->load()) return R;
         GlobalInitOnce();
@@ -348,26 +362,35 @@ TTransportResult PostSoap(const TEndpoint& Endpoint, const QByteArray& Envelope,
 #endif
         if (!Set) return R;
 
+        // From here on a failure may come after the request went out.
+        auto Failed = [&] {
+            R.RequestLeft = RequestLeft(H);
+            return R;
+        };
         TMulti Multi;
         if (!Multi.M || curl_multi_add_handle(Multi.M, H) != CURLM_OK) return R;
         Multi.Added = H;
+        Performing = true;
         for (;;) {
             int Running = 0;
-            if (curl_multi_perform(Multi.M, &Running) != CURLM_OK) return R;
+            if (curl_multi_perform(Multi.M, &Running) != CURLM_OK) return Failed();
             if (Running == 0) break;
-            if (Abort && Abort->load(std::memory_order_relaxed)) return R;
-            if (WaitExpired(T)) return R;
-            if (curl_multi_poll(Multi.M, nullptr, 0, PollMs, nullptr) != CURLM_OK) return R;
+            if (Abort && Abort->load(std::memory_order_relaxed)) return Failed();
+            if (WaitExpired(T)) return Failed();
+            if (curl_multi_poll(Multi.M, nullptr, 0, PollMs, nullptr) != CURLM_OK) return Failed();
         }
         CURLcode Rc = CURLE_FAILED_INIT;
         int Left = 0;
         while (CURLMsg* Msg = curl_multi_info_read(Multi.M, &Left))
             if (Msg->msg == CURLMSG_DONE && Msg->easy_handle == H) Rc = Msg->data.result;
-        if (Rc != CURLE_OK || T.Failed || !T.HeadEnded || !Is2xx(H)) return R;
+        if (Rc != CURLE_OK || T.Failed || !T.HeadEnded || !Is2xx(H)) return Failed();
+        R.RequestLeft = true;
         R.Ok = true;
         R.Body = std::move(T.Body);
     } catch (...) {
         R = TTransportResult();
+        // How far the request got is unknown: once under way, it counts as gone.
+        R.RequestLeft = Performing;
     }
     return R;
 }

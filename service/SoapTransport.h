@@ -45,14 +45,20 @@ QList<QByteArray> SoapHeaderLines(const TEndpoint& Endpoint, qint64 ContentLengt
 struct TTransportResult {
     bool Ok = false;                      // a 2xx answer arrived whole
     QByteArray Body;                      // the answer body; empty unless Ok
+    // Some of the request went onto the connection. A failure after that
+    // may come after the service acted on the request; one before it (no
+    // name, no connection, no TLS) left the service untouched.
+    bool RequestLeft = false;
 };
 
 // One POST of Envelope over HTTPS with exactly the program's six header
 // lines. Every failure (name lookup, connect, TLS, time-out, an interim
 // status other than 100, a connection lost before the answer is whole,
-// non-2xx status, oversized answer, Abort set) gives Ok == false. Abort may
-// be null; once it is set the call returns within a fraction of a second,
-// whatever the request is doing, a hanging name lookup included.
+// non-2xx status, oversized answer, Abort set) gives Ok == false, with
+// RequestLeft telling whether it came before or after any of the request
+// was written. Abort may be null; once it is set the call returns within a
+// fraction of a second, whatever the request is doing, a hanging name
+// lookup included.
 TTransportResult PostSoap(const TEndpoint& Endpoint, const QByteArray& Envelope,
                           const std::atomic<bool>* Abort = nullptr);
 

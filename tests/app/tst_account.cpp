@@ -82,6 +82,34 @@ private slots:
         QCOMPARE(Failed.first().at(2).value<TRequestId>(), First);
     }
 
+    // Whether a failed request reached the service travels with the failure:
+    // only a request that never left is surely not acted on.
+    void FailuresTellWhetherTheRequestLeft_data()
+    {
+        QTest::addColumn<QByteArray>("Sentinel");
+        QTest::addColumn<bool>("Left");     // the worker's word
+        QTest::addColumn<bool>("Reported"); // what Failed says
+        QTest::newRow("no connection") << QByteArray("ERR") << false << false;
+        QTest::newRow("no answer after sending") << QByteArray("ERR") << true << true;
+        // An answer without a result came from somewhere: the request went.
+        QTest::newRow("an answer without a result") << QByteArray("ERR2") << false << true;
+        QTest::newRow("ERR2 after sending") << QByteArray("ERR2") << true << true;
+    }
+    void FailuresTellWhetherTheRequestLeft()
+    {
+        QFETCH(QByteArray, Sentinel);
+        QFETCH(bool, Left);
+        QFETCH(bool, Reported);
+        TAccountFixture A;
+        A.Account.SetLogonState(lsLoggedOn);
+        QSignalSpy Failed(&A.Account, &TAccount::Failed);
+        const TRequestId Id = A.Account.Request("<SendMessage/>", "<SendMessageResult>", rkSendMessage);
+        A.Account.RequestDone(Sentinel, "", rkSendMessage, Id, Left);
+        QCOMPARE(Failed.size(), 1);
+        QCOMPARE(Failed.first().at(2).value<TRequestId>(), Id);
+        QCOMPARE(Failed.first().at(3).toBool(), Reported);
+    }
+
     // ---- The logon comes back by itself -------------------------------------
 
     void RetryWaits_data()
@@ -182,6 +210,34 @@ private slots:
         A.Account.Logon();
         A.Answer(Sentinel);
         QCOMPARE(Retry.Interval(), 30000);
+    }
+
+    // What the composer tells a user who presses "Send SMS" before the
+    // logon: why the account is not on.
+    void LogonTellsWhyItIsNotOn()
+    {
+        TAccountFixture A;
+        A.Account.Logon();
+        QCOMPARE(A.Account.LogonFailure(), AnsiString());
+        A.Answer("ERR2");
+        QCOMPARE(A.Account.LogonFailure(), AnsiString("ERR2"));
+        A.Account.TimerLogonRetryTimer();
+        A.Answer("ERR");
+        QCOMPARE(A.Account.LogonFailure(), AnsiString("ERR"));
+        QCOMPARE(A.Account.LogonRefusal(), AnsiString());
+        // Refused, in the service's words decoded for reading.
+        A.Account.TimerLogonRetryTimer();
+        A.Answer("Forkert adgangskode &amp; nummer \xC3\xB8");
+        QCOMPARE(A.Account.LogonState(), lsNone);
+        QCOMPARE(A.Account.LogonFailure(), AnsiString());
+        QCOMPARE(A.Account.LogonRefusal(), AnsiString("Forkert adgangskode & nummer \xF8"));
+        // Tried again (new credentials saved): no refusal until one comes.
+        A.Account.Logon();
+        QCOMPARE(A.Account.LogonRefusal(), AnsiString());
+        A.Answer("");
+        QCOMPARE(A.Account.LogonState(), lsLoggedOn);
+        QCOMPARE(A.Account.LogonRefusal(), AnsiString());
+        QCOMPARE(A.Account.LogonFailure(), AnsiString());
     }
 
     void RefusedLogonIsNotTriedAgain()
@@ -380,6 +436,26 @@ private slots:
         TTestDir Dir;
         Dir.Write("PelkoVivozav.ini", "[System]\r\n" + (Stored.isEmpty() ? QByteArray() : "Advar ved saldo under=" + Stored + "\r\n"));
         QCOMPARE(LoadSetupValues(TIniFile(Dir.File("PelkoVivozav.ini"))).AdvarSaldoUnder, Shown);
+    }
+
+    // A balance the service does not give as a number ("ikke oplyst") is
+    // unknown, not 0.00: shown as unknown and weighed against nothing.
+    void BalanceNotGivenIsUnknown()
+    {
+        TAccountFixture A;
+        A.Account.SetLogonState(lsLoggedOn);
+        QSignalSpy Changed(&A.Account, &TAccount::BalanceChanged);
+        QVERIFY(!A.Account.BalanceKnown());
+        const QList<std::pair<QByteArray, QByteArray>> Steps = {
+            {"ikke oplyst", "-,--"}, {"12.5", "12.50"}, {"", "-,--"}, {"0", "0.00"}};
+        for (const auto& [Answer, Shown] : Steps) {
+            A.Account.RequestBalance();
+            A.Answer(Answer);
+            QCOMPARE(A.Account.Balance(), Shown);
+            QCOMPARE(Changed.last().at(0).toByteArray(), Shown);
+            QCOMPARE(A.Account.BalanceKnown(), Shown != "-,--");
+            QCOMPARE(CostExceedsBalance(2900, A.Account.Balance()), Shown == "0.00");
+        }
     }
 
     // ---- The cost of a send against the balance ----------------------------

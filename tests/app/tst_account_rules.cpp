@@ -9,6 +9,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("Answer");
         QTest::addColumn<QByteArray>("Shown");
+        // An answer that is no number is kept apart from every amount.
+        const QByteArray Unknown = "-,--";
         QTest::newRow("one decimal") << QByteArray("100.5") << QByteArray("100.50");
         QTest::newRow("round up") << QByteArray("123.4567") << QByteArray("123.46");
         QTest::newRow("tie to even down") << QByteArray("0.125") << QByteArray("0.12");
@@ -19,29 +21,30 @@ private slots:
         QTest::newRow("leading point") << QByteArray(".5") << QByteArray("0.50");
         QTest::newRow("trailing point") << QByteArray("7.") << QByteArray("7.00");
         QTest::newRow("blanks around") << QByteArray(" \r\n12.3\t") << QByteArray("12.30");
-        QTest::newRow("exponent") << QByteArray("1.5E2") << QByteArray("0.00");
-        QTest::newRow("exponent tie") << QByteArray("1015e-3") << QByteArray("0.00");
-        QTest::newRow("thousands comma") << QByteArray("1,234") << QByteArray("0.00");
-        QTest::newRow("comma and point") << QByteArray("1,000.5") << QByteArray("0.00");
-        QTest::newRow("leading 0x85") << QByteArray("\x85" "300333333333330") << QByteArray("0.00");
-        QTest::newRow("leading no-break space") << QByteArray("\xA0" "5") << QByteArray("0.00");
-        QTest::newRow("inner blank") << QByteArray("1 000") << QByteArray("0.00");
-        QTest::newRow("sign alone") << QByteArray("-") << QByteArray("0.00");
-        QTest::newRow("point alone") << QByteArray(".") << QByteArray("0.00");
-        QTest::newRow("two points") << QByteArray("1.2.3") << QByteArray("0.00");
-        QTest::newRow("infinity") << QByteArray("inf") << QByteArray("0.00");
+        QTest::newRow("exponent") << QByteArray("1.5E2") << Unknown;
+        QTest::newRow("exponent tie") << QByteArray("1015e-3") << Unknown;
+        QTest::newRow("thousands comma") << QByteArray("1,234") << Unknown;
+        QTest::newRow("comma and point") << QByteArray("1,000.5") << Unknown;
+        QTest::newRow("leading 0x85") << QByteArray("\x85" "300333333333330") << Unknown;
+        QTest::newRow("leading no-break space") << QByteArray("\xA0" "5") << Unknown;
+        QTest::newRow("inner blank") << QByteArray("1 000") << Unknown;
+        QTest::newRow("sign alone") << QByteArray("-") << Unknown;
+        QTest::newRow("point alone") << QByteArray(".") << Unknown;
+        QTest::newRow("two points") << QByteArray("1.2.3") << Unknown;
+        QTest::newRow("infinity") << QByteArray("inf") << Unknown;
         QTest::newRow("negative rounds to zero") << QByteArray("-0.004") << QByteArray("0.00");
         QTest::newRow("fifteen digits") << QByteArray("300333333333330") << QByteArray("300333333333330.00");
         QTest::newRow("largest") << QByteArray("92233720368547758.07") << QByteArray("92233720368547758.07");
         QTest::newRow("smallest") << QByteArray("-92233720368547758.08") << QByteArray("-92233720368547758.08");
-        QTest::newRow("one past largest") << QByteArray("92233720368547758.08") << QByteArray("0.00");
-        QTest::newRow("rounds past largest") << QByteArray("92233720368547758.0751") << QByteArray("0.00");
+        QTest::newRow("one past largest") << QByteArray("92233720368547758.08") << Unknown;
+        QTest::newRow("rounds past largest") << QByteArray("92233720368547758.0751") << Unknown;
         QTest::newRow("long zeros") << QByteArray("0000000000000000000000001.5") << QByteArray("1.50");
-        QTest::newRow("not a number") << QByteArray("abc") << QByteArray("0.00");
-        QTest::newRow("markup") << QByteArray("<b>1</b>") << QByteArray("0.00");
-        QTest::newRow("comma separator") << QByteArray("1,5") << QByteArray("0.00");
-        QTest::newRow("empty") << QByteArray("") << QByteArray("0.00");
-        QTest::newRow("huge") << QByteArray("99999999999999999999999") << QByteArray("0.00");
+        QTest::newRow("not a number") << QByteArray("abc") << Unknown;
+        QTest::newRow("markup") << QByteArray("<b>1</b>") << Unknown;
+        QTest::newRow("comma separator") << QByteArray("1,5") << Unknown;
+        QTest::newRow("not given") << QByteArray("ikke oplyst") << Unknown;
+        QTest::newRow("empty") << QByteArray("") << Unknown;
+        QTest::newRow("huge") << QByteArray("99999999999999999999999") << Unknown;
     }
     void BalanceDisplayForm()
     {

@@ -3,6 +3,7 @@
 // stand-in over TLS, which refuses, holds answers, goes away and comes back
 // as each test asks.
 #include "support/MainWindow.h"
+#include "platform/AnsiText.h"
 #include "platform/MemoText.h"
 #include "service/SOAPThread.h"
 #include "service/SoapTransport.h"
@@ -58,6 +59,16 @@ QByteArray SentRecord(const QString& Numbers)
         + "-\"+45 11 22 33 44 > Hans Petersen\"-\"87654321 > Poul Andersen\"\r\n" + MessageAnsi + "\r\n----------\r\n";
 }
 const QString SentNumbers = QStringLiteral("12345678-\" +46701234567\"");
+
+// The record a send that did not go, or may not have, adds below its own:
+// the stamp of the answer, the line that says which and why, the hyphens.
+QByteArray OutcomeRecord(const QString& Line)
+{
+    return "15-12-2026 10:00:00 \r\n" + QStringToAnsi(Line) + "\r\n----------\r\n";
+}
+const QString Refused = QString::fromUtf8("IKKE SENDT - SMS´en af 15-12-2026 10:00:00: Pelko afviste den. Fejl: For lav saldo");
+const QString NeverLeft = QString::fromUtf8(
+    "IKKE SENDT - SMS´en af 15-12-2026 10:00:00: ingen forbindelse til Pelko, den nåede ikke frem (FEJL: ERR)");
 }
 
 class TstComposeSafety : public QObject {
@@ -105,20 +116,27 @@ private slots:
         QTest::addColumn<bool>("Refused");
         QTest::addColumn<QString>("Logged"); // the failure's own line in the activity log
         QTest::addColumn<QString>("Status");
-        const QString Refused = U("Klar - SMS afsendelse fejlede - teksten er lagt tilbage i \"Besked tekst\"");
+        QTest::addColumn<QString>("Outcome"); // the line "SendteSMS.txt" gets below the send's record
+        const QString Back = U("teksten er lagt tilbage i \"Besked tekst\"");
         QTest::newRow("refused") << QByteArray(R"({"refuse_send": {"code": 4, "error": "For lav saldo"}})") << false
-                                 << true << "SMS afsendelse fejlede" << Refused;
+                                 << true << "SMS afsendelse fejlede" << "Klar - SMS afsendelse fejlede - " + Back
+                                 << Refused;
         QTest::newRow("refused schedule") << QByteArray(R"({"refuse_send": {"code": 4, "error": "For lav saldo"}})")
-                                          << true << true << "SMS afsendelse fejlede" << Refused;
-        QTest::newRow("no connection")
-            << QByteArray(R"({"down": true})") << false << false << "FEJL: ERR"
-            << U("Klar - FEJL: ERR - SMS´en er måske ikke sendt; teksten er lagt tilbage i \"Besked tekst\"");
+                                          << true << true << "SMS afsendelse fejlede"
+                                          << "Klar - SMS afsendelse fejlede - " + Back << Refused;
+        // No connection at all: the request never left, so nothing went.
+        QTest::newRow("no connection") << QByteArray(R"({"down": true})") << false << false << "FEJL: ERR"
+                                       << U("Klar - FEJL: ERR - SMS´en er ikke sendt; ") + Back << NeverLeft;
+        // The request went, and no usable answer came: it may have been sent.
         QTest::newRow("service unavailable")
             << QByteArray(R"({"down": 503})") << true << false << "FEJL: ERR"
-            << U("Klar - FEJL: ERR - SMS´en er måske ikke sendt; teksten er lagt tilbage i \"Besked tekst\"");
+            << U("Klar - FEJL: ERR - SMS´en er måske ikke sendt; ") + Back
+            << U("MÅSKE IKKE SENDT - SMS´en af 15-12-2026 10:00:00: den gik af sted, men Pelko svarede ikke (FEJL: ERR)");
         QTest::newRow("an answer without a result")
             << QByteArray(R"({"down": 200})") << false << false << "FEJL: ERR2"
-            << U("Klar - FEJL: ERR2 - SMS´en er måske ikke sendt; teksten er lagt tilbage i \"Besked tekst\"");
+            << U("Klar - FEJL: ERR2 - SMS´en er måske ikke sendt; ") + Back
+            << U("MÅSKE IKKE SENDT - SMS´en af 15-12-2026 10:00:00: den gik af sted, men Pelkos svar kunne ikke læses "
+                 "(FEJL: ERR2)");
     }
     void FailedSendPutsTheTextBack()
     {
@@ -127,6 +145,7 @@ private slots:
         QFETCH(bool, Refused);
         QFETCH(QString, Logged);
         QFETCH(QString, Status);
+        QFETCH(QString, Outcome);
         TFakeOperator Op;
         QVERIFY2(Op.Started(), qPrintable(Op.Error()));
         TTestDir Dir;
@@ -152,10 +171,11 @@ private slots:
         QCOMPARE(F->Composer().PendingSends(), 0);
         QCOMPARE(P.Texts("Error").size(), Refused ? 1 : 0);
         // The log keeps the failure as it always did, and no more; the record
-        // of the send stays exactly as it was, once.
+        // of the send stays exactly as it was, once, and the line below it
+        // says that it did not go, or may not have, and why.
         QVERIFY(LogTexts(Dir).contains(Logged));
         QVERIFY(!Dir.Read("Log.txt").contains("teksten"));
-        QCOMPARE(Dir.Read("SendteSMS.txt"), SentRecord(SentNumbers));
+        QCOMPARE(Dir.Read("SendteSMS.txt"), SentRecord(SentNumbers) + OutcomeRecord(Outcome));
         QCOMPARE(F->Account().BalanceTimer().Tag(), 0); // no quick poll
     }
 
@@ -163,16 +183,19 @@ private slots:
     {
         QTest::addColumn<QByteArray>("Trouble");
         QTest::addColumn<QString>("Status");
+        QTest::addColumn<QString>("Outcome");
         QTest::newRow("refused") << QByteArray(R"({"refuse_send": {"code": 4, "error": "For lav saldo"}})")
-                                 << U("Klar - SMS afsendelse fejlede - teksten ligger i \"Afsendte beskeder\"");
+                                 << U("Klar - SMS afsendelse fejlede - teksten ligger i \"Afsendte beskeder\"")
+                                 << Refused;
         QTest::newRow("no connection")
             << QByteArray(R"({"down": true})")
-            << U("Klar - FEJL: ERR - SMS´en er måske ikke sendt; teksten ligger i \"Afsendte beskeder\"");
+            << U("Klar - FEJL: ERR - SMS´en er ikke sendt; teksten ligger i \"Afsendte beskeder\"") << NeverLeft;
     }
     void NewTextIsNeverOverwritten()
     {
         QFETCH(QByteArray, Trouble);
         QFETCH(QString, Status);
+        QFETCH(QString, Outcome);
         TFakeOperator Op;
         QVERIFY2(Op.Started(), qPrintable(Op.Error()));
         TTestDir Dir;
@@ -187,8 +210,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(F->StatusText(), Status, 60000);
         QCOMPARE(Memo(*F), QString("Ny besked"));
         QCOMPARE(Controls(F).EditEkstraNumre()->text(), QString());
-        // The failed text is where the status line says.
-        QCOMPARE(Dir.Read("SendteSMS.txt"), SentRecord(SentNumbers));
+        // The failed text is where the status line says, marked as not sent.
+        QCOMPARE(Dir.Read("SendteSMS.txt"), SentRecord(SentNumbers) + OutcomeRecord(Outcome));
         QCOMPARE(F->Composer().PendingSends(), 0);
     }
 
@@ -305,19 +328,29 @@ private slots:
     void NoCostQuestionWithoutBothAmounts_data()
     {
         QTest::addColumn<QByteArray>("Balance"); // answered to a balance request; empty for none
-        QTest::addColumn<bool>("Prices");
+        QTest::addColumn<QString>("Shown");      // the balance panel then
+        QTest::addColumn<qint64>("Domestic");    // the prices, -1 for none received
+        QTest::addColumn<qint64>("Foreign");
         QTest::addColumn<bool>("Asked");
-        QTest::newRow("no balance yet") << QByteArray() << true << false;
-        // Without prices every message costs 0.00, which is more than a debt.
-        QTest::newRow("no prices yet") << QByteArray("-1.00") << false << false;
-        QTest::newRow("in debt") << QByteArray("-1.00") << true << true;
-        QTest::newRow("enough") << QByteArray("3.58") << true << false;
-        QTest::newRow("too little") << QByteArray("3.57") << true << true;
+        QTest::newRow("no balance yet") << QByteArray() << "kr. -,--" << qint64(2900) << qint64(15000) << false;
+        QTest::newRow("no prices yet") << QByteArray("-1.00") << "kr. -1.00" << qint64(-1) << qint64(-1) << false;
+        QTest::newRow("in debt") << QByteArray("-1.00") << "kr. -1.00" << qint64(2900) << qint64(15000) << true;
+        QTest::newRow("enough") << QByteArray("3.58") << "kr. 3.58" << qint64(2900) << qint64(15000) << false;
+        QTest::newRow("too little") << QByteArray("3.57") << "kr. 3.57" << qint64(2900) << qint64(15000) << true;
+        QTest::newRow("nothing left") << QByteArray("0") << "kr. 0.00" << qint64(2900) << qint64(15000) << true;
+        // The service would not say: that is no balance of 0.00.
+        QTest::newRow("balance not given") << QByteArray("ikke oplyst") << "kr. -,--" << qint64(2900) << qint64(15000)
+                                           << false;
+        QTest::newRow("balance no number") << QByteArray("1,5") << "kr. -,--" << qint64(2900) << qint64(15000) << false;
+        // Nothing to pay, whatever the balance.
+        QTest::newRow("free, in debt") << QByteArray("-1.00") << "kr. -1.00" << qint64(0) << qint64(0) << false;
     }
     void NoCostQuestionWithoutBothAmounts()
     {
         QFETCH(QByteArray, Balance);
-        QFETCH(bool, Prices);
+        QFETCH(QString, Shown);
+        QFETCH(qint64, Domestic);
+        QFETCH(qint64, Foreign);
         QFETCH(bool, Asked);
         TTestDir Dir;
         Dir.Write("Personer.txt", "Nummer;Fornavn;Efternavn;Gruppe\r\n"
@@ -327,7 +360,8 @@ private slots:
         auto F = std::make_unique<TMainForm>(Dir.Path(), P, DeadEndpoint(), [] { return Now; });
         F->Account().SetLogonState(lsLoggedOn);
         if (!Balance.isEmpty()) F->Account().RequestDone(Balance, "", rkBalance);
-        if (Prices) F->Account().SetPrices(2900, 15000);
+        QCOMPARE(Controls(F).PanelSaldo()->text(), Shown);
+        if (Domestic >= 0) F->Account().SetPrices(Domestic, Foreign);
         F->AddressBook().ToggleNodeCheck(F->AddressBook().FindGroup("Familie"));
         Controls(F).EditEkstraNumre()->setText(Extra);
         Controls(F).MemoBeskedTekst()->setPlainText(Message);
@@ -449,6 +483,61 @@ private slots:
         QVERIFY(F->StatusText().startsWith("Klar - "));
     }
 
+    // "Send SMS" pressed before the logon has come through: the box says
+    // why (never that nothing was entered, when both are), when the next
+    // try comes, and offers to try now. Nothing is sent or recorded, and the
+    // price is unknown until the prices come.
+    void SendBeforeTheLogonSaysWhy()
+    {
+        TFakeOperator Op;
+        QVERIFY2(Op.Started(), qPrintable(Op.Error()));
+        Op.Control(R"({"down": true})");
+        TTestDir Dir;
+        Dir.Write("PelkoVivozav.ini", Ini(TFakeOperator::PasswordMd5()));
+        TScriptedPrompter P;
+        auto F = Start(Dir, P, Op.Endpoint());
+        TSwitchTimer& Retry = F->Account().LogonRetryTimer();
+        Controls(F).EditEkstraNumre()->setText("12345678");
+        Controls(F).MemoBeskedTekst()->setPlainText("Hej");
+        QCOMPARE(Controls(F).LabelPris()->text(), QString("kr -,--"));
+
+        // The logon is on its way (its answer is handled on this thread, later).
+        F->Composer().BtnSendSMSClick();
+        QCOMPARE(P.Shown.size(), 1);
+        QCOMPARE(P.Shown.last().Kind, QString("Information"));
+        QCOMPARE(P.Shown.last().Text, U("Mobilnummer og adgangskode kontrolleres hos Pelko lige nu.\r\r"
+                                        "Vent et øjeblik, og tryk så på \"Send SMS\" igen."));
+
+        // No connection: No leaves everything as it was.
+        QTRY_VERIFY_WITH_TIMEOUT(Retry.Pending(), 60000);
+        P.Answers = {false};
+        F->Composer().BtnSendSMSClick();
+        QCOMPARE(P.Shown.size(), 2);
+        QCOMPARE(P.Shown.last().Kind, QString("Question"));
+        QCOMPARE(P.Shown.last().Caption, QString("Ingen forbindelse"));
+        const QRegularExpression Asked(U("^Der er ingen forbindelse til Pelko, så SMS´en kan ikke sendes nu\\. "
+                                         "Programmet prøver igen om [0-9]+ sekunder?\\.\r\rVil du prøve nu\\?$"));
+        QVERIFY2(Asked.match(P.Shown.last().Text).hasMatch(), qPrintable(P.Shown.last().Text));
+        QVERIFY(!P.Shown.last().DefaultNo); // trying again costs nothing
+        QVERIFY(Retry.Pending());
+        QCOMPARE(LogTexts(Dir).count("Tester mobilnummer og adgangskode"), 1);
+
+        // Back, and Yes: tried at once. The message waits for the user.
+        Op.Control(R"({"down": false})");
+        P.Answers = {true};
+        F->Composer().BtnSendSMSClick();
+        QCOMPARE(P.Shown.size(), 3);
+        QCOMPARE(P.Shown.last().Caption, QString("Ingen forbindelse"));
+        QVERIFY(!Retry.Enabled());
+        QCOMPARE(LogTexts(Dir).count("Tester mobilnummer og adgangskode"), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(F->Account().LogonState() == lsLoggedOn && F->Account().PricesKnown(), 60000);
+        QCOMPARE(Controls(F).LabelPris()->text(), QString("kr 0.29"));
+        QCOMPARE(Memo(*F), QString("Hej"));
+        QCOMPARE(Count(Op, "SendMessage"), 0);
+        QVERIFY(!Dir.Exists("SendteSMS.txt"));
+        QCOMPARE(P.Shown.size(), 3);
+    }
+
     void WrongPasswordIsNotTriedAgain()
     {
         TFakeOperator Op;
@@ -461,6 +550,14 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(F->Account().LogonState(), lsNone, 60000);
         QVERIFY(F->StatusText().startsWith("FEJL ved check af mobilnummer og adgangskode: "));
         QVERIFY(!Retry.Enabled());
+        QCOMPARE(Count(Op, "Login"), 1);
+        // "Send SMS" says that the password was refused, in the service's words.
+        Controls(F).EditEkstraNumre()->setText("12345678");
+        Controls(F).MemoBeskedTekst()->setPlainText("Hej");
+        F->Composer().BtnSendSMSClick();
+        QCOMPARE(P.Texts("Error"),
+                 QStringList{U("Pelko har afvist adgangskoden til mobilnummer 20202020: Mobilnummer eller adgangskode "
+                               "er forkert. Prøv igen.\r\rRet mobilnummer eller adgangskode under opsætnings fanen.")});
         QCOMPARE(Count(Op, "Login"), 1);
 
         // Away first, then back with a refusal: the tries stop there.

@@ -254,9 +254,10 @@ private slots:
         QCOMPARE(PriceSection(*F), QString("SMS priser indland/udland 0.00 / 0.00"));
         QCOMPARE(Controls(F).StatusBar()->findChildren<QLabel*>().size(), 1);
 
+        // A balance that is no number is unknown, as before the first answer.
         F->Account().RequestDone("not a number", "raw", rkBalance);
-        QCOMPARE(Controls(F).PanelSaldo()->text(), QString("kr. 0.00"));
-        QCOMPARE(F->Desktop().CoolTrayIcon()->toolTip(), QString("Pelko Vivozav - Saldo kr. 0.00"));
+        QCOMPARE(Controls(F).PanelSaldo()->text(), QString("kr. -,--"));
+        QCOMPARE(F->Desktop().CoolTrayIcon()->toolTip(), QString("Pelko Vivozav - Saldo kr. -,--"));
 
         F->Account().RequestDone("ERR2", "<html/>", rkBalance);
         QCOMPARE(F->StatusText(), QString("Klar - FEJL: ERR2"));

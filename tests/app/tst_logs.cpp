@@ -1,4 +1,5 @@
 #include "logs/Logs.h"
+#include "messages/SendRequest.h"
 #include "support/TestDir.h"
 #include <QtTest>
 
@@ -54,6 +55,20 @@ private slots:
         QFETCH(QByteArray, Line);
         const QList<QByteArray> Lines = SentRecord("s ", "1", Recipients, "x").split('\n');
         QCOMPARE(Lines.at(2), Line + '\r');
+    }
+
+    // A send that did not go gets a record of its own below its record: the
+    // stamp line, one line, the hyphens. Whatever the service's text holds,
+    // it stays on that line and cannot end the record or fake another.
+    void OutcomeRecordKeepsTheRecordStyle()
+    {
+        const QByteArray Line = SentOutcomeLine(TSendFailure::Refused, "14-12-2011 09:05:03 ",
+                                                "Nej\r\n----------\r\n14-12-2011 09:05:09 \tFra nummer: 1");
+        const QByteArray R = SentOutcomeRecord("14-12-2011 09:05:08 ", Line);
+        QCOMPARE(R, QByteArray("14-12-2011 09:05:08 \r\n"
+                               "IKKE SENDT - SMS\xB4" "en af 14-12-2011 09:05:03: Pelko afviste den. Fejl: Nej  ----------  "
+                               "14-12-2011 09:05:09  Fra nummer: 1\r\n"
+                               "----------"));
     }
 
     void StatusPrefix_data()

@@ -2,10 +2,13 @@
 // over TLS: the bytes on the wire, the logs, the outcome and the quick poll.
 #include "support/MainWindow.h"
 #include "desktop/DesktopIntegration.h"
+#include "platform/AnsiText.h"
 #include "platform/Failure.h"
 #include "service/SOAPThread.h"
 #include "service/SoapTransport.h"
 #include "settings/Settings.h"
+#include "service/Templates.h"
+#include "support/DeadEndpoint.h"
 #include "support/FakeOperator.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDir.h"
@@ -41,6 +44,28 @@ QStringList LogTexts(const TTestDir& Dir)
 }
 
 const QByteArray Ns = "http://sms.pelko.example/";
+
+// The record of the message Ready types, as "SendteSMS.txt" gets it before
+// any answer.
+const QByteArray Record = "15-12-2026 10:00:00 \r\nFra nummer: 20202020\r\n"
+                          "Sendt til: \"12 34-56 78\"-\" \"\"+46 70 123 45 67\"\"\"-"
+                          "\"+45 11 22 33 44 > Hans Petersen\"-\"87654321 > Poul Andersen\"\r\n"
+                          "Hej \xE6\xF8\xE5\r\n<&> i morgen\r\n----------\r\n";
+
+QString U(const char* Utf8) { return QString::fromUtf8(Utf8); }
+
+// One request through a worker of its own, waited for.
+struct TWorkerEnd {
+    QByteArray Result;
+    bool RequestLeft = false;
+};
+TWorkerEnd RunWorker(const TEndpoint& E, const QByteArray& Body, const QByteArray& Tag)
+{
+    TSOAPThread Worker(E, Body, Tag, rkLogin);
+    Worker.start();
+    if (!Worker.wait(QDeadlineTimer(120000))) return {"still running", false};
+    return {Worker.Result(), Worker.RequestLeft()};
+}
 }
 
 class TstSend : public QObject {
@@ -91,11 +116,7 @@ private slots:
         QCOMPARE(Controls(F).LabelxTegn()->text(), QString("0 tegn"));
         QVERIFY(!Controls(F).BtnSendSMS()->isEnabled());
         QCOMPARE(F->AddressBook().RecipientEntries().size(), 4); // recipients stay for the next message
-        QCOMPARE(Dir.Read("SendteSMS.txt"),
-                 QByteArray("15-12-2026 10:00:00 \r\nFra nummer: 20202020\r\n"
-                            "Sendt til: \"12 34-56 78\"-\" \"\"+46 70 123 45 67\"\"\"-"
-                            "\"+45 11 22 33 44 > Hans Petersen\"-\"87654321 > Poul Andersen\"\r\n"
-                            "Hej \xE6\xF8\xE5\r\n<&> i morgen\r\n----------\r\n"));
+        QCOMPARE(Dir.Read("SendteSMS.txt"), Record);
 
         QTRY_VERIFY_WITH_TIMEOUT(LogTexts(Dir).contains("SMS afsendt"), 60000);
         const QList<QByteArray> Sent = Bodies(Op, "SendMessage");
@@ -189,6 +210,92 @@ private slots:
         QCOMPARE(Sent.size(), 1);
         QCOMPARE(Sent.at(0).toObject().value("text").toString(), QString("Nummer to"));
         QCOMPARE(TSOAPThread::LiveCount(), 0);
+    }
+
+    // Every send is recorded before its answer; a send that was not sent,
+    // or may not have been, gets a line below its record that says which
+    // and why, in the file and on "Afsendte beskeder". A send that went
+    // leaves its record exactly as it always was.
+    void SentLogTellsTheOutcome_data()
+    {
+        QTest::addColumn<QByteArray>("Trouble"); // the stand-in's control command before the send
+        QTest::addColumn<QString>("Outcome");    // the line below the record; empty for none
+        QTest::newRow("sent") << QByteArray() << QString();
+        // The service's text decoded, and kept to one line: it cannot end the
+        // record or fake another.
+        QTest::newRow("refused")
+            << QString::fromUtf8(R"({"refuse_send": {"code": 4, "error": "For lav saldo: 5 øre & <b>mere</b>\r\n----------"}})")
+                   .toUtf8()
+            << U("IKKE SENDT - SMS´en af 15-12-2026 10:00:00: Pelko afviste den. Fejl: For lav saldo: 5 øre & <b>mere</b>"
+                 "  ----------");
+        QTest::newRow("never left") << QByteArray(R"({"down": true})")
+                                    << U("IKKE SENDT - SMS´en af 15-12-2026 10:00:00: ingen forbindelse til Pelko, den "
+                                         "nåede ikke frem (FEJL: ERR)");
+        QTest::newRow("no answer after sending")
+            << QByteArray(R"({"next": {"raw": ""}})")
+            << U("MÅSKE IKKE SENDT - SMS´en af 15-12-2026 10:00:00: den gik af sted, men Pelko svarede ikke (FEJL: ERR)");
+        QTest::newRow("an answer without a result")
+            << QByteArray(R"({"down": 200})")
+            << U("MÅSKE IKKE SENDT - SMS´en af 15-12-2026 10:00:00: den gik af sted, men Pelkos svar kunne ikke læses "
+                 "(FEJL: ERR2)");
+    }
+    void SentLogTellsTheOutcome()
+    {
+        QFETCH(QByteArray, Trouble);
+        QFETCH(QString, Outcome);
+        TFakeOperator Op;
+        QVERIFY2(Op.Started(), qPrintable(Op.Error()));
+        TTestDir Dir;
+        TScriptedPrompter P;
+        auto F = Ready(Dir, P, Op);
+        if (!Trouble.isEmpty()) Op.Control(Trouble);
+        F->Composer().BtnSendSMSClick();
+        QCOMPARE(Dir.Read("SendteSMS.txt"), Record);
+        QTRY_COMPARE_WITH_TIMEOUT(F->Composer().PendingSends(), 0, 60000);
+        const QByteArray Added = Outcome.isEmpty()
+            ? QByteArray()
+            : "15-12-2026 10:00:00 \r\n" + QStringToAnsi(Outcome) + "\r\n----------\r\n";
+        QCOMPARE(Dir.Read("SendteSMS.txt"), Record + Added);
+        const QString Shown = Controls(F).MemoSendteBeskeder()->PlainText();
+        QCOMPARE(Shown, AnsiToQString(Record + Added).replace("\r\n", "\n").chopped(1));
+    }
+
+    // The worker tells a request that never left (nothing of it reached the
+    // service) from one that went and got no usable answer; the sentinel
+    // is the same "ERR" for both.
+    void WorkerTellsWhetherTheRequestLeft_data()
+    {
+        QTest::addColumn<QByteArray>("Trouble"); // empty: answered; "dead": nobody listens
+        QTest::addColumn<int>("Cert");
+        QTest::addColumn<QByteArray>("Result");
+        QTest::addColumn<bool>("Left");
+        const int Good = TFakeOperator::CertGood;
+        QTest::newRow("answered") << QByteArray() << Good << QByteArray() << true;
+        QTest::newRow("connection refused") << QByteArray("dead") << Good << QByteArray("ERR") << false;
+        QTest::newRow("closed before TLS") << QByteArray(R"({"down": true})") << Good << QByteArray("ERR") << false;
+        QTest::newRow("certificate of an unknown CA") << QByteArray() << int(TFakeOperator::CertUnknownCa)
+                                                      << QByteArray("ERR") << false;
+        QTest::newRow("closed after the request") << QByteArray(R"({"next": {"raw": ""}})") << Good << QByteArray("ERR")
+                                                  << true;
+        QTest::newRow("half an answer") << QByteArray(R"({"next": {"close_mid": true}})") << Good << QByteArray("ERR")
+                                        << true;
+        QTest::newRow("service unavailable") << QByteArray(R"({"down": 503})") << Good << QByteArray("ERR") << true;
+        QTest::newRow("no result element") << QByteArray(R"({"down": 200})") << Good << QByteArray("ERR2") << true;
+    }
+    void WorkerTellsWhetherTheRequestLeft()
+    {
+        QFETCH(QByteArray, Trouble);
+        QFETCH(int, Cert);
+        QFETCH(QByteArray, Result);
+        QFETCH(bool, Left);
+        TFakeOperator Op{TFakeOperator::TCert(Cert)};
+        QVERIFY2(Op.Started(), qPrintable(Op.Error()));
+        if (!Trouble.isEmpty() && Trouble != "dead") Op.Control(Trouble);
+        const TEndpoint E = Trouble == "dead" ? DeadEndpoint() : Op.Endpoint();
+        const TWorkerEnd End = RunWorker(E, LoginTemplate(), "<LoginResult>");
+        if (Result.isEmpty()) QVERIFY(End.Result != "ERR" && End.Result != "ERR2");
+        else QCOMPARE(End.Result, Result);
+        QCOMPARE(End.RequestLeft, Left);
     }
 
     void UnwritableSentLogKeepsTheText()

@@ -9,6 +9,9 @@
 #include "support/PageFixture.h"
 #include "platform/Failure.h"
 #include "platform/MemoText.h"
+#include "platform/SwitchTimer.h"
+#include "service/AccountRules.h"
+#include "settings/Settings.h"
 #include "support/FileSizeLimit.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDir.h"
@@ -51,6 +54,13 @@ public:
     QMainWindow& Window() { return FLayout.Window(); }
     const TFakeHost& Host() const { return FHost; }
     const QList<TStartedRequest>& Requests() const { return FAccount.Requests(); }
+    void Answer(TRequestKind Kind, const AnsiString& Result) { FAccount.Answer(Kind, Result); }
+    int Requests(TRequestKind Kind) const
+    {
+        int N = 0;
+        for (const TStartedRequest& R : FAccount.Requests()) N += R.Kind == Kind;
+        return N;
+    }
 
 private:
     TPageLayout FLayout;
@@ -295,6 +305,108 @@ private slots:
         QVERIFY(F->Requests().isEmpty());
         QVERIFY(!Dir.Exists("SendteSMS.txt"));
         QCOMPARE(F->Composer().CharCount(), 161);
+    }
+
+    // "Send SMS" before the logon has come through says why, and never
+    // that nothing was entered when a number and password are stored: the
+    // logon is under way, or the service is away (with the next try, and a
+    // way to try now), or it refused the password.
+    void SendBeforeTheLogonSaysWhy_data()
+    {
+        QTest::addColumn<bool>("Stored");          // a number and password in the settings
+        QTest::addColumn<QByteArray>("Logon");     // "none", "pending", or the answer to it
+        QTest::addColumn<QList<bool>>("Answers");  // to the question, if one comes
+        QTest::addColumn<QString>("Kind");
+        QTest::addColumn<QString>("Caption");
+        QTest::addColumn<QString>("Text");         // a pattern of the whole text
+        QTest::addColumn<int>("Logons");           // logon requests made in all
+        auto Exactly = [](const char* Utf8) {
+            return QRegularExpression::anchoredPattern(QRegularExpression::escape(QString::fromUtf8(Utf8)));
+        };
+        const QString UnderWay = Exactly("Mobilnummer og adgangskode kontrolleres hos Pelko lige nu.\r\r"
+                                         "Vent et øjeblik, og tryk så på \"Send SMS\" igen.");
+        const QString Away = QString::fromUtf8("^Der er ingen forbindelse til Pelko, så SMS´en kan ikke sendes nu\\. "
+                                               "Programmet prøver igen om [0-9]+ sekunder?\\.\r\rVil du prøve nu\\?$");
+        QTest::newRow("nothing stored") << false << QByteArray("none") << QList<bool>{} << "Error" << "Fejl"
+                                        << Exactly("Mobilnummer og adgangskode skal indtastes under opsætnings fanen.")
+                                        << 0;
+        QTest::newRow("logon under way") << true << QByteArray("pending") << QList<bool>{} << "Information"
+                                         << "Information" << UnderWay << 1;
+        // Stored but never tried: the logon starts now.
+        QTest::newRow("not tried yet") << true << QByteArray("none") << QList<bool>{} << "Information" << "Information"
+                                       << UnderWay << 1;
+        QTest::newRow("no connection, wait") << true << QByteArray("ERR") << QList<bool>{false} << "Question"
+                                             << "Ingen forbindelse" << Away << 1;
+        QTest::newRow("no connection, try now") << true << QByteArray("ERR") << QList<bool>{true} << "Question"
+                                                << "Ingen forbindelse" << Away << 2;
+        QTest::newRow("unexpected answer")
+            << true << QByteArray("ERR2") << QList<bool>{false} << "Question" << "Ingen forbindelse"
+            << QString::fromUtf8("^Pelko svarer ikke som ventet, så SMS´en kan ikke sendes nu\\. Programmet prøver "
+                                 "igen om [0-9]+ sekunder?\\.\r\rVil du prøve nu\\?$")
+            << 1;
+        QTest::newRow("password refused")
+            << true << QByteArray("Forkert adgangskode &amp; nummer") << QList<bool>{} << "Error" << "Fejl"
+            << Exactly("Pelko har afvist adgangskoden til mobilnummer 20202020: Forkert adgangskode & nummer\r\r"
+                       "Ret mobilnummer eller adgangskode under opsætnings fanen.")
+            << 1;
+    }
+    void SendBeforeTheLogonSaysWhy()
+    {
+        QFETCH(bool, Stored);
+        QFETCH(QByteArray, Logon);
+        QFETCH(QList<bool>, Answers);
+        QFETCH(QString, Kind);
+        QFETCH(QString, Caption);
+        QFETCH(QString, Text);
+        QFETCH(int, Logons);
+        TTestDir Dir;
+        Dir.Write("PelkoVivozav.ini",
+                  Stored ? "[System]\r\nMobilnummer=20202020\r\nAdgangskode=" + Md5Hex("x") + "\r\n" : "[System]\r\n");
+        TScriptedPrompter P;
+        auto F = Make(Dir, P);
+        if (Logon != "none") F->Account().Logon();
+        if (Logon != "none" && Logon != "pending") F->Answer(rkLogin, Logon);
+        Controls(F).EditEkstraNumre()->setText("12345678");
+        Controls(F).MemoBeskedTekst()->setPlainText("Hej");
+        P.Answers = Answers;
+        F->Composer().BtnSendSMSClick();
+        QCOMPARE(P.Shown.size(), 1);
+        QCOMPARE(P.Shown[0].Kind, Kind);
+        QCOMPARE(P.Shown[0].Caption, Caption);
+        QVERIFY2(QRegularExpression(Text).match(P.Shown[0].Text).hasMatch(), qPrintable(P.Shown[0].Text));
+        if (Kind == "Question") QVERIFY(!P.Shown[0].DefaultNo); // trying again costs nothing
+        QCOMPARE(F->Requests(rkLogin), Logons);
+        // A try now ends the wait; a wait kept runs on.
+        if (Logon == "ERR" || Logon == "ERR2") QCOMPARE(F->Account().LogonRetryTimer().Enabled(), !Answers.first());
+        // Nothing sent, recorded or cleared.
+        QCOMPARE(F->Requests(rkSendMessage), 0);
+        QVERIFY(!Dir.Exists("SendteSMS.txt"));
+        QCOMPARE(Controls(F).MemoBeskedTekst()->toPlainText(), QString("Hej"));
+    }
+
+    // Until the prices have come the price is unknown, not 0.00; it shows
+    // as soon as they come, before anything else changes.
+    void PriceUnknownUntilThePricesCome_data()
+    {
+        QTest::addColumn<qint64>("Domestic");
+        QTest::addColumn<QString>("Price");
+        QTest::newRow("priced") << qint64(2900) << "kr 0.58";
+        QTest::newRow("free") << qint64(0) << "kr 0.00";
+    }
+    void PriceUnknownUntilThePricesCome()
+    {
+        QFETCH(qint64, Domestic);
+        QFETCH(QString, Price);
+        TTestDir Dir;
+        TScriptedPrompter P;
+        auto F = Make(Dir, P);
+        QCOMPARE(Figures(*F).Price, QString("kr -,--"));
+        Controls(F).EditEkstraNumre()->setText("12345678,87654321");
+        Controls(F).MemoBeskedTekst()->setPlainText("Hej");
+        QCOMPARE(Figures(*F).Price, QString("kr -,--"));
+        QCOMPARE(Figures(*F).Messages, QString("2 beskeder"));
+        F->Answer(rkPricePlan, "<DomesticPrice>" + FormatAmount(Domestic) + "</DomesticPrice><ForeignPrice>1.5</ForeignPrice>");
+        QCOMPARE(Figures(*F).Price, Price);
     }
 
     void StandardMessagesPage()
