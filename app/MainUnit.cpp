@@ -11,6 +11,7 @@
 #include "platform/SwitchTimer.h"
 #include "platform/TextFile.h"
 #include "service/Account.h"
+#include "service/NetworkWatch.h"
 #include "service/SOAPThread.h"
 #include "settings/Settings.h"
 #include "settings/SetupPage.h"
@@ -122,6 +123,7 @@ void TMainForm::BuildPages()
         [this](const AnsiString& Text, int Colour, int Seconds, bool Log) { ShowStatus(Text, Colour, Seconds, Log); },
         this);
     FDesktop = new TDesktopIntegration(*this, FPrompter);
+    FNetworkWatch = new TNetworkWatch(this);
     FAddressBook = new TAddressBookPage(ui->TabSheetSMS, *this, *FAccount, FFiles.PersonFileName, this);
     FComposer = new TComposerPage(ui->TabSheetSMS, *this, *FAccount, FSettings, FStdTexts, FFiles.SentFileName, this);
     FStdMessages = new TStdMessagesPage(ui->TabSheetStdBeskeder, *this, FStdTexts, this);
@@ -132,6 +134,7 @@ void TMainForm::BuildPages()
             FAccount->Logon();
         }
         FAccount->StartBalanceTimer();
+        FAccount->ReviewLowBalance();
         FDesktop->ApplyAutostart(ReadSetting(FSettings, SettingsKeys::StartMedWindows));
     }, this);
     FLog = new TLogPage(ui->TabSheetLog, "MemoLog", *this, FFiles.LogFileName,
@@ -164,8 +167,14 @@ void TMainForm::BindEvents()
     connect(&FAccount->LogonRetryTimer(), &TSwitchTimer::Timeout, this,
             [this] { Handle([this] { FAccount->TimerLogonRetryTimer(); }); });
     connect(FAccount, &TAccount::BalanceLow, this, [this](const AnsiString& Balance, int Threshold) {
-        Handle([&] { FDesktop->ShowLowBalance(Balance, Threshold); });
+        Handle([&] { ShowLowBalance(Balance, Threshold); });
     });
+    connect(FAccount, &TAccount::LowBalanceChanged, this,
+            [this](bool, int Threshold) { FStatusLine->SetBalanceLow(Threshold); });
+    connect(FAccount, &TAccount::LogonStateChanged, this, [this] { UpdateBalanceClick(); });
+    connect(FAccount, &TAccount::LogonRetryChanged, this, [this] { UpdateBalanceClick(); });
+    // A logon that waits for its next try goes at once when the network is back.
+    connect(FNetworkWatch, &TNetworkWatch::Online, this, [this] { Handle([this] { FAccount->NetworkOnline(); }); });
     connect(&FStatusLine->Timer(), &TSwitchTimer::Timeout, this, [this] { Handle([this] { TimerVisStatusTimer(); }); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState State) {
         if (State == Qt::ApplicationActive) ApplicationEventsActivate();
@@ -280,5 +289,25 @@ void TMainForm::StartRequest(const AnsiString& Request, const AnsiString& Result
 }
 
 void TMainForm::PanelSaldoClick() { FAccount->PanelSaldoClick(); }
+
+void TMainForm::UpdateBalanceClick()
+{
+    using C = TStatusLine::TBalanceClick;
+    FStatusLine->SetBalanceClick(FAccount->LogonRetryWaiting()              ? C::TryLogon
+                                 : FAccount->LogonState() == lsLoggedOn ? C::Refresh
+                                                                        : C::Nothing);
+}
+
+void TMainForm::ShowLowBalance(const AnsiString& Balance, int ThresholdKroner)
+{
+    // The window tells it itself, so that no notification area is needed:
+    // the balance panel in its warning colour (LowBalanceChanged), and the
+    // status line and the log here.
+    ShowStatus(LowBalanceStatus(ThresholdKroner), 1, 0, true);
+    const bool FromIcon = FDesktop->ShowLowBalance(Balance, ThresholdKroner);
+    // Neither seen (the window hidden or minimised, and no notice from the
+    // icon): due again with the next balance.
+    if (FromIcon || (isVisible() && !isMinimized())) FAccount->LowBalanceNoticeShown();
+}
 
 TSwitchTimer& TMainForm::TimerVisStatus() const { return FStatusLine->Timer(); }

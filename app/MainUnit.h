@@ -22,6 +22,7 @@ class TComposerPage;
 class TDebugLogPage;
 class TDesktopIntegration;
 class TLogPage;
+class TNetworkWatch;
 class TScreenFit;
 class TSetupPage;
 class TStatusLine;
@@ -46,6 +47,7 @@ public:
     TDebugLogPage& DebugLog() const { return *FDebugLog; }
     TAboutPage& About() const { return *FAbout; }
     TDesktopIntegration& Desktop() const { return *FDesktop; }
+    TNetworkWatch& NetworkWatch() const { return *FNetworkWatch; }
     TIniFile& Settings() { return FSettings; }
     const TDataFiles& Files() const { return FFiles; }
     bool Activated() const { return FActivated; }
@@ -80,6 +82,11 @@ private:
     void BuildPages();
     void BindEvents();
     void StartRequest(const AnsiString& Request, const AnsiString& ResultTag, TRequestKind Kind, quint64 Id);
+    // The low-balance notice, from the window and from the icon; it counts
+    // as given where the user can see one of them.
+    void ShowLowBalance(const AnsiString& Balance, int ThresholdKroner);
+    // What a press on the balance panel does now, for its tooltip.
+    void UpdateBalanceClick();
 
     Ui::TMainForm* ui;
     // Opening an INI object touches no file, so both are open before any
@@ -95,6 +102,7 @@ private:
     TScreenFit* FScreenFit = nullptr;
     TAccount* FAccount = nullptr;
     TDesktopIntegration* FDesktop = nullptr;
+    TNetworkWatch* FNetworkWatch = nullptr;
     TAddressBookPage* FAddressBook = nullptr;
     TComposerPage* FComposer = nullptr;
     TStdMessagesPage* FStdMessages = nullptr;

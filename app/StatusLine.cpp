@@ -1,5 +1,6 @@
 #include "app/StatusLine.h"
 #include "platform/ActionLabel.h"
+#include "platform/ElidedLabel.h"
 #include "platform/PageHost.h"
 #include "platform/SwitchTimer.h"
 #include "service/AccountRules.h"
@@ -7,6 +8,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QStatusBar>
+#include <QtMath>
 
 namespace {
 const QColor Red(255, 0, 0);
@@ -24,25 +26,66 @@ void FitCaption(QLabel* Label, int MaxPointSize)
     Label->setFont(F);
 }
 
+void SetTextColour(QWidget* Widget, const QColor& Colour)
+{
+    QPalette P = Widget->palette();
+    for (const QPalette::ColorGroup Group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        P.setColor(Group, QPalette::WindowText, Colour);
+    Widget->setPalette(P);
+}
+
+// The panel's colour, and its text (the panel's own and its labels') in
+// the colour that reads best on it.
 void SetPanelColour(QWidget* Panel, const QColor& Colour)
 {
     QPalette P = Panel->palette();
-    P.setColor(QPalette::Window, Colour);
+    for (const QPalette::ColorGroup Group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        P.setColor(Group, QPalette::Window, Colour);
     Panel->setPalette(P);
     Panel->setAutoFillBackground(true);
+    const QColor Text = TextColourOn(Colour);
+    SetTextColour(Panel, Text);
+    for (QLabel* Label : Panel->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) SetTextColour(Label, Text);
+}
+
+double Luminance(const QColor& C)
+{
+    const auto Channel = [](double V) { return V <= 0.04045 ? V / 12.92 : qPow((V + 0.055) / 1.055, 2.4); };
+    const QColor Rgb = C.toRgb();
+    return 0.2126 * Channel(Rgb.redF()) + 0.7152 * Channel(Rgb.greenF()) + 0.0722 * Channel(Rgb.blueF());
 }
 }
+
+double ContrastRatio(const QColor& A, const QColor& B)
+{
+    const double La = Luminance(A), Lb = Luminance(B);
+    return (qMax(La, Lb) + 0.05) / (qMin(La, Lb) + 0.05);
+}
+
+QColor TextColourOn(const QColor& Background)
+{
+    const QColor Black(0, 0, 0), White(255, 255, 255);
+    return ContrastRatio(Black, Background) >= ContrastRatio(White, Background) ? Black : White;
+}
+
+AnsiString LowBalanceStatus(int ThresholdKroner) { return "Saldoen er under kr. " + AnsiString::number(ThresholdKroner); }
 
 TStatusLine::TStatusLine(QWidget* Window)
     : QObject(Window)
     , PanelStatus(PageControl<QFrame>(Window, "PanelStatus"))
-    , LabelStatus(PageControl<QLabel>(Window, "LabelStatus"))
+    , LabelStatus(PageControl<TElidedLabel>(Window, "LabelStatus"))
     , PanelSaldo(PageControl<QLabel>(Window, "PanelSaldo"))
     , StatusBar(PageControl<QStatusBar>(Window, "StatusBar"))
     , TimerVisStatus(new TSwitchTimer(1000, this))
     , FPanelSaldoPointSize(PanelSaldo->font().pointSize())
 {
     TimerVisStatus->setObjectName(QStringLiteral("TimerVisStatus"));
+    // The status text has the panel's whole height, room for a second line
+    // when it is long.
+    const QRect Inside = PanelStatus->contentsRect();
+    LabelStatus->setGeometry(LabelStatus->x(), Inside.top(), LabelStatus->width(), Inside.height());
+    SetPanelColour(PanelStatus, PanelStatus->palette().color(QPalette::Window));
+    SetPanelColour(PanelSaldo, PanelSaldo->palette().color(QPalette::Window));
     PanelSaldo->installEventFilter(this);
     // Without a mouse: Tab reaches the balance, Space or Enter asks for it,
     // and a screen reader reads it as the button "Saldo kr. 100.00".
@@ -89,4 +132,31 @@ void TStatusLine::ShowPrices(qint64 Domestic, qint64 Foreign)
     FPriceSection->setText(
         AnsiToQString("SMS priser indland/udland " + FormatAmount(Domestic) + " / " + FormatAmount(Foreign)));
     StatusBar->addWidget(FPriceSection, 1);
+}
+
+void TStatusLine::SetBalanceClick(TBalanceClick What)
+{
+    FBalanceClick = What;
+    UpdateBalanceHint();
+}
+
+void TStatusLine::SetBalanceLow(int ThresholdKroner)
+{
+    FLowBalanceThreshold = ThresholdKroner;
+    SetPanelColour(PanelSaldo, ThresholdKroner > 0 ? LowBalanceColour : Lime);
+    UpdateBalanceHint();
+}
+
+void TStatusLine::UpdateBalanceHint()
+{
+    QStringList Lines;
+    if (FLowBalanceThreshold > 0)
+        Lines << QString::fromUtf8("Saldoen er under kr. %1 - du har bedt om en advarsel ved det beløb.")
+                     .arg(FLowBalanceThreshold);
+    if (FBalanceClick == TBalanceClick::Refresh) Lines << QStringLiteral("Tryk for at hente saldoen nu.");
+    if (FBalanceClick == TBalanceClick::TryLogon)
+        Lines << QString::fromUtf8("Tryk for at prøve at logge på igen nu.");
+    // Our own texts, no markup: shown as they read.
+    PanelSaldo->setToolTip(Lines.join('\n'));
+    PanelSaldo->setAccessibleDescription(Lines.join(' '));
 }

@@ -60,9 +60,13 @@ TDesktopIntegration::TDesktopIntegration(QWidget& Window, TPrompter& Prompter)
     connect(FTray, &QSystemTrayIcon::activated, this, [OnShow](QSystemTrayIcon::ActivationReason Reason) {
         if (Reason == QSystemTrayIcon::Trigger || Reason == QSystemTrayIcon::DoubleClick) OnShow();
     });
+    // A click on a notice from the icon (the low balance) is a way to the window.
+    connect(FTray, &QSystemTrayIcon::messageClicked, this, OnShow);
     Window.installEventFilter(this);
     FNotifier = [this](const QString& Title, const QString& Text) {
-        if (FTray->isVisible()) FTray->showMessage(Title, Text, QSystemTrayIcon::Warning);
+        if (!FTray->isVisible() || !QSystemTrayIcon::supportsMessages()) return false;
+        FTray->showMessage(Title, Text, QSystemTrayIcon::Warning);
+        return true;
     };
 }
 
@@ -78,9 +82,9 @@ void TDesktopIntegration::ShowBalance(const AnsiString& Balance)
     FTray->setToolTip(AnsiToQString("Pelko Vivozav - Saldo kr. " + Balance));
 }
 
-void TDesktopIntegration::ShowLowBalance(const AnsiString& Balance, int ThresholdKroner)
+bool TDesktopIntegration::ShowLowBalance(const AnsiString& Balance, int ThresholdKroner)
 {
-    FNotifier(QString::fromUtf8("Pelko Vivozav - lav saldo"),
+    return FNotifier(QString::fromUtf8("Pelko Vivozav - lav saldo"),
               AnsiToQString("Saldoen er nu kr. " + Balance)
                   + QString::fromUtf8(" - du har bedt om en advarsel, når den er under kr. ")
                   + QString::number(ThresholdKroner) + '.');

@@ -32,8 +32,9 @@ public:
     // The icon's tip names the balance once one is known.
     void ShowBalance(const AnsiString& Balance);
     // The notice from the icon that the balance has fallen below the amount
-    // the user asked to be warned at.
-    void ShowLowBalance(const AnsiString& Balance, int ThresholdKroner);
+    // the user asked to be warned at. Whether the desktop showed it: not
+    // where it has no notification area, or no notices from its icons.
+    bool ShowLowBalance(const AnsiString& Balance, int ThresholdKroner);
     // Starting with the desktop session, on or off, under the window's title.
     void ApplyAutostart(bool On);
 
@@ -47,8 +48,9 @@ public:
     // always has a way back to it. Tests replace it.
     void SetTrayAvailable(std::function<bool()> Available) { FTrayAvailable = std::move(Available); }
     // How a notice from the icon is shown (a balloon or the desktop's
-    // notification, where the icon shows); tests replace it.
-    using TNotifier = std::function<void(const QString& Title, const QString& Text)>;
+    // notification, where the icon shows), and whether it was; tests
+    // replace it. A click on the notice brings the window to the front.
+    using TNotifier = std::function<bool(const QString& Title, const QString& Text)>;
     void SetNotifier(TNotifier Notifier) { FNotifier = std::move(Notifier); }
     // The desktop's "open"; tests replace it with their own.
     TShell& Shell() const { return *FShell; }

@@ -3,6 +3,7 @@
 #include "service/Templates.h"
 #include "service/XmlText.h"
 #include "settings/Settings.h"
+#include <algorithm>
 
 TAccount::TAccount(const TIniFile& Settings, TStartRequest Start, TShowStatus ShowStatus, QObject* Parent)
     : QObject(Parent)
@@ -67,17 +68,18 @@ void TAccount::TryLogon()
 
 void TAccount::ScheduleLogonRetry(const AnsiString& Sentinel)
 {
-    // The waits grow up to the balance interval: a service that is away for
-    // long is asked about as often as the balance would be. A stored
-    // interval that never fires keeps the default one here.
-    int Cap = NormalBalanceInterval();
-    if (Cap <= 0) Cap = NormalBalanceIntervalMs(SettingsKeys::HentSaldoMinutter.Default);
+    // The waits grow to five minutes at most, and to the balance interval
+    // where the balance is asked for more often than that (a hand-edited
+    // setting). A stored interval that never fires caps nothing here.
+    const int Balance = NormalBalanceInterval();
+    const int Cap = Balance > 0 ? std::min(Balance, MaxLogonRetryMs) : MaxLogonRetryMs;
     const int Previous = TimerLogonRetry->Tag() ? TimerLogonRetry->Interval() : 0;
     TimerLogonRetry->SetEnabled(false);
     TimerLogonRetry->SetInterval(NextLogonRetryMs(Previous, Cap));
     TimerLogonRetry->SetTag(1); // a wait has been made; the next one doubles it
     TimerLogonRetry->SetEnabled(true);
     FLogonFailure = Sentinel;
+    NoteLogonRetry();
     FShowStatus(LogonRetryStatus(Sentinel, TimerLogonRetry->Interval()), 1, 0, false);
 }
 
@@ -86,12 +88,28 @@ void TAccount::StopLogonRetry()
     TimerLogonRetry->SetEnabled(false);
     TimerLogonRetry->SetTag(0);
     FLogonFailure.clear();
+    NoteLogonRetry();
+}
+
+void TAccount::NoteLogonRetry()
+{
+    if (FLogonRetryWaiting == TimerLogonRetry->Enabled()) return;
+    FLogonRetryWaiting = TimerLogonRetry->Enabled();
+    emit LogonRetryChanged(FLogonRetryWaiting);
 }
 
 void TAccount::TimerLogonRetryTimer()
 {
     TimerLogonRetry->SetEnabled(false);
+    NoteLogonRetry();
     TryLogon();
+}
+
+void TAccount::NetworkOnline()
+{
+    // The waits go on growing where they were: a network that is back does
+    // not say the service is.
+    if (TimerLogonRetry->Enabled()) TimerLogonRetryTimer();
 }
 
 void TAccount::PanelSaldoClick()
@@ -174,8 +192,7 @@ void TAccount::RequestDone(const AnsiString& R, const AnsiString& Response, quin
         FBalance = Display;
         emit BalanceChanged(Display);
         FShowStatus("Saldo modtaget", 2, 5, true);
-        const int Threshold = ReadSetting(FSettings, SettingsKeys::AdvarSaldoUnder);
-        if (LowBalanceNoticeDue(R, Threshold, FLowBalanceWarned)) emit BalanceLow(Display, Threshold);
+        CheckLowBalance(R);
         break;
     }
     case rkPricePlan:
@@ -206,3 +223,30 @@ void TAccount::TimerCheckSaldoTimer()
     RequestBalance();
     TimerCheckSaldo->SetEnabled(false);
 }
+
+void TAccount::CheckLowBalance(const AnsiString& Balance)
+{
+    const int Threshold = LowBalanceThreshold(FSettings);
+    // The rule's mark, carried from one balance to the next, is whether the
+    // balance lies below the amount: set when it falls, kept while it stays,
+    // cleared at or above the amount or with the notice off, and left as it
+    // was by a balance that is no number. The notice itself counts as given
+    // only once the window says it reached the user.
+    bool Low = FLowBalance;
+    LowBalanceNoticeDue(Balance, Threshold, Low);
+    if (!Low) FLowBalanceNoticeShown = false;
+    const int Amount = Low ? Threshold : 0;
+    if (Low != FLowBalance || Amount != FLowBalanceThreshold) {
+        FLowBalance = Low;
+        FLowBalanceThreshold = Amount;
+        emit LowBalanceChanged(Low, Amount);
+    }
+    if (Low && !FLowBalanceNoticeShown) emit BalanceLow(FBalance, Threshold);
+}
+
+void TAccount::LowBalanceNoticeShown()
+{
+    if (FLowBalance) FLowBalanceNoticeShown = true;
+}
+
+void TAccount::ReviewLowBalance() { CheckLowBalance(FBalance); }

@@ -13,6 +13,11 @@
 
 class TIniFile;
 
+// The longest wait before a logon that failed on the way is tried again: a
+// network that comes back without the system telling (or a service that was
+// away) is found within five minutes.
+inline constexpr int MaxLogonRetryMs = 5 * 60000;
+
 // Tells one request from every other of the run, so that an answer finds
 // the request it belongs to whatever order the answers come in. 0 is no
 // request.
@@ -58,6 +63,10 @@ public:
     // The service's text (decoded) when it refused the number and password;
     // empty unless the last logon answered was refused.
     const AnsiString& LogonRefusal() const { return FLogonRefusal; }
+    bool LogonRetryWaiting() const { return TimerLogonRetry->Enabled(); }
+    // Whether the balance last received lies below the amount the user
+    // wants to be warned at.
+    bool LowBalance() const { return FLowBalance; }
 
     // The first activation: a logon check where the user asked for one,
     // else the account counts as logged on and is asked for its figures.
@@ -86,6 +95,18 @@ public:
     // A click on the balance panel: while a failed logon waits for its next
     // try, it is tried at once; otherwise the balance is fetched.
     void PanelSaldoClick();
+    // The system reports the network back: a failed logon waiting for its
+    // next try is tried at once. Nothing else changes.
+    void NetworkOnline();
+
+    // The low-balance notice reached the user (the window showed it where he
+    // sees it, or the desktop showed it from the icon): it is not due again
+    // until the balance has been at or above the amount. Until then every
+    // balance answer below the amount makes it due again.
+    void LowBalanceNoticeShown();
+    // The amount may have changed (the setup page was saved): the balance
+    // shown is weighed against it again.
+    void ReviewLowBalance();
 
 signals:
     void LogonStateChanged(TLogonState State);
@@ -102,9 +123,15 @@ signals:
     // RequestLeft is false when it never reached the service (no
     // connection): then the service did nothing with it.
     void Failed(quint8 Kind, const AnsiString& Result, TRequestId Id, bool RequestLeft);
-    // The balance just fell below the amount the user wants to be warned at
-    // (whole kroner); once each time it falls, not at every poll.
+    // The low-balance notice is due: the balance lies below the amount the
+    // user wants to be warned at (whole kroner), and no notice has reached
+    // him since it fell (LowBalanceNoticeShown).
     void BalanceLow(const AnsiString& Balance, int ThresholdKroner);
+    // The balance went below the amount or back above it, or the amount
+    // changed while below it (0 while not below).
+    void LowBalanceChanged(bool Low, int ThresholdKroner);
+    // A failed logon began or ended waiting for its next try.
+    void LogonRetryChanged(bool Waiting);
 
 private:
     int NormalBalanceInterval() const;
@@ -112,6 +139,10 @@ private:
     void TryLogon();
     void ScheduleLogonRetry(const AnsiString& Sentinel);
     void StopLogonRetry();
+    // Tells of a change of LogonRetryWaiting.
+    void NoteLogonRetry();
+    // Weighs a balance (an answer, or the one shown) against the amount.
+    void CheckLowBalance(const AnsiString& Balance);
     const TIniFile& FSettings;
     TStartRequest FStart;
     TShowStatus FShowStatus;
@@ -122,7 +153,10 @@ private:
     TRequestId FLogonRequest = 0;
     AnsiString FLogonFailure;
     AnsiString FLogonRefusal;
-    bool FLowBalanceWarned = false;
+    bool FLogonRetryWaiting = false;
+    bool FLowBalance = false;
+    int FLowBalanceThreshold = 0;
+    bool FLowBalanceNoticeShown = false;
     bool FPricesKnown = false;
     TLogonState FLogonState = lsNone;
     AnsiString FRequest;

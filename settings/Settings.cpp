@@ -58,6 +58,11 @@ bool HasCredentials(const TIniFile& Ini)
     return !TrimAnsi(C.Mobile).isEmpty() && TrimAnsi(C.Digest).size() == 32;
 }
 
+int LowBalanceThreshold(const TIniFile& Ini)
+{
+    return std::clamp(ReadSetting(Ini, SettingsKeys::AdvarSaldoUnder), AdvarSaldoMin, AdvarSaldoMax);
+}
+
 TSetupValues LoadSetupValues(const TIniFile& Ini)
 {
     using namespace SettingsKeys;
@@ -71,7 +76,7 @@ TSetupValues LoadSetupValues(const TIniFile& Ini)
     V.HentSaldoMinutter = std::clamp(ReadSetting(Ini, HentSaldoMinutter), HentSaldoMin, HentSaldoMax);
     V.StartMedWindows = ReadSetting(Ini, StartMedWindows);
     V.SendTilTray = ReadSetting(Ini, SendTilTray);
-    V.AdvarSaldoUnder = std::clamp(ReadSetting(Ini, AdvarSaldoUnder), AdvarSaldoMin, AdvarSaldoMax);
+    V.AdvarSaldoUnder = LowBalanceThreshold(Ini);
     return V;
 }
 

@@ -78,6 +78,12 @@ int WholeNumberFieldValue(QStringView Text, int Minimum, int Maximum);
 // the ASCII digits and the decimal separator ".". Any other is refused.
 bool WholeNumberFieldAccepts(QChar C);
 
+// The low-balance amount in whole kroner as every reader takes it, the
+// setup page and the notice alike: brought into the field's range, so that
+// a hand-edited file can neither switch the notice on with an amount the
+// page cannot show nor warn at an absurd one. 0 is no notice.
+int LowBalanceThreshold(const TIniFile& Ini);
+
 // Reads the page's values, brought into the fields' ranges.
 TSetupValues LoadSetupValues(const TIniFile& Ini);
 // Writes the page's values in the page's order, in one replacement of the

@@ -1,7 +1,8 @@
 pv_add_test(NAME tst_logs LIBS pvcore SOURCES app/tst_logs.cpp)
 pv_add_test(NAME tst_account_rules LIBS pvcore SOURCES app/tst_account_rules.cpp)
 pv_add_test(NAME tst_mainform LIBS pvgui SOURCES app/tst_mainform.cpp)
-pv_add_test(NAME tst_logon LIBS pvgui SOURCES app/tst_logon.cpp)
+# The system's network information is driven by the logon test itself.
+pv_add_test(NAME tst_logon LIBS pvgui Qt6::Network SOURCES app/tst_logon.cpp)
 pv_add_test(NAME tst_addressbook_window LIBS pvgui SOURCES app/tst_addressbook_window.cpp)
 pv_add_test(NAME tst_send LIBS pvgui SOURCES app/tst_send.cpp)
 # The window's fit to its screen and its texts shown whole, once more on an
@@ -9,7 +10,7 @@ pv_add_test(NAME tst_send LIBS pvgui SOURCES app/tst_send.cpp)
 # the scale (the test screen's own 800x600 cannot hold the whole window).
 foreach(screen desktop laptop 2x)
   add_test(NAME tst_mainform_${screen}
-           COMMAND tst_mainform WindowFrame WindowOnItsScreen FiguresShownWhole StatusShownWhole PickersSpeakDanish)
+           COMMAND tst_mainform WindowFrame WindowOnItsScreen FiguresShownWhole StatusShownWhole PanelsReadable PickersSpeakDanish)
   if(screen STREQUAL "2x")
     set(platform "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=2")
   elseif(screen STREQUAL "laptop")

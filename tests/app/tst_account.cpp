@@ -1,7 +1,8 @@
 // The account's rules without a window: every answer finds its own request,
-// a logon that failed on the way is tried again with growing waits, the
-// low-balance notice comes once per fall, and the cost of a send is weighed
-// against the balance.
+// a logon that failed on the way is tried again with growing waits (and at
+// once when the network is back), the low-balance notice comes once per fall
+// once it has been shown, and the cost of a send is weighed against the
+// balance.
 #include "messages/Composer.h"
 #include "service/Account.h"
 #include "service/AccountRules.h"
@@ -158,17 +159,20 @@ private slots:
         QTest::addColumn<QByteArray>("Sentinel");
         QTest::addColumn<QList<int>>("Waits");
         QTest::addColumn<QByteArray>("FirstStatus");
-        const QList<int> TenMinutes{30000, 60000, 120000, 240000, 480000, 600000, 600000};
-        QTest::newRow("no connection") << QByteArray() << QByteArray("ERR") << TenMinutes
+        // Never longer than five minutes, whatever the balance interval.
+        const QList<int> FiveMinutes{30000, 60000, 120000, 240000, 300000, 300000};
+        QTest::newRow("no connection") << QByteArray() << QByteArray("ERR") << FiveMinutes
                                        << Ansi("Ingen forbindelse til Pelko - prøver igen om 30 sekunder");
-        QTest::newRow("an answer that is no answer") << QByteArray() << QByteArray("ERR2") << TenMinutes
+        QTest::newRow("an answer that is no answer") << QByteArray() << QByteArray("ERR2") << FiveMinutes
                                                      << Ansi("Uventet svar fra Pelko - prøver igen om 30 sekunder");
-        QTest::newRow("balance every 15 minutes")
-            << QByteArray("15") << QByteArray("ERR")
-            << QList<int>{30000, 60000, 120000, 240000, 480000, 900000, 900000}
-            << Ansi("Ingen forbindelse til Pelko - prøver igen om 30 sekunder");
+        QTest::newRow("balance every 60 minutes") << QByteArray("60") << QByteArray("ERR") << FiveMinutes
+                                                  << Ansi("Ingen forbindelse til Pelko - prøver igen om 30 sekunder");
+        // A balance asked for more often (a hand-edited file) caps them sooner.
+        QTest::newRow("balance every 2 minutes") << QByteArray("2") << QByteArray("ERR")
+                                                 << QList<int>{30000, 60000, 120000, 120000}
+                                                 << Ansi("Ingen forbindelse til Pelko - prøver igen om 30 sekunder");
         // A stored 0 stops the balance refresh, not the logon's tries.
-        QTest::newRow("balance never") << QByteArray("0") << QByteArray("ERR") << TenMinutes
+        QTest::newRow("balance never") << QByteArray("0") << QByteArray("ERR") << FiveMinutes
                                        << Ansi("Ingen forbindelse til Pelko - prøver igen om 30 sekunder");
     }
     void FailedLogonIsTriedAgainWithGrowingWaits()
@@ -289,6 +293,47 @@ private slots:
         QCOMPARE(A.Sent.last().Kind, rkBalance);
     }
 
+    // The system reports the network back: a logon waiting for its next try
+    // goes at once; nothing else is asked for.
+    void NetworkBackTriesAtOnce()
+    {
+        TAccountFixture A;
+        TSwitchTimer& Retry = A.Account.LogonRetryTimer();
+        QSignalSpy Waiting(&A.Account, &TAccount::LogonRetryChanged);
+        A.Account.NetworkOnline(); // nothing waits: nothing is sent
+        QVERIFY(A.Sent.isEmpty());
+
+        A.Account.Logon();
+        A.Answer("ERR");
+        QVERIFY(A.Account.LogonRetryWaiting());
+        QCOMPARE(Waiting.size(), 1);
+        QCOMPARE(Waiting.last().at(0).toBool(), true);
+        A.Account.NetworkOnline();
+        QCOMPARE(A.Logons(), 2);
+        QVERIFY(!Retry.Enabled());
+        QVERIFY(!A.Account.LogonRetryWaiting());
+        QCOMPARE(Waiting.size(), 2);
+        QCOMPARE(Waiting.last().at(0).toBool(), false);
+        // The logon on its way, or another report of the network: nothing more.
+        A.Account.NetworkOnline();
+        QCOMPARE(A.Sent.size(), 2);
+        // Still away: the waits go on growing where they were.
+        A.Answer("ERR");
+        QCOMPARE(Retry.Interval(), 60000);
+
+        // Logged on, or refused: the network's return asks for nothing.
+        A.Account.NetworkOnline();
+        A.Answer("");
+        QCOMPARE(A.Account.LogonState(), lsLoggedOn);
+        const int Before = A.Sent.size();
+        A.Account.NetworkOnline();
+        QCOMPARE(A.Sent.size(), Before);
+        A.Account.Logon();
+        A.Answer(Ansi("Forkert adgangskode"));
+        A.Account.NetworkOnline();
+        QCOMPARE(A.Sent.size(), Before + 1);
+    }
+
     void OnlyTheLatestLogonIsTriedAgain()
     {
         TAccountFixture A;
@@ -365,6 +410,8 @@ private slots:
         TAccountFixture A("Advar ved saldo under=20\r\n");
         A.Account.SetLogonState(lsLoggedOn);
         QSignalSpy Low(&A.Account, &TAccount::BalanceLow);
+        // Shown each time, as the window does where the user sees it.
+        connect(&A.Account, &TAccount::BalanceLow, &A.Account, [&] { A.Account.LowBalanceNoticeShown(); });
         for (const char* Balance : {"25", "19.5", "18", "12.345"}) {
             A.Account.RequestBalance();
             A.Answer(Balance);
@@ -389,6 +436,62 @@ private slots:
         A.Account.RequestBalance();
         A.Answer("ERR");
         QCOMPARE(Low.size(), 2);
+    }
+
+    // A notice that reached nobody (no notification area, the window out of
+    // sight) is due again with every balance below the amount until one is
+    // shown; the panel's warning follows the balance either way.
+    void LowBalanceNoticeCountsOnlyWhenShown()
+    {
+        TAccountFixture A("Advar ved saldo under=20\r\n");
+        A.Account.SetLogonState(lsLoggedOn);
+        QSignalSpy Due(&A.Account, &TAccount::BalanceLow);
+        QSignalSpy Changed(&A.Account, &TAccount::LowBalanceChanged);
+        const auto Balance = [&](const char* Answer) {
+            A.Account.RequestBalance();
+            A.Answer(Answer);
+        };
+        Balance("25");
+        QCOMPARE(Due.size(), 0);
+        QCOMPARE(Changed.size(), 0);
+        Balance("19.5");
+        QCOMPARE(Due.size(), 1);
+        QCOMPARE(Changed.size(), 1);
+        QCOMPARE(Changed.last(), (QVariantList{true, 20}));
+        QVERIFY(A.Account.LowBalance());
+        Balance("18"); // not shown: due again
+        QCOMPARE(Due.size(), 2);
+        QCOMPARE(Due.last().at(0).toByteArray(), QByteArray("18.00"));
+        A.Account.LowBalanceNoticeShown();
+        Balance("17");
+        Balance("fejl"); // no number decides nothing
+        QCOMPARE(Due.size(), 2);
+        QCOMPARE(Changed.size(), 1);
+        QVERIFY(A.Account.LowBalance());
+        Balance("25");
+        QCOMPARE(Changed.last(), (QVariantList{false, 0}));
+        QVERIFY(!A.Account.LowBalance());
+        // Shown while the balance was above: counts for nothing.
+        A.Account.LowBalanceNoticeShown();
+        Balance("10");
+        QCOMPARE(Due.size(), 3);
+
+        // The amount saved anew on the setup page: the balance shown is
+        // weighed against it at once.
+        A.Account.LowBalanceNoticeShown();
+        A.Settings.WriteInteger("System", "Advar ved saldo under", 5);
+        A.Account.ReviewLowBalance();
+        QCOMPARE(Changed.last(), (QVariantList{false, 0}));
+        A.Settings.WriteInteger("System", "Advar ved saldo under", 50);
+        A.Account.ReviewLowBalance();
+        QCOMPARE(Changed.last(), (QVariantList{true, 50}));
+        QCOMPARE(Due.size(), 4);
+        QCOMPARE(Due.last(), (QVariantList{QByteArray("10.00"), 50}));
+        A.Account.LowBalanceNoticeShown();
+        A.Settings.WriteInteger("System", "Advar ved saldo under", 60);
+        A.Account.ReviewLowBalance(); // still below, the amount told anew, no second notice
+        QCOMPARE(Changed.last(), (QVariantList{true, 60}));
+        QCOMPARE(Due.size(), 4);
     }
 
     void LowBalanceSettingKeepsOldFiles_data()
@@ -420,22 +523,34 @@ private slots:
         QCOMPARE(LoadSetupValues(Ini).AdvarSaldoUnder, Value);
     }
 
+    // One reading of the amount for the setup page and the notice: what the
+    // page shows is what the notice warns at.
     void LowBalanceSettingRange_data()
     {
         QTest::addColumn<QByteArray>("Stored");
         QTest::addColumn<int>("Shown");
         QTest::newRow("missing") << QByteArray() << 0;
+        QTest::newRow("in range") << QByteArray("50") << 50;
         QTest::newRow("negative") << QByteArray("-5") << 0;
         QTest::newRow("too large") << QByteArray("1000000") << 99999;
+        QTest::newRow("largest whole number") << QByteArray("2147483647") << 99999;
+        QTest::newRow("hexadecimal") << QByteArray("0x10") << 16;
         QTest::newRow("word") << QByteArray("meget") << 0;
     }
     void LowBalanceSettingRange()
     {
         QFETCH(QByteArray, Stored);
         QFETCH(int, Shown);
-        TTestDir Dir;
-        Dir.Write("PelkoVivozav.ini", "[System]\r\n" + (Stored.isEmpty() ? QByteArray() : "Advar ved saldo under=" + Stored + "\r\n"));
-        QCOMPARE(LoadSetupValues(TIniFile(Dir.File("PelkoVivozav.ini"))).AdvarSaldoUnder, Shown);
+        TAccountFixture A(Stored.isEmpty() ? QByteArray() : "Advar ved saldo under=" + Stored + "\r\n");
+        QCOMPARE(LoadSetupValues(A.Settings).AdvarSaldoUnder, Shown);
+        QCOMPARE(LowBalanceThreshold(A.Settings), Shown);
+        // A balance below every amount there is: the notice names the same amount, or none.
+        A.Account.SetLogonState(lsLoggedOn);
+        QSignalSpy Due(&A.Account, &TAccount::BalanceLow);
+        A.Account.RequestBalance();
+        A.Answer("-1000000");
+        QCOMPARE(Due.size(), Shown > 0 ? 1 : 0);
+        if (Shown > 0) QCOMPARE(Due.first().at(1).toInt(), Shown);
     }
 
     // A balance the service does not give as a number ("ikke oplyst") is

@@ -381,7 +381,10 @@ private slots:
         TScriptedPrompter P;
         auto F = Ready(Dir, P, Op, "Advar ved saldo under=50\r\n");
         QStringList Notices;
-        F->Desktop().SetNotifier([&](const QString& Title, const QString& Text) { Notices << Title + ": " + Text; });
+        F->Desktop().SetNotifier([&](const QString& Title, const QString& Text) {
+            Notices << Title + ": " + Text;
+            return true;
+        });
         QCOMPARE(Controls(F).PanelSaldo()->text(), QString("kr. 100.00"));
         QVERIFY(Notices.isEmpty());
 

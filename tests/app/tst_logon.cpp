@@ -1,11 +1,14 @@
 #include "support/MainWindow.h"
+#include "service/NetworkWatch.h"
 #include "service/SOAPThread.h"
 #include "settings/Settings.h"
 #include "support/FakeOperator.h"
 #include "support/DeadEndpoint.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDir.h"
+#include <QAccessible>
 #include <QLabel>
+#include <QNetworkInformation>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QtTest>
@@ -163,6 +166,64 @@ private slots:
         QCOMPARE(Controls(F).MemoDebugLog()->PlainText().count("Sender: "), 2);
         QTRY_COMPARE_WITH_TIMEOUT(F->StatusText(),
                                   QString::fromUtf8("Ingen forbindelse til Pelko - prøver igen om 1 minut"), 60000);
+    }
+
+    // The balance panel tells, by its tooltip and to a screen reader, what
+    // a press on it does now: try the logon again at once while a failed
+    // one waits, fetch the balance while logged on.
+    void BalancePanelTellsWhatAPressDoes()
+    {
+        TTestDir Dir;
+        Dir.Write("PelkoVivozav.ini", Ini("12345678", Md5Hex("x")));
+        TScriptedPrompter P;
+        auto F = Make(Dir, P, DeadEndpoint());
+        QLabel* Panel = Controls(F).PanelSaldo();
+        const auto Description = [&] {
+            return QAccessible::queryAccessibleInterface(Panel)->text(QAccessible::Description);
+        };
+        QCOMPARE(Panel->toolTip(), QString());
+        F->Account().Logon();
+        QTRY_VERIFY_WITH_TIMEOUT(F->Account().LogonRetryWaiting(), 60000);
+        const QString TryNow = QString::fromUtf8("Tryk for at prøve at logge på igen nu.");
+        QCOMPARE(Panel->toolTip(), TryNow);
+        QCOMPARE(Description(), TryNow);
+        F->PanelSaldoClick(); // tried: nothing waits while it is on its way
+        QCOMPARE(Panel->toolTip(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(F->Account().LogonRetryWaiting(), 60000);
+        QCOMPARE(Panel->toolTip(), TryNow);
+        F->Account().RequestDone("", "raw", rkLogin, 0); // the service answers at last
+        QCOMPARE(F->Account().LogonState(), lsLoggedOn);
+        QCOMPARE(Panel->toolTip(), QString("Tryk for at hente saldoen nu."));
+        QCOMPARE(Description(), QString("Tryk for at hente saldoen nu."));
+    }
+
+    // The system reports the network back: the logon that waits for its
+    // next try goes at once.
+    void NetworkBackTriesTheLogonAtOnce()
+    {
+        TTestDir Dir;
+        Dir.Write("PelkoVivozav.ini", Ini("12345678", Md5Hex("x")));
+        TScriptedPrompter P;
+        auto F = Make(Dir, P, DeadEndpoint());
+        QNetworkInformation* Info = QNetworkInformation::instance();
+        if (!Info) QSKIP("The system's network information has no backend here");
+        QCOMPARE(F->NetworkWatch().Backend(), Info->backendName());
+        F->Account().Logon();
+        QTRY_VERIFY_WITH_TIMEOUT(F->Account().LogonRetryWaiting(), 60000);
+        const auto Logons = [&] { return Controls(F).MemoDebugLog()->PlainText().count("<Login "); };
+        QCOMPARE(Logons(), 1);
+        // Reachable all along, or still away: no news.
+        emit Info->reachabilityChanged(QNetworkInformation::Reachability::Online);
+        emit Info->reachabilityChanged(QNetworkInformation::Reachability::Disconnected);
+        emit Info->reachabilityChanged(QNetworkInformation::Reachability::Local);
+        QCOMPARE(Logons(), 1);
+        QVERIFY(F->Account().LogonRetryWaiting());
+        emit Info->reachabilityChanged(QNetworkInformation::Reachability::Online);
+        QCOMPARE(Logons(), 2);
+        QVERIFY(!F->Account().LogonRetryWaiting());
+        QCOMPARE(F->Account().LogonState(), lsChecking);
+        QTRY_VERIFY_WITH_TIMEOUT(F->Account().LogonRetryWaiting(), 60000);
+        QCOMPARE(F->Account().LogonRetryTimer().Interval(), 60000);
     }
 
     void LogonCheckSwitchedOff()

@@ -1,4 +1,7 @@
 #include "platform/ElidedLabel.h"
+#include "app/StatusLine.h"
+#include "messages/SendRequest.h"
+#include "service/AccountRules.h"
 #include "support/MainWindow.h"
 #include "app/QtDanish.h"
 #include "app/WindowPlacement.h"
@@ -19,6 +22,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -505,47 +509,169 @@ private slots:
         }
     }
 
-    // A status text longer than the status line is shown cut with "…" and
-    // whole in a tooltip, as plain text; one that fits has no tooltip.
+    // Every text the status line can show is shown whole in the window's
+    // own status line, on one line or two and in a smaller font where it
+    // must, at the window's font and at one half as large again; the whole
+    // text is in the log and, where it is not on one line in the line's own
+    // font, in a tooltip as plain text. Only a service's text longer than any
+    // line holds is cut, and it too is whole in the tooltip and the log.
     void StatusShownWhole_data()
     {
         QTest::addColumn<QString>("Text");
+        QTest::addColumn<bool>("LoggedOn"); // shown after "Klar - "
         QTest::addColumn<bool>("Cut");
-        QTest::newRow("short") << "Henter saldo" << false;
-        QTest::newRow("logon refused") << "FEJL ved check af mobilnummer og adgangskode: Forkert mobilnummer eller adgangskode"
-                                       << true;
-        QTest::newRow("markup from the service") << "FEJL ved check af mobilnummer og adgangskode: <b>Forkert</b> &amp; <i>x</i>"
-                                                 << true;
+        QList<std::pair<AnsiString, bool>> Texts;
+        for (const char* T : {"Mobilnummer og adgangskode er i orden", "FEJL: ERR", "FEJL: ERR2", "Henter saldo",
+                              "Saldo modtaget", "Henter SMS priser", "SMS priser modtaget", "Henter adressebog fra Pelko",
+                              "Adresebog modtaget", "Sender SMS", "SMS afsendt", "SMS afsendelse fejlede"})
+            Texts.append({T, true});
+        for (const char* T : {"- - -", "Klar", "Indtast mobilnummer og adgangskode", "Tester mobilnummer og adgangskode",
+                              "FEJL: ERR"})
+            Texts.append({T, false});
+        // A logon that failed on the way, at each of its waits.
+        for (const char* Sentinel : {"ERR", "ERR2"})
+            for (int Wait = 0; Wait < MaxLogonRetryMs;) {
+                Wait = NextLogonRetryMs(Wait, MaxLogonRetryMs);
+                Texts.append({LogonRetryStatus(Sentinel, Wait), false});
+            }
+        // A send that failed, and where its text is now.
+        for (const char* Cause : {"FEJL: ERR", "FEJL: ERR2", "SMS afsendelse fejlede"})
+            for (const bool Transport : {true, false})
+                for (const bool PutBack : {true, false}) Texts.append({SendFailureNote(Cause, Transport, PutBack), true});
+        Texts.append({LowBalanceStatus(AdvarSaldoMax), true});
+        // The service's refusal of the password, as the stand-in words it.
+        Texts.append({QStringToAnsi(QString::fromUtf8(
+                          "FEJL ved check af mobilnummer og adgangskode: Mobilnummer eller adgangskode er forkert. Prøv igen.")),
+                      false});
+        Texts.append({"FEJL ved check af mobilnummer og adgangskode: Forkert mobilnummer eller adgangskode", false});
+        for (const auto& [Text, LoggedOn] : Texts)
+            QTest::newRow(qPrintable((LoggedOn ? "Klar - " : "") + AnsiToQString(Text))) << AnsiToQString(Text) << LoggedOn
+                                                                                     << false;
+        QTest::newRow("markup from the service")
+            << "FEJL ved check af mobilnummer og adgangskode: <b>Forkert</b> &amp; <i>x</i>" << false << false;
+        QTest::newRow("a service's text longer than any line")
+            << "FEJL ved check af mobilnummer og adgangskode: " + QString("Forkert adgangskode. ").repeated(12) << false
+            << true;
     }
     void StatusShownWhole()
     {
         QFETCH(QString, Text);
+        QFETCH(bool, LoggedOn);
         QFETCH(bool, Cut);
+        for (const qreal FontScale : {1.0, 1.5}) {
+            TTestDir Dir;
+            TScriptedPrompter P;
+            auto F = Make(Dir, P);
+            F->show();
+            QVERIFY(QTest::qWaitForWindowExposed(F.get()));
+            TElidedLabel* Label = Controls(F).LabelStatus();
+            QFont Font = Label->font();
+            Font.setPointSizeF(Font.pointSizeF() * FontScale);
+            Label->setFont(Font);
+            F->Account().SetLogonState(LoggedOn ? lsLoggedOn : lsNone);
+            F->ShowStatus(QStringToAnsi(Text), 1, 0, true);
+            const QString Shown = LoggedOn ? "Klar - " + Text : Text;
+            const QString Scale = QString(" (font x%1)").arg(FontScale);
+            QCOMPARE(F->StatusText(), Shown);
+            QVERIFY(Dir.Read("Log.txt").endsWith(QStringToAnsi(Text) + "\r\n"));
+            QVERIFY2(Label->Elided() == Cut, qPrintable(Label->ShownText() + Scale));
+
+            // What is drawn fits the line, the line the panel, and nothing
+            // is left out but where it is cut.
+            const QStringList Lines = Label->ShownLines();
+            const QFontMetrics Metrics(Label->ShownFont());
+            QVERIFY(QFontInfo(Label->ShownFont()).pixelSize() >= TElidedLabel::SmallestPixelSize);
+            QVERIFY2(Lines.size() * Metrics.lineSpacing() - Metrics.leading() <= Label->contentsRect().height(),
+                     qPrintable(Lines.join(" | ") + Scale));
+            for (const QString& Line : Lines)
+                QVERIFY2(Metrics.horizontalAdvance(Line) <= Label->contentsRect().width(), qPrintable(Line + Scale));
+            QVERIFY(Controls(F).PanelStatus()->contentsRect().contains(Label->geometry()));
+            const auto Squeezed = [](QString T) { return T.remove(QRegularExpression("\\s")); };
+            if (!Cut) QCOMPARE(Squeezed(Lines.join(QString())), Squeezed(Shown));
+            else QVERIFY(Lines.last().endsWith(QChar(0x2026)));
+
+            QVERIFY(Label->toolTip().isEmpty());
+            QHelpEvent Hover(QEvent::ToolTip, QPoint(5, 5), Label->mapToGlobal(QPoint(5, 5)));
+            QCoreApplication::sendEvent(Label, &Hover);
+            if (Label->Fitted()) {
+                QTRY_VERIFY(QToolTip::isVisible());
+                QCOMPARE(QToolTip::text(), Qt::convertFromPlainText(Shown, Qt::WhiteSpaceNormal));
+                QToolTip::hideText();
+            } else {
+                QCOMPARE(Lines, QStringList{Shown});
+                QCOMPARE(Label->ShownFont(), Label->font());
+                QVERIFY(!QToolTip::isVisible());
+            }
+        }
+    }
+
+    // The status and balance panels read at 4.5 : 1 at least in a light and
+    // in a dark palette: measured on the panels as drawn, text against
+    // background.
+    void PanelsReadable_data()
+    {
+        QTest::addColumn<bool>("Dark");
+        QTest::addColumn<QString>("State");
+        for (const bool Dark : {false, true})
+            for (const char* State : {"status red", "status green", "balance", "low balance"})
+                QTest::newRow(qPrintable(QString(Dark ? "dark, " : "light, ") + State)) << Dark << QString(State);
+    }
+    void PanelsReadable()
+    {
+        QFETCH(bool, Dark);
+        QFETCH(QString, State);
+        QCOMPARE(ContrastRatio(Qt::black, Qt::white), 21.0);
+        QCOMPARE(ContrastRatio(QColor(0, 255, 0), QColor(0, 255, 0)), 1.0);
+        const QPalette Before = QApplication::palette();
+        const auto Restore = qScopeGuard([&] { QApplication::setPalette(Before); });
+        if (Dark) {
+            QPalette P;
+            for (const auto Role : {QPalette::Window, QPalette::Button, QPalette::Base, QPalette::AlternateBase})
+                P.setColor(Role, QColor(45, 45, 45));
+            for (const auto Role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text, QPalette::BrightText})
+                P.setColor(Role, QColor(240, 240, 240));
+            QApplication::setPalette(P);
+        } else {
+            QApplication::setPalette(QApplication::style()->standardPalette());
+        }
         TTestDir Dir;
+        Dir.Write("PelkoVivozav.ini", "[System]\r\nAdvar ved saldo under=50\r\n");
         TScriptedPrompter P;
         auto F = Make(Dir, P);
         F->show();
         QVERIFY(QTest::qWaitForWindowExposed(F.get()));
-        F->ShowStatus(QStringToAnsi(Text), 1, 0, false);
-        auto* Label = qobject_cast<TElidedLabel*>(Controls(F).LabelStatus());
-        QVERIFY(Label);
-        QCOMPARE(F->StatusText(), Text);
-        QCOMPARE(Label->Elided(), Cut);
-        // What is drawn fits the line, the panel and the window.
-        const QFontMetrics Metrics(Label->font());
-        QVERIFY(Metrics.horizontalAdvance(Label->ShownText()) <= Label->contentsRect().width());
-        QVERIFY(Controls(F).PanelStatus()->rect().contains(Label->geometry()));
-        QVERIFY(Label->toolTip().isEmpty());
-        QHelpEvent Hover(QEvent::ToolTip, QPoint(5, 5), Label->mapToGlobal(QPoint(5, 5)));
-        QCoreApplication::sendEvent(Label, &Hover);
-        if (Cut) {
-            QVERIFY(Label->ShownText().endsWith(QChar(0x2026)));
-            QTRY_VERIFY(QToolTip::isVisible());
-            QCOMPARE(QToolTip::text(), Qt::convertFromPlainText(Text, Qt::WhiteSpaceNormal));
-            QToolTip::hideText();
+        F->Account().SetLogonState(lsLoggedOn);
+        QList<QWidget*> Texts; // each text of the panel, measured on its own
+        QWidget* Panel = nullptr;
+        QColor Colour;
+        if (State.startsWith("status")) {
+            const bool Red = State == "status red";
+            F->ShowStatus(Red ? "FEJL: ERR" : "Saldo modtaget", Red ? 1 : 2, 0, false);
+            Panel = Controls(F).PanelStatus();
+            Texts = {Controls(F).LabelStatusCaption(), Controls(F).LabelStatus()};
+            Colour = Red ? QColor(255, 0, 0) : QColor(0, 255, 0);
         } else {
-            QCOMPARE(Label->ShownText(), Text);
-            QVERIFY(!QToolTip::isVisible());
+            F->Account().RequestDone(State == "balance" ? "100.5" : "40", "raw", rkBalance);
+            Panel = Controls(F).PanelSaldo();
+            Texts = {Panel};
+            Colour = State == "balance" ? QColor(0, 255, 0) : LowBalanceColour;
+        }
+        for (QWidget* Text : Texts) {
+            const QRect Area = Text == Panel ? Panel->contentsRect() : Text->geometry();
+            const QImage Image = Panel->grab(Area).toImage();
+            QHash<QRgb, int> Count;
+            for (int Y = 0; Y < Image.height(); ++Y)
+                for (int X = 0; X < Image.width(); ++X) ++Count[Image.pixel(X, Y)];
+            QRgb Background = 0;
+            for (auto I = Count.cbegin(); I != Count.cend(); ++I)
+                if (I.value() > Count.value(Background)) Background = I.key();
+            QCOMPARE(QColor(Background), Colour);
+            // The text's own colour is the one farthest from the background;
+            // the edges of its strokes lie between the two.
+            double Best = 1;
+            for (auto I = Count.cbegin(); I != Count.cend(); ++I)
+                Best = std::max(Best, ContrastRatio(QColor(Background), QColor(I.key())));
+            QVERIFY2(Best >= 4.5, qPrintable(QString("%1: %2 : 1").arg(Text->objectName()).arg(Best)));
         }
     }
 

@@ -1,4 +1,5 @@
 #include "support/MainWindow.h"
+#include "app/StatusLine.h"
 #include "desktop/Autostart.h"
 #include "desktop/DataFolder.h"
 #include "desktop/DesktopIntegration.h"
@@ -139,6 +140,86 @@ private slots:
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         QVERIFY(F.isVisible());
+    }
+
+    // A click on a notice from the icon brings the window back as a click
+    // on the icon does.
+    void NoticeClickBringsTheWindowBack()
+    {
+        TWindow W;
+        TMainForm& F = *W.F;
+        F.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&F));
+        F.showMinimized();
+        QTRY_VERIFY(!F.isVisible());
+        emit F.Desktop().CoolTrayIcon()->messageClicked();
+        QTRY_VERIFY(F.isVisible());
+        QVERIFY(!F.isMinimized());
+    }
+
+    // The low balance is told by the window itself, with or without a
+    // notification area: the balance panel in its warning colour naming the
+    // amount, and the status line and the log. The notice counts as given
+    // only where the user could see it: the window in view, or a notice
+    // from the icon; else it comes again with the next balance.
+    void LowBalanceShownByTheWindow_data()
+    {
+        QTest::addColumn<bool>("Tray");
+        QTest::newRow("notification area") << true;
+        QTest::newRow("no notification area") << false;
+    }
+    void LowBalanceShownByTheWindow()
+    {
+        QFETCH(bool, Tray);
+        TWindow W(Known + "Advar ved saldo under=50\r\n", Tray);
+        TMainForm& F = *W.F;
+        QStringList FromIcon;
+        // The desktop shows a notice from the icon where the icon shows.
+        F.Desktop().SetNotifier([&](const QString&, const QString& Text) {
+            if (!F.Desktop().CoolTrayIcon()->isVisible()) return false;
+            FromIcon << Text;
+            return true;
+        });
+        F.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&F));
+        F.Account().SetLogonState(lsLoggedOn);
+        QLabel* Panel = Controls(F).PanelSaldo();
+        const QColor Normal = Panel->palette().color(QPalette::Window);
+        const auto Balance = [&](const char* Answer) { F.Account().RequestDone(Answer, "raw", rkBalance); };
+        const auto Told = [&] { return W.Dir.Read("Log.txt").count("Saldoen er under kr. 50"); };
+
+        Balance("100");
+        QCOMPARE(Told(), 0);
+        QVERIFY(!Panel->toolTip().contains("under"));
+        Balance("40");
+        QCOMPARE(Told(), 1);
+        QCOMPARE(F.StatusText(), QString("Klar - Saldoen er under kr. 50"));
+        QCOMPARE(Panel->palette().color(QPalette::Window), LowBalanceColour);
+        QVERIFY2(Panel->toolTip().contains("Saldoen er under kr. 50"), qPrintable(Panel->toolTip()));
+        QVERIFY(Panel->accessibleDescription().contains("Saldoen er under kr. 50"));
+        QCOMPARE(FromIcon.size(), Tray ? 1 : 0);
+        Balance("35"); // seen in the window: not again
+        QCOMPARE(Told(), 1);
+
+        // Up again, then down with the window out of sight.
+        Balance("60");
+        QCOMPARE(Panel->palette().color(QPalette::Window), Normal);
+        QVERIFY(!Panel->toolTip().contains("under"));
+        F.showMinimized();
+        if (Tray) QTRY_VERIFY(!F.isVisible());
+        else QTRY_VERIFY(F.isMinimized());
+        Balance("30");
+        Balance("29");
+        // From the icon it was seen once; without one it is due again.
+        QCOMPARE(Told(), Tray ? 2 : 3);
+        QCOMPARE(FromIcon.size(), Tray ? 2 : 0);
+        F.Desktop().Restore();
+        QTRY_VERIFY(F.isVisible() && !F.isMinimized());
+        Balance("28");
+        Balance("27");
+        QCOMPARE(Told(), Tray ? 2 : 4);
+        QCOMPARE(Panel->palette().color(QPalette::Window), LowBalanceColour);
+        QVERIFY(W.P.Shown.isEmpty());
     }
 
     void SendTilTrayAtStart()
