@@ -16,6 +16,7 @@
 #include "platform/TextFile.h"
 #include "service/Account.h"
 #include "service/Templates.h"
+#include <QAccessible>
 #include <QAction>
 #include <QDir>
 #include <QDragMoveEvent>
@@ -34,6 +35,14 @@
 
 namespace {
 QString Q(const AnsiString& Ansi) { return AnsiToQString(Ansi); }
+
+// The recipient list as a reader names it: with how many it holds, which a
+// reader does not tell of an empty list ("Til nummer, ingen modtagere").
+QString RecipientListName(qsizetype Count)
+{
+    if (Count == 0) return QStringLiteral("Til nummer, ingen modtagere");
+    return QStringLiteral("Til nummer, %1 %2").arg(Count).arg(Count == 1 ? QStringLiteral("modtager") : QStringLiteral("modtagere"));
+}
 
 // The two import commands, as the menu names them and as their boxes are titled.
 constexpr const char* RemoteImportCaption = "Import fra Pelko";
@@ -69,6 +78,7 @@ TAddressBookPage::TAddressBookPage(QWidget* Area, TPageHost& Host, TAccount& Acc
     TreeViewPersoner->setModel(FTreeModel);
     TreeViewPersoner->setItemDelegate(new TStateImageDelegate(TreeViewPersoner));
     ListBoxTilNummer->setModel(FRecipientModel);
+    ListBoxTilNummer->setAccessibleName(RecipientListName(0));
     // An empty tree or list would show no focus at all.
     ShowFocusRing(TreeViewPersoner);
     ShowFocusRing(ListBoxTilNummer);
@@ -316,6 +326,7 @@ void TAddressBookPage::RefreshRecipients()
     ListBoxTilNummer->setUpdatesEnabled(false);
     FRecipientModel->SetEntries(R.Entries);
     ListBoxTilNummer->setUpdatesEnabled(true);
+    ListBoxTilNummer->setAccessibleName(RecipientListName(R.Entries.size()));
     emit RecipientsChanged(R.Entries, R.Domestic, R.Foreign);
 }
 
@@ -326,7 +337,50 @@ void TAddressBookPage::ToggleNodeCheck(TTreeNode* Node)
     if (!Node) return;
     FAddressBook.ToggleNodeCheck(Node);
     FTreeModel->StatesChanged(Node);
+    QList<const TTreeNode*> Changed{Node};
+    for (int I = 0; I < Node->ChildCount(); ++I) Changed << Node->Child(I);
+    TellReaderOfStates(Changed);
+    // A reader says nothing of a tick by itself (and never of a group's,
+    // which it takes for a node that opens): it is told.
+    FHost.Announce(TPersonTreeModel::SpokenText(Node));
     RefreshRecipients();
+}
+
+int TAddressBookPage::ShownRow(const TTreeNode* Node) const
+{
+    int Row = 0;
+    for (int G = 0; G < FAddressBook.GroupCount(); ++G) {
+        const TTreeNode* Group = FAddressBook.Group(G);
+        const bool Open = TreeViewPersoner->isExpanded(FTreeModel->IndexOf(Group));
+        if (Group == Node) return Row;
+        if (Node->Parent() == Group) return Open ? Row + 1 + Node->Index() : -1;
+        Row += 1 + (Open ? Group->ChildCount() : 0);
+    }
+    return -1;
+}
+
+void TAddressBookPage::TellReaderOfStates(const QList<const TTreeNode*>& Nodes)
+{
+    // Only while assistive technology listens: each node's row is one of
+    // its objects, made on asking.
+    if (!QAccessible::isActive()) return;
+    QAccessibleInterface* Tree = QAccessible::queryAccessibleInterface(TreeViewPersoner);
+    QAccessibleTableInterface* Table = Tree ? Tree->tableInterface() : nullptr;
+    if (!Table) return;
+    for (const TTreeNode* Node : Nodes) {
+        const int Row = ShownRow(Node);
+        if (Row < 0 || Row >= Table->rowCount()) continue; // inside a closed group: no row to tell of
+        QAccessibleInterface* Cell = Table->cellAt(Row, 0);
+        if (!Cell) continue;
+        // Its name carries the tick (a reader keeps names until told), and
+        // the check state itself for readers that read it.
+        QAccessibleEvent Name(Cell, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&Name);
+        QAccessible::State Checked;
+        Checked.checked = true;
+        QAccessibleStateChangeEvent State(Cell, Checked);
+        QAccessible::updateAccessibility(&State);
+    }
 }
 
 int TAddressBookPage::CountTickedNodes() const { return FAddressBook.CountTickedNodes(); }
@@ -340,15 +394,15 @@ void TAddressBookPage::TreeViewPersonerClick(TTreeNode* Node)
 bool TAddressBookPage::TreeViewPersonerKeyDown(int Key)
 {
     if (Key != Qt::Key_Space) return false;
-    if (TTreeNode* Node = SelectedNode()) {
-        ToggleNodeCheck(Node);
-        return true;
-    }
-    // Nothing is selected: the item the view made current is not ticked
-    // unseen, it only becomes the selected node, and the next Space ticks it.
+    // The node the focus frame marks is the current one, selected or not
+    // (the view makes one current when it gets the focus): Space ticks that
+    // node and selects it, so that the menu's commands act on it too.
     QTreeView* View = TreeViewPersoner;
-    const QModelIndex Current = View->currentIndex();
-    if (Current.isValid()) View->selectionModel()->select(Current, QItemSelectionModel::ClearAndSelect);
+    TTreeNode* Node = FTreeModel->Node(View->currentIndex());
+    if (!Node) Node = SelectedNode();
+    if (!Node) return true;
+    View->selectionModel()->setCurrentIndex(FTreeModel->IndexOf(Node), QItemSelectionModel::ClearAndSelect);
+    ToggleNodeCheck(Node);
     return true;
 }
 
@@ -362,6 +416,13 @@ void TAddressBookPage::Fjernallecheck1Click()
 {
     FAddressBook.UncheckAll();
     FTreeModel->AllStatesChanged();
+    QList<const TTreeNode*> All;
+    for (int G = 0; G < FAddressBook.GroupCount(); ++G) {
+        const TTreeNode* Group = FAddressBook.Group(G);
+        All << Group;
+        for (int I = 0; I < Group->ChildCount(); ++I) All << Group->Child(I);
+    }
+    TellReaderOfStates(All);
     RefreshRecipients();
 }
 

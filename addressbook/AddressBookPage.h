@@ -54,8 +54,8 @@ public:
     void ToggleNodeCheck(TTreeNode* Node);
     int CountTickedNodes() const;
     void TreeViewPersonerClick(TTreeNode* Node);
-    // True when the key was taken (Space: a selected node is toggled; with
-    // none, the current item becomes selected and nothing is toggled).
+    // True when the key was taken (Space: the current node, the one the
+    // focus frame marks, is toggled and becomes the selected node).
     bool TreeViewPersonerKeyDown(int Key);
     // A press where there is no node leaves no node selected.
     void TreeViewPersonerMouseDown(const QPoint& Pos);
@@ -102,6 +102,11 @@ private:
     void BuildMenu();
     void BindEvents();
     void ShowPopupMenuPersoner(const QPoint& GlobalPos);
+    // The row of a node among the rows the tree shows, or -1 inside a
+    // closed group.
+    int ShownRow(const TTreeNode* Node) const;
+    // Tells assistive technology that these nodes' check states changed.
+    void TellReaderOfStates(const QList<const TTreeNode*>& Nodes);
     // Writes the file as it was found beside it and tells the user where.
     void KeepUnreadPersonFile();
     // Adds the persons, writes the file once and gives how many the address book took.

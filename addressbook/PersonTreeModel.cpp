@@ -29,7 +29,7 @@ void TPersonTreeModel::Reset()
 void TPersonTreeModel::StatesChanged(const TTreeNode* Node)
 {
     if (!Node) return;
-    const QList<int> Roles{Qt::CheckStateRole};
+    const QList<int> Roles{Qt::CheckStateRole, Qt::AccessibleTextRole};
     const QModelIndex I = IndexOf(Node);
     emit dataChanged(I, I, Roles);
     if (Node->ChildCount() > 0)
@@ -38,7 +38,7 @@ void TPersonTreeModel::StatesChanged(const TTreeNode* Node)
 
 void TPersonTreeModel::AllStatesChanged()
 {
-    const QList<int> Roles{Qt::CheckStateRole};
+    const QList<int> Roles{Qt::CheckStateRole, Qt::AccessibleTextRole};
     if (FBook.GroupCount() == 0) return;
     emit dataChanged(IndexOf(FBook.Group(0)), IndexOf(FBook.Group(FBook.GroupCount() - 1)), Roles);
     for (int G = 0; G < FBook.GroupCount(); ++G) {
@@ -46,6 +46,12 @@ void TPersonTreeModel::AllStatesChanged()
         if (Group->ChildCount() > 0)
             emit dataChanged(IndexOf(Group->Child(0)), IndexOf(Group->Child(Group->ChildCount() - 1)), Roles);
     }
+}
+
+AnsiString TPersonTreeModel::SpokenText(const TTreeNode* Node)
+{
+    if (!Node) return {};
+    return Node->Caption() + (Node->StateIndex() == StateTicked ? ", tilvalgt" : ", fravalgt");
 }
 
 QModelIndex TPersonTreeModel::index(int Row, int Column, const QModelIndex& Parent) const
@@ -82,6 +88,8 @@ QVariant TPersonTreeModel::data(const QModelIndex& Index, int Role) const
         return AnsiToQString(N->Caption());
     case Qt::CheckStateRole:
         return N->StateIndex() == StateTicked ? Qt::Checked : Qt::Unchecked;
+    case Qt::AccessibleTextRole:
+        return AnsiToQString(SpokenText(N));
     case Qt::FontRole:
         if (N->Level() == 0) {
             QFont Bold;

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/AnsiText.h"
 #include <QAbstractItemModel>
 
 class TAddressBook;
@@ -23,6 +24,11 @@ public:
     void StatesChanged(const TTreeNode* Node);
     // Check states anywhere changed.
     void AllStatesChanged();
+    // What a screen reader reads of a node: its caption and whether it is
+    // ticked, in the words a reader uses for a check box ("Familie,
+    // tilvalgt"). Readers on this desktop read no check state of a tree's
+    // node by themselves, so the node's name for them carries it.
+    static AnsiString SpokenText(const TTreeNode* Node);
 
     QModelIndex index(int Row, int Column, const QModelIndex& Parent = {}) const override;
     QModelIndex parent(const QModelIndex& Child) const override;

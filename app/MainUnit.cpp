@@ -7,6 +7,7 @@
 #include "logs/LogPages.h"
 #include "messages/ComposerPage.h"
 #include "messages/StdMessagesPage.h"
+#include "platform/Announcer.h"
 #include "platform/Failure.h"
 #include "platform/SwitchTimer.h"
 #include "platform/TextFile.h"
@@ -67,6 +68,7 @@ TMainForm::TMainForm(const QString& DataFolder, TPrompter& Prompter, const TEndp
 {
     ui->setupUi(this);
     FStatusLine = new TStatusLine(this);
+    FAnnouncer = new TAnnouncer(this);
     new TQuitWatch(this, FQuitRequested);
     setWindowTitle(QString::fromUtf8(ApplicationTitle));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -120,7 +122,12 @@ void TMainForm::BuildPages()
         [this](const AnsiString& Request, const AnsiString& Tag, TRequestKind Kind, TRequestId Id) {
             StartRequest(Request, Tag, Kind, Id);
         },
-        [this](const AnsiString& Text, int Colour, int Seconds, bool Log) { ShowStatus(Text, Colour, Seconds, Log); },
+        [this](const AnsiString& Text, int Colour, int Seconds, bool Log) {
+            ShowStatus(Text, Colour, Seconds, Log);
+            // A logon that failed is tried again by itself: the status says
+            // so and when, and a reader is told without the user looking.
+            if (FAccount->LogonRetryTimer().Enabled()) Announce(Text);
+        },
         this);
     FDesktop = new TDesktopIntegration(*this, FPrompter);
     FNetworkWatch = new TNetworkWatch(this);
@@ -258,6 +265,8 @@ void TMainForm::ShowStatus(const AnsiString& Text, int Colour, int Seconds, bool
 }
 
 QString TMainForm::StatusText() const { return FStatusLine->Text(); }
+
+void TMainForm::Announce(const AnsiString& Text) { FAnnouncer->Announce(AnsiToQString(Text)); }
 
 void TMainForm::TimerVisStatusTimer()
 {

@@ -16,6 +16,7 @@ namespace Ui {
 class TMainForm;
 }
 class TAboutPage;
+class TAnnouncer;
 class TAccount;
 class TAddressBookPage;
 class TComposerPage;
@@ -63,6 +64,7 @@ public:
     // The status line and the activity log (TPageHost).
     void ShowStatus(const AnsiString& Text, int Colour, int Seconds, bool Log) override;
     void WriteLog(const AnsiString& Text) override;
+    void Announce(const AnsiString& Text) override;
     TPrompter& Prompter() override { return FPrompter; }
     QDateTime Now() const override { return FClock(); }
     int ExecDialog(QDialog& Dialog) override { return FExecDialog(Dialog); }
@@ -99,6 +101,7 @@ private:
     TClock FClock;
     std::function<int(QDialog&)> FExecDialog;
     TStatusLine* FStatusLine = nullptr;
+    TAnnouncer* FAnnouncer = nullptr;
     TScreenFit* FScreenFit = nullptr;
     TAccount* FAccount = nullptr;
     TDesktopIntegration* FDesktop = nullptr;

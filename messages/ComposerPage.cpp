@@ -77,6 +77,12 @@ TComposerPage::TComposerPage(QWidget* Area, TPageHost& Host, TAccount& Account, 
     WidenForDayNames(SenereDate->calendarWidget());
     TabLeavesPicker(SenereDate);
     TabLeavesPicker(SenereTime);
+    // The two lists are read with their chosen entry, and opened from the
+    // keyboard they start where the user expects.
+    for (QComboBox* Picker : {ComboBoxFraNummer, ComboBoxStandardBeskeder}) {
+        DownReachesFirstEntry(Picker);
+        LabelReadsChosenEntry(Picker);
+    }
     FFigureRow = QRect(LabelxTegn->geometry().topLeft(),
                        QPoint(LabelPris->geometry().right(), LabelxTegn->geometry().bottom()));
     FFigureMiddleX = LabelxBeskeder->x();
@@ -129,6 +135,7 @@ void TComposerPage::SetStandardMessageNames(const QStringList& Names)
     ComboBoxStandardBeskeder->clear();
     ComboBoxStandardBeskeder->addItems(Names);
     ComboBoxStandardBeskeder->setCurrentIndex(-1);
+    ReadChosenEntryAgain(ComboBoxStandardBeskeder);
 }
 
 void TComposerPage::FillSenderNumbers()
@@ -299,11 +306,14 @@ void TComposerPage::HandleSendOutcome(const AnsiString& Result, quint64 Id)
         // The service's text decoded for reading, and never as markup.
         FHost.Prompter().Error(QStringLiteral("Fejl"), Q(SendRefusalText(Outcome)));
         FHost.ShowStatus("SMS afsendelse fejlede", 1, 0, true);
+        // Said here only where no note of a put-back text will say it.
+        if (!FPending.contains(Id)) FHost.Announce("SMS afsendelse fejlede");
         PutBackFailedSend(Id, "SMS afsendelse fejlede", TSendFailure::Refused);
         return;
     }
     FPending.remove(Id);
     FHost.ShowStatus("SMS afsendt", 2, 5, true);
+    FHost.Announce("SMS afsendt");
     FAccount.ArmQuickPoll();
 }
 
@@ -343,5 +353,8 @@ void TComposerPage::PutBackFailedSend(quint64 Id, const AnsiString& Cause, TSend
     }
     // The status line tells where the text is; the log keeps its own line
     // of the failure as before.
-    FHost.ShowStatus(SendFailureNote(Cause, Failure, PutBack), 1, 0, false);
+    const AnsiString Note = SendFailureNote(Cause, Failure, PutBack);
+    FHost.ShowStatus(Note, 1, 0, false);
+    // Said once, with where the text went: the failure and the text put back.
+    FHost.Announce(Note);
 }

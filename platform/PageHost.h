@@ -19,6 +19,10 @@ public:
     virtual void ShowStatus(const AnsiString& Text, int Colour, int Seconds, bool Log) = 0;
     // One line of the activity log ("Log.txt").
     virtual void WriteLog(const AnsiString& Text) = 0;
+    // Says Text to a screen reader once, wherever the focus is: an outcome
+    // the user waits for and would otherwise have to go and look for. A
+    // host without a reader to tell says nothing.
+    virtual void Announce(const AnsiString& Text) { (void)Text; }
     // Every message and input box.
     virtual TPrompter& Prompter() = 0;
     // Now, by the program's clock.

@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   cmake make g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  # Qt's platform layer, through which a test switches accessibility on.
+  qt6-base-private-dev
   qt6-translations-l10n
   libcurl4-openssl-dev libssl-dev openssl ca-certificates libicu-dev
   libbenchmark-dev

@@ -28,6 +28,9 @@ pv_add_test(NAME tst_compose_safety LIBS pvgui SOURCES app/tst_compose_safety.cp
 # Without sight and without a mouse: what a screen reader reads of the
 # window and its dialogs, and the whole job done by keyboard alone.
 pv_add_test(NAME tst_accessible_window LIBS pvgui SOURCES app/tst_accessible_window.cpp)
+# It switches Qt's accessibility on as a screen reader's presence does, which
+# only Qt's platform layer can do.
+target_link_libraries(tst_accessible_window PRIVATE Qt6::GuiPrivate)
 pv_add_test(NAME tst_keyboard_window LIBS pvgui SOURCES app/tst_keyboard_window.cpp)
 # The focus shows at twice the scale too (a 4K screen, which holds the
 # whole window at that scale).

@@ -8,6 +8,8 @@
 #include "logs/LogFile.h"
 #include "logs/LogLines.h"
 #include "logs/LogViewAccessible.h"
+#include "messages/ComposerPage.h"
+#include "service/Account.h"
 #include "support/DeadEndpoint.h"
 #include "support/MainWindow.h"
 #include "support/ScriptedPrompter.h"
@@ -18,10 +20,73 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QTabBar>
+#include <QTreeView>
 #include <QtTest>
+
+// Qt hands accessibility events on only while a reader listens, which on
+// the test platform none does: the test switches the listening on through
+// the platform's accessibility, as Qt's own tests do.
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
 namespace {
 const QDateTime Now(QDate(2026, 12, 15), QTime(10, 0, 0));
+
+// One accessibility event as a reader receives it: what, about which
+// object (the control's name, or the announcer's), with which role and
+// name at that moment.
+struct TToldEvent {
+    QAccessible::Event Type;
+    QString Object;
+    QAccessible::Role Role;
+    QString Name;
+    bool CheckedChanged = false;
+    bool Checked = false;
+};
+
+// Every accessibility event from its making to its end, with Qt listening
+// as it does for a screen reader.
+class TEventLog {
+public:
+    TEventLog()
+    {
+        Instance = this;
+        QGuiApplicationPrivate::platform_integration->accessibility()->setActive(true);
+        QAccessible::installUpdateHandler(&TEventLog::Record);
+    }
+    ~TEventLog()
+    {
+        QAccessible::installUpdateHandler(nullptr);
+        QGuiApplicationPrivate::platform_integration->accessibility()->setActive(false);
+        Instance = nullptr;
+    }
+    QList<TToldEvent> Events;
+    void Clear() { Events.clear(); }
+    // What the announcer was shown with: what a reader speaks.
+    QStringList Announced() const
+    {
+        QStringList Out;
+        for (const TToldEvent& E : Events)
+            if (E.Type == QAccessible::ObjectShow && E.Role == QAccessible::Notification) Out << E.Name;
+        return Out;
+    }
+
+private:
+    static inline TEventLog* Instance = nullptr;
+    static void Record(QAccessibleEvent* Event)
+    {
+        QAccessibleInterface* I = Event->accessibleInterface();
+        if (!Instance || !I) return;
+        TToldEvent E{Event->type(), I->object() ? I->object()->objectName() : QString(), I->role(),
+                     I->text(QAccessible::Name)};
+        if (Event->type() == QAccessible::StateChanged) {
+            E.CheckedChanged = static_cast<QAccessibleStateChangeEvent*>(Event)->changedStates().checked;
+            E.Checked = I->state().checked;
+        }
+        Instance->Events << E;
+    }
+};
 
 const QByteArray Persons = "Nummer;Fornavn;Efternavn;Gruppe\r\n"
                            "87654321;Poul;Andersen;Familie\r\n"
@@ -201,7 +266,7 @@ private slots:
         Row("SpinHentSaldo", "Hent saldo for hver antal minutter");
         // Named in the program's words where no label says it.
         Row("TreeViewPersoner", "Adressebog");
-        Row("ListBoxTilNummer", "Til nummer", "Træk og slip her til");
+        Row("ListBoxTilNummer", "Til nummer, 2 modtagere", "Træk og slip her til");
         Row("EditEkstraNumre", "Ekstra numre", "numre adskilt med komma");
         Row("SenereDate", "Send besked senere, dato");
         Row("SenereTime", "Send besked senere, klokkeslæt");
@@ -249,8 +314,110 @@ private slots:
             QCOMPARE(I->role(), QAccessible::Button);
             QVERIFY(I->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
         }
-        QVERIFY2(W->focusPolicy() & Qt::ClickFocus || Control == "ListBoxTilNummer" || W->focusPolicy() & Qt::TabFocus,
-                 "named but out of reach");
+        QVERIFY2(W->focusPolicy() & Qt::ClickFocus || W->focusPolicy() & Qt::TabFocus, "named but out of reach");
+    }
+
+    void TicksAreReadAndTold()
+    {
+        TEventLog Log;
+        QTreeView* Tree = Controls(Window()).TreeViewPersoner();
+        QAccessibleInterface* TreeI = QAccessible::queryAccessibleInterface(Tree);
+        const QModelIndex Group = Tree->model()->match(Tree->model()->index(0, 0), Qt::DisplayRole, "Arbejde").value(0);
+        QVERIFY(Group.isValid());
+        Tree->setFocus();
+        Tree->setCurrentIndex(Group);
+        // Each node is read with whether it is ticked, as the user moves.
+        QAccessibleInterface* Cell = TreeI->focusChild();
+        QVERIFY(Cell);
+        QCOMPARE(Cell->text(QAccessible::Name), QString("Arbejde, fravalgt"));
+        QVERIFY(Cell->state().checkable);
+        QVERIFY(!Cell->state().checked);
+
+        // Space ticks the group: the reader is told once, in the words it
+        // uses for a check box; the group's row and its person's change
+        // their names and their check state for every reader.
+        Log.Clear();
+        QTest::keyClick(Tree, Qt::Key_Space);
+        QCOMPARE(Log.Announced(), QStringList{"Arbejde, tilvalgt"});
+        QStringList Renamed, Checked;
+        for (const TToldEvent& E : Log.Events) {
+            if (E.Type == QAccessible::NameChanged && E.Role == QAccessible::TreeItem) Renamed << E.Name;
+            if (E.Type == QAccessible::StateChanged && E.CheckedChanged && E.Checked) Checked << E.Name;
+        }
+        QCOMPARE(Renamed, (QStringList{"Arbejde, tilvalgt", "Ole Olsen - +4512345678, tilvalgt"}));
+        QCOMPARE(Checked, (QStringList{"Arbejde, tilvalgt", "Ole Olsen - +4512345678, tilvalgt"}));
+
+        // Down to the person: read ticked; Space unticks it alone, told so.
+        QTest::keyClick(Tree, Qt::Key_Down);
+        QCOMPARE(TreeI->focusChild()->text(QAccessible::Name), QString("Ole Olsen - +4512345678, tilvalgt"));
+        Log.Clear();
+        QTest::keyClick(Tree, Qt::Key_Space);
+        QCOMPARE(Log.Announced(), QStringList{"Ole Olsen - +4512345678, fravalgt"});
+        QCOMPARE(TreeI->focusChild()->text(QAccessible::Name), QString("Ole Olsen - +4512345678, fravalgt"));
+        // Up again: the group stays ticked; untick it as it was.
+        QTest::keyClick(Tree, Qt::Key_Up);
+        QCOMPARE(TreeI->focusChild()->text(QAccessible::Name), QString("Arbejde, tilvalgt"));
+        Log.Clear();
+        QTest::keyClick(Tree, Qt::Key_Space);
+        QCOMPARE(Log.Announced(), QStringList{"Arbejde, fravalgt"});
+        // "Fjern alle check" tells the rows it unticks, and says nothing itself.
+        Log.Clear();
+        Window().AddressBook().Fjernallecheck1Click();
+        QCOMPARE(Log.Announced(), QStringList{});
+        QStringList Unticked;
+        for (const TToldEvent& E : Log.Events)
+            if (E.Type == QAccessible::StateChanged && E.CheckedChanged && !E.Checked) Unticked << E.Name;
+        QVERIFY2(Unticked.contains("Familie, fravalgt") && Unticked.contains("Hans Petersen - 12345678, fravalgt"),
+                 qPrintable(Unticked.join("; ")));
+        Window().AddressBook().ToggleNodeCheck(Window().AddressBook().FindGroup("Familie"));
+    }
+
+    void SendOutcomesAreToldOnce()
+    {
+        // A window of its own: the sends write to its logs and files, which
+        // the other cases read.
+        TTestDir Dir;
+        Dir.Write("Personer.txt", Persons);
+        Dir.Write("PelkoVivozav.ini", "[System]\r\nKlient version=0.30\r\n");
+        TScriptedPrompter P;
+        auto F = ShownWindow(Dir, P, DeadEndpoint(), Now);
+        F->ApplicationEventsActivate();
+        F->AddressBook().ToggleNodeCheck(F->AddressBook().FindGroup("Familie"));
+        TEventLog Log;
+        TComposerPage& Composer = F->Composer();
+        // The answers as the account hands them on; the request's Id is
+        // none the composer knows, so no text waits to go back.
+        Composer.HandleSendOutcome("<SendMessageResult><ResultCode>0</ResultCode></SendMessageResult>", 0);
+        QCOMPARE(Log.Announced(), QStringList{"SMS afsendt"});
+        Log.Clear();
+        Composer.HandleSendOutcome("<SendMessageResult><ResultCode>1</ResultCode><ErrorString>Nej</ErrorString></SendMessageResult>", 0);
+        QCOMPARE(Log.Announced(), QStringList{"SMS afsendelse fejlede"});
+        // A send that fails on the way: the text goes back, and the reader
+        // hears that once, with where it went.
+        Log.Clear();
+        F->Account().SetLogonState(lsLoggedOn);
+        Controls(*F).MemoBeskedTekst()->setPlainText("Hej igen");
+        QVERIFY(Controls(*F).BtnSendSMS()->isEnabled());
+        Composer.BtnSendSMSClick();
+        QTRY_VERIFY_WITH_TIMEOUT(Composer.PendingSends() == 0, 60000);
+        QCOMPARE(Controls(*F).MemoBeskedTekst()->toPlainText(), QString("Hej igen"));
+        QCOMPARE(Log.Announced().size(), 1);
+        QVERIFY2(Log.Announced().first().contains("lagt tilbage"), qPrintable(Log.Announced().first()));
+    }
+
+    void LogonRetryIsTold()
+    {
+        TEventLog Log;
+        TTestDir Dir;
+        Dir.Write("PelkoVivozav.ini", "[System]\r\nKlient version=0.30\r\nMobilnummer=12345678\r\nAdgangskode="
+                                      "fe01ce2a7fbac8fafaed7c982a04e229\r\n");
+        TScriptedPrompter P;
+        auto F = ShownWindow(Dir, P, DeadEndpoint(), Now);
+        F->ApplicationEventsActivate();
+        QTRY_VERIFY_WITH_TIMEOUT(F->Account().LogonRetryTimer().Enabled(), 60000);
+        // Once, saying when it is tried again, and never "Tester ..." on the way.
+        QCOMPARE(Log.Announced().size(), 1);
+        QVERIFY2(Log.Announced().first().contains(QString::fromUtf8("prøver igen")), qPrintable(Log.Announced().first()));
     }
 
     void DialogsToo_data()

@@ -131,14 +131,33 @@ private slots:
         const QAbstractItemModel* List = Controls(F).ListBoxTilNummer()->model();
 
         // From the keyboard alone: the tree gets the focus with nothing
-        // selected. Space first selects the item the view made current
-        // (ticking nothing unseen), then ticks it; the arrows move the
-        // selection with them.
+        // selected, and the view makes the first group current, which the
+        // focus frame marks. Space ticks that group (and its persons) and
+        // selects it; again unticks it; the arrows move the selection with
+        // them.
         QFocusEvent In(QEvent::FocusIn, Qt::TabFocusReason);
         QCoreApplication::sendEvent(View, &In);
+        QCOMPARE(F->AddressBook().SelectedNode(), nullptr);
+        QTest::keyClick(View, Qt::Key_Space);
+        QCOMPARE(F->AddressBook().SelectedNode(), F->AddressBook().FindGroup("Arbejde"));
+        QCOMPARE(F->AddressBook().CountTickedNodes(), 3);
+        QCOMPARE(Rows(List), QStringList{"+4512345678 > Ole Olsen"});
         QTest::keyClick(View, Qt::Key_Space);
         QCOMPARE(F->AddressBook().CountTickedNodes(), 0);
+        // A click on empty space leaves no node selected and none framed:
+        // Space ticks nothing unseen. Down frames and selects the first
+        // group again, and Space ticks it.
+        QTest::mouseClick(View->viewport(), Qt::LeftButton, {}, QPoint(20, View->viewport()->height() - 5));
+        QCOMPARE(F->AddressBook().SelectedNode(), nullptr);
+        QVERIFY(!View->currentIndex().isValid());
+        QTest::keyClick(View, Qt::Key_Space);
+        QCOMPARE(F->AddressBook().CountTickedNodes(), 0);
+        QCOMPARE(F->AddressBook().SelectedNode(), nullptr);
+        QTest::keyClick(View, Qt::Key_Down);
         QCOMPARE(F->AddressBook().SelectedNode(), F->AddressBook().FindGroup("Arbejde"));
+        QTest::keyClick(View, Qt::Key_Space);
+        QCOMPARE(F->AddressBook().CountTickedNodes(), 3);
+        QTest::keyClick(View, Qt::Key_Space);
         QTest::keyClick(View, Qt::Key_Down);
         QTest::keyClick(View, Qt::Key_Space);
         QCOMPARE(Rows(List), QStringList{});

@@ -11,6 +11,8 @@
 #include "support/ScriptedPrompter.h"
 #include "support/TestDir.h"
 #include <QAccessible>
+#include <QComboBox>
+#include <QLabel>
 #include <QImage>
 #include <QMenu>
 #include <QScrollArea>
@@ -66,8 +68,8 @@ QPalette DarkPalette()
 const QList<std::pair<const char*, QStringList>>& ReadingOrder()
 {
     static const QList<std::pair<const char*, QStringList>> Order = {
-        {"TabSheetSMS", {"TreeViewPersoner", "ComboBoxFraNummer", "EditEkstraNumre", "CheckSendSenere", "SenereDate",
-                         "SenereTime", "ComboBoxStandardBeskeder", "MemoBeskedTekst", "BtnSendSMS"}},
+        {"TabSheetSMS", {"TreeViewPersoner", "ComboBoxFraNummer", "ListBoxTilNummer", "EditEkstraNumre", "CheckSendSenere",
+                         "SenereDate", "SenereTime", "ComboBoxStandardBeskeder", "MemoBeskedTekst", "BtnSendSMS"}},
         {"TabSheetStdBeskeder", {"ListBoxStdBeskrivelse", "EditStdBeskrivelse", "MemoStdBeskrivelse", "BtnGemStdTekst",
                                  "BtnOpretNyStdTekst", "BtnSletStdTekst"}},
         {"TabSheetSendteBeskeder", {"MemoSendteBeskeder"}},
@@ -394,6 +396,44 @@ private slots:
         QVERIFY2(Faults.isEmpty(), qPrintable("no sign of the focus: " + Faults.join(", ")));
     }
 
+    void StandardMessagesOpenWhereTheUserIs()
+    {
+        TTestDir Dir;
+        Dir.Write("StdTekster.ini", "[Hilsen]\r\nTekst=Hej\r\n[Ring]\r\nTekst=Ring\r\n[Tak]\r\nTekst=Tak\r\n");
+        TScriptedPrompter P;
+        auto F = Make(Dir, P);
+        QComboBox* Picker = Controls(F).ComboBoxStandardBeskeder();
+        QAbstractItemView* List = Picker->view();
+        QLabel* Label = F->findChild<QLabel*>("LabelStdBeskeder");
+        Picker->setFocus(Qt::TabFocusReason);
+        const auto Highlighted = [&] {
+            const QModelIndexList Rows = List->selectionModel()->selectedIndexes();
+            return Rows.isEmpty() ? QString() : Rows.first().data().toString();
+        };
+        // Nothing picked yet: Alt+Down opens the list with nothing
+        // highlighted, and the first Down reaches the first entry.
+        QTest::keyClick(Picker, Qt::Key_Down, Qt::AltModifier);
+        QTRY_VERIFY(List->isVisible());
+        QCOMPARE(Highlighted(), QString());
+        QTest::keyClick(List, Qt::Key_Down);
+        QCOMPARE(Highlighted(), QString("Hilsen"));
+        QTest::keyClick(List, Qt::Key_Return);
+        QTRY_VERIFY(!List->isVisible());
+        QVERIFY(Controls(F).MemoBeskedTekst()->toPlainText().startsWith("Hej"));
+        // Read again with the chosen name.
+        QCOMPARE(QAccessible::queryAccessibleInterface(Label)->text(QAccessible::Name), QString("Standard beskeder, Hilsen"));
+        QCOMPARE(Label->text(), QString("Standard beskeder"));
+        // Opened again, the chosen entry is highlighted and Down goes on from it.
+        QTest::keyClick(Picker, Qt::Key_Down, Qt::AltModifier);
+        QTRY_VERIFY(List->isVisible());
+        QCOMPARE(Highlighted(), QString("Hilsen"));
+        QTest::keyClick(List, Qt::Key_Down);
+        QCOMPARE(Highlighted(), QString("Ring"));
+        QTest::keyClick(List, Qt::Key_Return);
+        QTRY_VERIFY(!List->isVisible());
+        QCOMPARE(QAccessible::queryAccessibleInterface(Label)->text(QAccessible::Name), QString("Standard beskeder, Ring"));
+    }
+
     void WholeJobByKeyboard()
     {
         TFakeOperator Op;
@@ -411,18 +451,31 @@ private slots:
         QAccessibleInterface* Saldo = QAccessible::queryAccessibleInterface(Controls(F).PanelSaldo());
         QTRY_COMPARE_WITH_TIMEOUT(Saldo->text(QAccessible::Name), QString("Saldo kr. 100.50"), 60000);
 
-        // The tree has the focus at start. Typing finds the group, Space ticks it.
+        // The tree has the focus at start, its frame on the first group:
+        // Space ticks that one at once, and again unticks it. Typing finds
+        // the other group, Space ticks it.
         Controls(F).TreeViewPersoner()->setFocus(Qt::ActiveWindowFocusReason);
         QCOMPARE(Focused(), QString("TreeViewPersoner"));
+        Press(Qt::Key_Home);
+        Press(Qt::Key_Space);
+        QCOMPARE(F->AddressBook().RecipientEntries(), QList<AnsiString>{"+4512345678 > Ole Olsen"});
+        Press(Qt::Key_Space);
+        QCOMPARE(F->AddressBook().CountTickedNodes(), 0);
         Type("Familie");
         Press(Qt::Key_Space);
         QCOMPARE(F->AddressBook().RecipientEntries().size(), 2);
-        // An extra number, two stops on.
+        // The recipients can be read, two stops on, with how many they are.
         Press(Qt::Key_Tab);
+        Press(Qt::Key_Tab);
+        QCOMPARE(Focused(), QString("ListBoxTilNummer"));
+        QAccessibleInterface* List = QAccessible::queryAccessibleInterface(Controls(F).ListBoxTilNummer());
+        QCOMPARE(List->text(QAccessible::Name), QString("Til nummer, 2 modtagere"));
+        // An extra number, the next stop.
         Press(Qt::Key_Tab);
         QCOMPARE(Focused(), QString("EditEkstraNumre"));
         Type("11223344");
         QCOMPARE(F->AddressBook().RecipientEntries().size(), 3);
+        QCOMPARE(List->text(QAccessible::Name), QString("Til nummer, 3 modtagere"));
         // The standard message, picked with the arrow key.
         Press(Qt::Key_Tab);
         Press(Qt::Key_Tab);

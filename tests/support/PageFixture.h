@@ -36,6 +36,7 @@ public:
 
     void ShowStatus(const AnsiString& Text, int Colour, int Seconds, bool Log) override;
     void WriteLog(const AnsiString& Text) override;
+    void Announce(const AnsiString& Text) override { FAnnouncements << Text; }
     TPrompter& Prompter() override { return FPrompter; }
     QDateTime Now() const override { return FClock(); }
     int ExecDialog(QDialog& Dialog) override { return FDialogRunner ? FDialogRunner(Dialog) : int(QDialog::Rejected); }
@@ -47,6 +48,8 @@ public:
     // activity log (a status shown with Log included).
     const QList<AnsiString>& Statuses() const { return FStatuses; }
     const QList<AnsiString>& LogLines() const { return FLogLines; }
+    // Every text the page had said to a screen reader.
+    const QList<AnsiString>& Announcements() const { return FAnnouncements; }
 
 private:
     TPrompter& FPrompter;
@@ -55,6 +58,7 @@ private:
     std::function<int(QDialog&)> FDialogRunner;
     QList<AnsiString> FStatuses;
     QList<AnsiString> FLogLines;
+    QList<AnsiString> FAnnouncements;
 };
 
 // One request the account started.
