@@ -268,8 +268,9 @@ private slots:
         TTestDir Dir;
         TScriptedPrompter P;
         auto F = Ready(Dir, P, Op, Settings);
-        // Two domestic numbers and two foreign: 2 x 0.29 + 2 x 1.50.
-        QCOMPARE(Controls(F).LabelPris()->text(), QString("kr 3.58"));
+        // Three domestic numbers (Hans's written with +45) and one foreign:
+        // 3 x 0.29 + 1.50.
+        QCOMPARE(Controls(F).LabelPris()->text(), QString("kr 2.37"));
         QCOMPARE(Controls(F).PanelSaldo()->text(), QString("kr. 1.00"));
         Op.Control(R"({"clear_requests": true})");
         P.Answers = Answers;
@@ -283,7 +284,7 @@ private slots:
             if (S.Caption == U("Saldoen rækker ikke")) Question = &S;
         if (Question) {
             QCOMPARE(Question->Kind, QString("Question"));
-            QCOMPARE(Question->Text, U("SMS´en koster anslået kr. 3.58, men saldoen er kun kr. 1.00.\r\r"
+            QCOMPARE(Question->Text, U("SMS´en koster anslået kr. 2.37, men saldoen er kun kr. 1.00.\r\r"
                                        "Vil du sende den alligevel?"));
             QVERIFY(Question->DefaultNo);
             QCOMPARE(Question->Icon, TPrompter::Warning);
@@ -311,8 +312,8 @@ private slots:
         // Without prices every message costs 0.00, which is more than a debt.
         QTest::newRow("no prices yet") << QByteArray("-1.00") << false << false;
         QTest::newRow("in debt") << QByteArray("-1.00") << true << true;
-        QTest::newRow("enough") << QByteArray("3.58") << true << false;
-        QTest::newRow("too little") << QByteArray("3.57") << true << true;
+        QTest::newRow("enough") << QByteArray("2.37") << true << false;
+        QTest::newRow("too little") << QByteArray("2.36") << true << true;
     }
     void NoCostQuestionWithoutBothAmounts()
     {
