@@ -1,17 +1,44 @@
 #pragma once
 #include "platform/AnsiText.h"
 #include <QList>
+#include <QSet>
 
 // The number with every character removed that is neither '+' nor a digit.
 AnsiString CleanNumber(const AnsiString& Number);
 // Cleans Number in place and returns its new length.
 int NormalizeNumber(AnsiString& Number);
 
-// What a number counts as, by the length of its cleaned form: 5 or less is
-// no recipient; 8 is domestic; 10 is domestic when it begins with "45",
-// foreign otherwise; every other length is foreign. The '+' counts.
+// What a number counts as, by its cleaned form: 5 characters or less is no
+// recipient; 8 is domestic; a Danish number with its country code in front
+// ("45", "+45" or "0045" and then the eight) is domestic; every other
+// number is foreign. The '+' counts toward the length, so "+45" followed by
+// nine digits is foreign. The operator charges the domestic price for the
+// international forms of a Danish number, and so does the estimate; the
+// number itself goes out as typed.
 enum TNumberKind : int { nkNone = 0, nkDomestic = 1, nkForeign = 2 };
 TNumberKind NumberKind(const AnsiString& Number);
+
+// What tells two recipients apart: the cleaned number, with the country
+// code taken off a Danish number in any of its forms, so "12345678",
+// "45 12 34 56 78", "+4512345678" and "0045 1234 5678" are one number and
+// get one message. Other numbers are compared as cleaned.
+AnsiString NumberIdentity(const AnsiString& Number);
+
+// The numbers reached so far, told apart by NumberIdentity. Filled for every
+// ticked person on every keystroke in the extra numbers, so a number of up
+// to 17 characters (nearly all) is kept packed in an integer, with no text
+// made for it.
+class TReachedNumbers {
+public:
+    // Room for Count numbers before the set grows.
+    void Reserve(qsizetype Count) { FPacked.reserve(Count); }
+    // True the first time a number is added, false when it was reached before.
+    bool Add(const AnsiString& Number);
+
+private:
+    QSet<quint64> FPacked;
+    QSet<AnsiString> FLong;
+};
 
 // Adds one to Domestic or Foreign for a valid recipient; false (and no
 // count) for a number that is none.

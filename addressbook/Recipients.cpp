@@ -9,30 +9,40 @@ TRecipients BuildRecipients(const AnsiString& ExtraNumbers, const TAddressBook& 
     QList<AnsiString> Items;
     if (!Extra.isEmpty())
         Items = SplitItems(Extra, ",;");
-    R.Entries.reserve(Items.size() + Book.PersonCount());
-    for (const AnsiString& Item : Items)
-        if (CountRecipient(Item, R.Domestic, R.Foreign))
-            R.Entries.append(Item);
+
+    // Each number gets one message however often it is reached: typed twice,
+    // typed and ticked, or held by persons in two ticked groups. The persons
+    // are gathered first, because a ticked person's entry wins over the same
+    // number typed (it carries his name); otherwise the first stays.
+    TReachedNumbers Reached;
+    Reached.Reserve(Items.size() + Book.PersonCount());
+    QList<AnsiString> PersonEntries;
+    PersonEntries.reserve(Book.PersonCount());
     // This runs on every keystroke in the extra numbers: each person's entry
-    // and the kind of its number were worked out when the person was made.
+    // and the kind of its number were worked out when the person was made,
+    // and each node is visited once.
     for (int G = 0; G < Book.GroupCount(); ++G) {
         const TTreeNode* Group = Book.Group(G);
         for (int I = 0; I < Group->ChildCount(); ++I) {
             const auto* P = static_cast<const TPersonTreeNode*>(Group->Child(I));
             if (P->StateIndex() != StateTicked)
                 continue;
-            switch (P->NumberKind()) {
-            case nkDomestic:
-                ++R.Domestic;
-                break;
-            case nkForeign:
-                ++R.Foreign;
-                break;
-            default:
+            const int Kind = P->NumberKind();
+            if (Kind == nkNone || !Reached.Add(P->Number()))
                 continue;
-            }
-            R.Entries.append(P->RecipientEntry());
+            ++(Kind == nkDomestic ? R.Domestic : R.Foreign);
+            PersonEntries.append(P->RecipientEntry());
         }
     }
+
+    R.Entries.reserve(Items.size() + PersonEntries.size());
+    for (const AnsiString& Item : Items) {
+        const TNumberKind Kind = NumberKind(Item);
+        if (Kind == nkNone || !Reached.Add(Item))
+            continue;
+        ++(Kind == nkDomestic ? R.Domestic : R.Foreign);
+        R.Entries.append(Item);
+    }
+    R.Entries.append(std::move(PersonEntries));
     return R;
 }

@@ -13,5 +13,8 @@ struct TRecipients {
 
 // Valid extra numbers first (as cut from the trimmed text, in typed order),
 // then every ticked person with a valid number in tree order as
-// FNumber + " > " + FFirstName + " " + FLastName.
+// FNumber + " > " + FFirstName + " " + FLastName; each number once
+// (NumberIdentity): the first occurrence stays, except that a ticked
+// person's entry replaces the same number typed. The counters count the
+// entries listed.
 TRecipients BuildRecipients(const AnsiString& ExtraNumbers, const TAddressBook& Book);

@@ -212,7 +212,7 @@ void TComposerPage::CheckSendSenereClick()
 void TComposerPage::ComboBoxStandardBeskederClick()
 {
     const AnsiString Name = QStringToAnsi(ComboBoxStandardBeskeder->currentText());
-    SetMemoAnsiText(MemoBeskedTekst, LinesToMemoText(TStdMessages(FStdTexts).Lines(Name)));
+    SetMemoAnsiText(MemoBeskedTekst, TStdMessages(FStdTexts).MessageText(Name));
     MemoBeskedTekstChange();
 }
 

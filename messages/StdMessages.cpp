@@ -26,6 +26,8 @@ QList<AnsiString> TStdMessages::Lines(const AnsiString& Name) const
     return ParseDelimitedText(FIni.ReadString(Name, TextKey, AnsiString()), StdTextDelimiter, StdTextQuote);
 }
 
+AnsiString TStdMessages::MessageText(const AnsiString& Name) const { return Lines(Name).join("\r\n"); }
+
 void TStdMessages::Save(const AnsiString& Replaced, const AnsiString& Name, const QList<AnsiString>& Lines)
 {
     const AnsiString Text = DelimitedText(Lines, StdTextDelimiter, StdTextQuote);

@@ -28,6 +28,10 @@ public:
     // A quoted item without its closing quote character (hand-edited, or cut
     // at the INI reader's 2047 characters) runs to the end of the text.
     QList<AnsiString> Lines(const AnsiString& Name) const;
+    // The message as it goes into the message text: its lines joined by
+    // CR LF, with no line break after the last one. A break there would be
+    // counted, charged and sent although the user cannot see it.
+    AnsiString MessageText(const AnsiString& Name) const;
     // Stores Lines under Name (untrimmed; an existing section of that name in
     // any letter case is written into). When Replaced is not empty, that
     // section is erased in the same change of the file: either the old entry

@@ -18,6 +18,9 @@ inline constexpr TBoolKey CheckMobilOgKode{"Check mobil og kode ved program star
 inline constexpr TBoolKey BekraeftAfsendelse{"Bekræft afsendelse", false};
 inline constexpr TIntKey BekraeftAfsendelseAntal{"Bekræft afsendelse ved antal", 0};
 inline constexpr TIntKey HentSaldoMinutter{"Hent saldo antal minutter", 10};
+// These two keys keep the wording of the first captions ("Windows", "tray")
+// although the setup page now says "skrivebordet" and
+// "meddelelsesområdet": a settings file written before reads the same.
 inline constexpr TBoolKey StartMedWindows{"Start sammen med Windows", false};
 inline constexpr TBoolKey SendTilTray{"Send til tray", false};
 // Whole kroner; 0 is no low-balance notice.

@@ -10,6 +10,8 @@ private slots:
     void Kind_data();
     void Kind();
     void CountRecipientCountsOnlyValidNumbers();
+    void Identity_data();
+    void Identity();
     void Split_data();
     void Split();
     void CsvSeparatorOnly();
@@ -26,8 +28,19 @@ void TNumberRulesTest::Kind_data()
     QTest::newRow("eight with blanks") << QByteArray("12 34 56 78") << QByteArray("12345678") << int(nkDomestic);
     QTest::newRow("ten from 45") << QByteArray("4512345678") << QByteArray("4512345678") << int(nkDomestic);
     QTest::newRow("ten from 46") << QByteArray("4612345678") << QByteArray("4612345678") << int(nkForeign);
-    QTest::newRow("plus counts") << QByteArray("+4512345678") << QByteArray("+4512345678") << int(nkForeign);
-    QTest::newRow("double zero") << QByteArray("004512345678") << QByteArray("004512345678") << int(nkForeign);
+    // A Danish number with its country code is charged as domestic, in
+    // every form it is written; the cleaned form (what is sent) keeps it.
+    QTest::newRow("plus 45 and eight") << QByteArray("+4512345678") << QByteArray("+4512345678") << int(nkDomestic);
+    QTest::newRow("0045 and eight") << QByteArray("004512345678") << QByteArray("004512345678") << int(nkDomestic);
+    QTest::newRow("00 45 written apart") << QByteArray("00 45 12 34 56 78") << QByteArray("004512345678")
+                                         << int(nkDomestic);
+    QTest::newRow("plus 46 and eight") << QByteArray("+4612345678") << QByteArray("+4612345678") << int(nkForeign);
+    QTest::newRow("0046 and eight") << QByteArray("004612345678") << QByteArray("004612345678") << int(nkForeign);
+    QTest::newRow("plus 45 and nine") << QByteArray("+45123456789") << QByteArray("+45123456789") << int(nkForeign);
+    QTest::newRow("0045 and nine") << QByteArray("0045123456789") << QByteArray("0045123456789") << int(nkForeign);
+    QTest::newRow("plus 45 and seven") << QByteArray("+451234567") << QByteArray("+451234567") << int(nkForeign);
+    QTest::newRow("second plus after 45") << QByteArray("+45+1234567") << QByteArray("+45+1234567") << int(nkForeign);
+    QTest::newRow("plus after 0045") << QByteArray("0045+2345678") << QByteArray("0045+2345678") << int(nkForeign);
     QTest::newRow("six digits") << QByteArray("123456") << QByteArray("123456") << int(nkForeign);
     QTest::newRow("seven") << QByteArray("1234567") << QByteArray("1234567") << int(nkForeign);
     QTest::newRow("nine") << QByteArray("123456789") << QByteArray("123456789") << int(nkForeign);
@@ -35,7 +48,7 @@ void TNumberRulesTest::Kind_data()
     QTest::newRow("45 after cleaning") << QByteArray("(4-5) 12 34 56 78") << QByteArray("4512345678")
                                        << int(nkDomestic);
     QTest::newRow("plus before 45") << QByteArray("+45123456") << QByteArray("+45123456") << int(nkForeign);
-    QTest::newRow("plus kept inside") << QByteArray("+45 12 34-56 78") << QByteArray("+4512345678") << int(nkForeign);
+    QTest::newRow("plus kept inside") << QByteArray("+45 12 34-56 78") << QByteArray("+4512345678") << int(nkDomestic);
     QTest::newRow("plus signs only") << QByteArray("++++++++") << QByteArray("++++++++") << int(nkDomestic);
     QTest::newRow("letters and high bytes dropped") << QByteArray("tlf. \xB2\xB3\xB9 1234\xA0"
                                                                   "5678")
@@ -64,9 +77,36 @@ void TNumberRulesTest::CountRecipientCountsOnlyValidNumbers()
     QVERIFY(CountRecipient("12345678", Domestic, Foreign));
     QVERIFY(CountRecipient("12345678", Domestic, Foreign));
     QVERIFY(CountRecipient("+4512345678", Domestic, Foreign));
+    QVERIFY(CountRecipient("+4612345678", Domestic, Foreign));
     QVERIFY(!CountRecipient("", Domestic, Foreign));
-    QCOMPARE(Domestic, 2);
+    QCOMPARE(Domestic, 3);
     QCOMPARE(Foreign, 1);
+}
+
+void TNumberRulesTest::Identity_data()
+{
+    // What a number is compared by when a recipient is listed once.
+    QTest::addColumn<QByteArray>("Typed");
+    QTest::addColumn<QByteArray>("Identity");
+    QTest::newRow("eight") << QByteArray("12345678") << QByteArray("12345678");
+    QTest::newRow("eight with blanks") << QByteArray("12 34-56 78") << QByteArray("12345678");
+    QTest::newRow("45 and eight") << QByteArray("45 12 34 56 78") << QByteArray("12345678");
+    QTest::newRow("plus 45 and eight") << QByteArray("+45 12 34 56 78") << QByteArray("12345678");
+    QTest::newRow("0045 and eight") << QByteArray("0045 1234 5678") << QByteArray("12345678");
+    // Only a Danish number loses its country code: the rest compare cleaned.
+    QTest::newRow("46 and eight") << QByteArray("4612345678") << QByteArray("4612345678");
+    QTest::newRow("plus 46") << QByteArray("+46 70 123 45 67") << QByteArray("+46701234567");
+    QTest::newRow("0046 stays apart from plus 46") << QByteArray("0046701234567") << QByteArray("0046701234567");
+    QTest::newRow("plus 45 and nine") << QByteArray("+45123456789") << QByteArray("+45123456789");
+    QTest::newRow("second plus after 45") << QByteArray("+45+1234567") << QByteArray("+45+1234567");
+    QTest::newRow("six") << QByteArray("123456") << QByteArray("123456");
+}
+
+void TNumberRulesTest::Identity()
+{
+    QFETCH(QByteArray, Typed);
+    QFETCH(QByteArray, Identity);
+    QCOMPARE(NumberIdentity(Typed), Identity);
 }
 
 void TNumberRulesTest::Split_data()

@@ -182,10 +182,13 @@ private slots:
         View->setFocus();
         View->setCurrentIndex(Index(*F, "Arbejde"));
         QTest::keyClick(View, Qt::Key_Space);
-        QCOMPARE(Rows(List), (QStringList{"+4512345678 > Ole Olsen", "12345678 > Hans Petersen"}));
-        QCOMPARE(F->Composer().ForeignCount(), 1); // the short number is neither listed nor counted
+        // Ole's number is Hans's with the country code: listed once, the
+        // first in tree order; the short number is neither listed nor counted.
+        QCOMPARE(Rows(List), QStringList{"+4512345678 > Ole Olsen"});
+        QCOMPARE(F->Composer().DomesticCount(), 1);
+        QCOMPARE(F->Composer().ForeignCount(), 0);
         QCOMPARE(F->AddressBook().CountTickedNodes(), 4);
-        QCOMPARE(Controls(F).LabelxBeskeder()->text(), QString("2 beskeder"));
+        QCOMPARE(Controls(F).LabelxBeskeder()->text(), QString("1 besked"));
 
         // Unticking one person leaves its group ticked; the group toggled
         // again unticks all.
@@ -218,13 +221,13 @@ private slots:
 
         // Typed numbers come first, as typed; "Fjern alle check" keeps them.
         Controls(F).EditEkstraNumre()->setFocus();
-        QTest::keyClicks(Controls(F).EditEkstraNumre(), "12 34 56 78, +4512345678;");
-        QCOMPARE(Rows(List), (QStringList{"12 34 56 78", " +4512345678", "12345678 > Hans Petersen",
+        QTest::keyClicks(Controls(F).EditEkstraNumre(), "11 22 33 44, +4612345678;");
+        QCOMPARE(Rows(List), (QStringList{"11 22 33 44", " +4612345678", "12345678 > Hans Petersen",
                                           "87654321 > Poul Andersen"}));
         QCOMPARE(F->Composer().DomesticCount(), 3);
         QCOMPARE(F->Composer().ForeignCount(), 1);
         F->AddressBook().Fjernallecheck1Click();
-        QCOMPARE(Rows(List), (QStringList{"12 34 56 78", " +4512345678"}));
+        QCOMPARE(Rows(List), (QStringList{"11 22 33 44", " +4612345678"}));
         QCOMPARE(F->AddressBook().CountTickedNodes(), 0);
     }
 

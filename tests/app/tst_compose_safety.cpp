@@ -291,8 +291,9 @@ private slots:
         TTestDir Dir;
         TScriptedPrompter P;
         auto F = Ready(Dir, P, Op, Settings);
-        // Two domestic numbers and two foreign: 2 x 0.29 + 2 x 1.50.
-        QCOMPARE(Controls(F).LabelPris()->text(), QString("kr 3.58"));
+        // Three domestic numbers (Hans's written with +45) and one foreign:
+        // 3 x 0.29 + 1.50.
+        QCOMPARE(Controls(F).LabelPris()->text(), QString("kr 2.37"));
         QCOMPARE(Controls(F).PanelSaldo()->text(), QString("kr. 1.00"));
         Op.Control(R"({"clear_requests": true})");
         P.Answers = Answers;
@@ -306,7 +307,7 @@ private slots:
             if (S.Caption == U("Saldoen rækker ikke")) Question = &S;
         if (Question) {
             QCOMPARE(Question->Kind, QString("Question"));
-            QCOMPARE(Question->Text, U("SMS´en koster anslået kr. 3.58, men saldoen er kun kr. 1.00.\r\r"
+            QCOMPARE(Question->Text, U("SMS´en koster anslået kr. 2.37, men saldoen er kun kr. 1.00.\r\r"
                                        "Vil du sende den alligevel?"));
             QVERIFY(Question->DefaultNo);
             QCOMPARE(Question->Icon, TPrompter::Warning);
@@ -335,8 +336,8 @@ private slots:
         QTest::newRow("no balance yet") << QByteArray() << "kr. -,--" << qint64(2900) << qint64(15000) << false;
         QTest::newRow("no prices yet") << QByteArray("-1.00") << "kr. -1.00" << qint64(-1) << qint64(-1) << false;
         QTest::newRow("in debt") << QByteArray("-1.00") << "kr. -1.00" << qint64(2900) << qint64(15000) << true;
-        QTest::newRow("enough") << QByteArray("3.58") << "kr. 3.58" << qint64(2900) << qint64(15000) << false;
-        QTest::newRow("too little") << QByteArray("3.57") << "kr. 3.57" << qint64(2900) << qint64(15000) << true;
+        QTest::newRow("enough") << QByteArray("2.37") << "kr. 2.37" << qint64(2900) << qint64(15000) << false;
+        QTest::newRow("too little") << QByteArray("2.36") << "kr. 2.36" << qint64(2900) << qint64(15000) << true;
         QTest::newRow("nothing left") << QByteArray("0") << "kr. 0.00" << qint64(2900) << qint64(15000) << true;
         // The service would not say: that is no balance of 0.00.
         QTest::newRow("balance not given") << QByteArray("ikke oplyst") << "kr. -,--" << qint64(2900) << qint64(15000)

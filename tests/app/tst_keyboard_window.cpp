@@ -481,11 +481,12 @@ private slots:
         Press(Qt::Key_Tab);
         QCOMPARE(Focused(), QString("ComboBoxStandardBeskeder"));
         Press(Qt::Key_Down);
-        QCOMPARE(Controls(F).MemoBeskedTekst()->toPlainText(), QString("Hej fra os\n"));
-        // Written on at its end.
+        QCOMPARE(Controls(F).MemoBeskedTekst()->toPlainText(), QString("Hej fra os"));
+        // Written on at its end, on a line of its own.
         Press(Qt::Key_Tab);
         QCOMPARE(Focused(), QString("MemoBeskedTekst"));
         Press(Qt::Key_End, Qt::ControlModifier);
+        Press(Qt::Key_Return);
         Type("i dag");
         QCOMPARE(Controls(F).LabelxBeskeder()->text(), QString("3 beskeder"));
         // Sent by its access key.

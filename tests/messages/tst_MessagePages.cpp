@@ -6,6 +6,7 @@
 #include "messages/ComposerPage.h"
 #include "messages/StdMessagesPage.h"
 #include "platform/IniFile.h"
+#include "service/XmlText.h"
 #include "support/PageFixture.h"
 #include "platform/Failure.h"
 #include "platform/MemoText.h"
@@ -49,6 +50,7 @@ public:
         FComposer.FormCreate();
     }
     TAccount& Account() { return FAccount.Account(); }
+    TAddressBookPage& AddressBook() { return FAddressBook; }
     TComposerPage& Composer() { return FComposer; }
     TStdMessagesPage& StdMessages() { return FStdMessages; }
     QMainWindow& Window() { return FLayout.Window(); }
@@ -468,8 +470,9 @@ private slots:
         Controls(F).ComboBoxStandardBeskeder()->setCurrentIndex(1);
         F->Composer().ComboBoxStandardBeskederClick();
         F->Composer().ComboBoxStandardBeskederClick();
-        QCOMPARE(MemoAnsiText(Controls(F).MemoBeskedTekst()), QByteArray("Hej, du\r\nHilsen \xA4 mig\r\n"));
-        QCOMPARE(Controls(F).LabelxTegn()->text(), QString("23 tegn"));
+        // No line break after the last line: nothing unseen is counted.
+        QCOMPARE(MemoAnsiText(Controls(F).MemoBeskedTekst()), QByteArray("Hej, du\r\nHilsen \xA4 mig"));
+        QCOMPARE(Controls(F).LabelxTegn()->text(), QString("21 tegn"));
 
         // A failed save leaves the file and the entry as they were.
         const QByteArray Before = Dir.Read("StdTekster.ini");
@@ -483,6 +486,44 @@ private slots:
         QCOMPARE(Dir.Read("StdTekster.ini"), Before);
         QVERIFY(P.Texts("Error").last().startsWith("Unable to write to " + Dir.File("StdTekster.ini")));
         QCOMPARE(Items(List), (QStringList{"Kort", "Hilsen"}));
+    }
+
+    // A number reached more than once (one person in two ticked groups, his
+    // number typed as well in another form, a ticked person's number typed)
+    // is listed, counted, charged and sent once.
+    void NumberReachedTwiceIsSentAndChargedOnce()
+    {
+        TTestDir Dir;
+        Dir.Write("Personer.txt", "Nummer;Fornavn;Efternavn;Gruppe\r\n"
+                                  "44444444;Hans;Petersen;Familie\r\n"
+                                  "+46701234567;Lars;Berg;Familie\r\n"
+                                  "+45 44 44 44 44;Hans;Petersen;Venner\r\n"
+                                  "87654321;Poul;Andersen;Venner\r\n");
+        TScriptedPrompter P;
+        auto F = Make(Dir, P);
+        F->AddressBook().LoadAddressBook();
+        F->Account().SetPrices(2900, 15000);
+        F->Account().SetLogonState(lsLoggedOn);
+        F->AddressBook().ToggleNodeCheck(F->AddressBook().FindGroup("Familie"));
+        F->AddressBook().ToggleNodeCheck(F->AddressBook().FindGroup("Venner"));
+        Controls(F).EditEkstraNumre()->setText("0045 4444 4444, 87654321; +46 70 123 45 67, 4444 4444");
+        Controls(F).MemoBeskedTekst()->setPlainText("Hej");
+        QCOMPARE(F->AddressBook().RecipientEntries(),
+                 (QList<AnsiString>{"44444444 > Hans Petersen", "+46701234567 > Lars Berg", "87654321 > Poul Andersen"}));
+        QCOMPARE(F->Composer().DomesticCount(), 2);
+        QCOMPARE(F->Composer().ForeignCount(), 1);
+        // 2 x 0.29 + 1.50.
+        QCOMPARE(Figures(*F).Messages, QString("3 beskeder"));
+        QCOMPARE(Figures(*F).Price, QString("kr 2.08"));
+
+        F->Composer().BtnSendSMSClick();
+        QVERIFY(P.Shown.isEmpty());
+        QList<AnsiString> Sent;
+        for (const TStartedRequest& R : F->Requests())
+            if (R.Kind == rkSendMessage) Sent << R.Request;
+        QCOMPARE(Sent.size(), 1);
+        QCOMPARE(GetElementText(Sent[0], "<smsTo>"),
+                 QByteArray("<string>44444444</string><string>+46701234567</string><string>87654321</string>"));
     }
 
     void PickingAnEmptyStandardMessageEmptiesTheText()

@@ -61,6 +61,8 @@ private slots:
     // Standard messages
     void StoredFromTheMemo_data();
     void StoredFromTheMemo();
+    void MessageTextEndsWithTheLastLine_data();
+    void MessageTextEndsWithTheLastLine();
     void HandEditedValues_data();
     void HandEditedValues();
     void SaveReplacing_data();
@@ -425,6 +427,45 @@ void TMessagesTest::StoredFromTheMemo()
     // What was read back and stored again is stored alike.
     F.Store.Save("Hilsen", "Hilsen", F.Store.Lines("Hilsen"));
     QCOMPARE(F.Read(), "[Hilsen]\r\nTekst=" + Value + "\r\n");
+}
+
+void TMessagesTest::MessageTextEndsWithTheLastLine_data()
+{
+    // What the editor's memo held when it was saved, and what picking the
+    // message puts into the message text: no line break after the last line,
+    // so none is counted, charged or sent.
+    QTest::addColumn<QByteArray>("Memo");
+    QTest::addColumn<QByteArray>("Text");
+    QTest::addColumn<QByteArray>("CharsText");
+    QTest::addColumn<int>("Parts");
+
+    const QByteArray Late = "Jeg er forsinket 10 minutter.";
+    QTest::newRow("one line") << Late << Late << QByteArray("29 tegn") << 1;
+    QTest::newRow("one line saved with a break") << Late + "\r\n" << Late << QByteArray("29 tegn") << 1;
+    QTest::newRow("two lines") << QByteArray("Hej, du\r\nses snart") << QByteArray("Hej, du\r\nses snart")
+                               << QByteArray("18 tegn") << 1;
+    const QByteArray Full = QByteArray(79, 'a') + "\r\n" + QByteArray(78, 'b');
+    QTest::newRow("159 characters stay one part") << Full << Full << QByteArray("159 tegn") << 1;
+    QTest::newRow("empty line between") << QByteArray("a\r\n\r\nb") << QByteArray("a\r\n\r\nb")
+                                        << QByteArray("6 tegn") << 1;
+    // An empty last line the user typed is a line of the message.
+    QTest::newRow("empty last line typed") << QByteArray("a\r\n\r\n") << QByteArray("a\r\n")
+                                           << QByteArray("3 tegn") << 1;
+    QTest::newRow("only a line break") << QByteArray("\r\n") << QByteArray() << QByteArray("0 tegn") << 1;
+    QTest::newRow("empty memo") << QByteArray() << QByteArray() << QByteArray("0 tegn") << 1;
+}
+
+void TMessagesTest::MessageTextEndsWithTheLastLine()
+{
+    QFETCH(QByteArray, Memo);
+    QFETCH(QByteArray, Text);
+    TStdFile F;
+    F.Store.Save("", "Besked", ::MemoLines(Memo));
+    QCOMPARE(F.Store.MessageText("Besked"), Text);
+    const TMessageFigures Figures = MessageFigures(int(Text.size()), 1, 0, 2900, 0);
+    QTEST(Figures.CharsText, "CharsText");
+    QTEST(Figures.Parts, "Parts");
+    QCOMPARE(F.Store.MessageText("Ingen"), QByteArray());
 }
 
 void TMessagesTest::HandEditedValues_data()

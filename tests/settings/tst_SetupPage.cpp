@@ -10,8 +10,13 @@
 #include "support/PageFixture.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDir.h"
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTabWidget>
 #include <QtTest>
 
 namespace {
@@ -209,6 +214,49 @@ private slots:
         QTest::keyClicks(S.Controls().SpinHentSaldo(), "45");
         S.Controls().BtnGemSetup()->click();
         QCOMPARE(ReadSetting(S.Ini(), SettingsKeys::HentSaldoMinutter), 45);
+    }
+
+    // The captions name what the program starts with and hides in on this
+    // desktop; the keys they edit keep their first wording, so a settings
+    // file written before reads and is written the same.
+    void CaptionsNameTheDesktopWhileTheKeysStay()
+    {
+        TSetupFixture S("[System]\r\nStart sammen med Windows=1\r\nSend til tray=1\r\n");
+        S.Page().TabSheetSetupShow();
+        QCOMPARE(S.Controls().CheckStartMedWindows()->text(),
+                 QString::fromUtf8("Start Pelko Vivozav op sammen med skrivebordet"));
+        QCOMPARE(S.Controls().CheckSendTilTray()->text(),
+                 QString::fromUtf8("Send Pelko Vivozav til meddelelsesområdet ved opstart"));
+        QVERIFY(S.Controls().CheckStartMedWindows()->isChecked());
+        QVERIFY(S.Controls().CheckSendTilTray()->isChecked());
+
+        // No text of the window names the other system or uses the English word.
+        const QRegularExpression Foreign("\\b(tray|windows)\\b", QRegularExpression::CaseInsensitiveOption);
+        QStringList Found;
+        for (QWidget* W : S.Layout.Window().findChildren<QWidget*>()) {
+            QStringList Texts{W->toolTip(), W->whatsThis(), W->accessibleName(), W->accessibleDescription()};
+            if (auto* B = qobject_cast<QAbstractButton*>(W)) Texts << B->text();
+            if (auto* L = qobject_cast<QLabel*>(W)) Texts << L->text();
+            if (auto* G = qobject_cast<QGroupBox*>(W)) Texts << G->title();
+            if (auto* T = qobject_cast<QTabWidget*>(W))
+                for (int I = 0; I < T->count(); ++I) Texts << T->tabText(I) << T->tabToolTip(I);
+            for (const QString& Text : Texts)
+                if (Text.contains(Foreign)) Found << W->objectName() + ": " + Text;
+        }
+        QVERIFY2(Found.isEmpty(), qPrintable(Found.join("; ")));
+
+        // Saved off and on again: the old keys, and only they, are written.
+        for (const bool On : {false, true}) {
+            S.Controls().CheckStartMedWindows()->setChecked(On);
+            S.Controls().CheckSendTilTray()->setChecked(On);
+            S.Page().BtnGemSetupClick();
+            const QByteArray File = S.Dir.Read("PelkoVivozav.ini");
+            const QByteArray Flag = On ? "1" : "0";
+            QVERIFY2(File.contains("\r\nStart sammen med Windows=" + Flag + "\r\n"), File.constData());
+            QVERIFY2(File.contains("\r\nSend til tray=" + Flag + "\r\n"), File.constData());
+            QVERIFY(!File.contains("skrivebordet"));
+            QVERIFY(!File.contains("meddelelsesomr"));
+        }
     }
 
     void FailedSettingsWriteStopsTheSave()

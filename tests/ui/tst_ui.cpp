@@ -155,8 +155,8 @@ void TTestUi::controls_data()
     Row("SpinBekraeftAfsendelse", "TWholeNumberSpin");
     Row("SpinHentSaldo", "TWholeNumberSpin");
     Row("SpinAdvarSaldo", "TWholeNumberSpin");
-    Row("CheckStartMedWindows", "QCheckBox", "Start Pelko Vivozav op sammen med Windows");
-    Row("CheckSendTilTray", "QCheckBox", "Send Pelko Vivozav til tray ved opstart");
+    Row("CheckStartMedWindows", "QCheckBox", "Start Pelko Vivozav op sammen med skrivebordet");
+    Row("CheckSendTilTray", "QCheckBox", "Send Pelko Vivozav til meddelelsesområdet ved opstart");
     Row("BtnGemSetup", "QPushButton", "&Gem");
     Row("BtnAnnullerSetup", "QPushButton", "Annuller");
 
