@@ -6,6 +6,11 @@
 // included. rss_growth_MB is the peak resident memory during the search
 // above what the process held before it. The file is made at run time under
 // /tmp/pv-bench-logs (once per machine).
+//
+// BM_AlmostARun is the search a text that almost matches costs: 100 × "x",
+// "y", 99 × "x" in a log of twelve 8 MiB runs of "x", a line each, forward
+// and backward, stepped as the find bar steps it; max_step_ms is the longest
+// single step, the time the window stops for.
 #include "logs/LogFile.h"
 #include "logs/LogFindBar.h"
 #include "logs/LogSearch.h"
@@ -85,6 +90,19 @@ double GrepMs(const QStringList& Options, const QByteArray& Pattern)
     return Times[1];
 }
 
+QString Runs()
+{
+    QDir().mkpath(Folder);
+    const QString Path = Folder + QStringLiteral("Runs-96MB.txt");
+    const qint64 Run = 8LL << 20, Runs = 12;
+    if (QFileInfo(Path).size() == Runs * (Run + 2)) return Path;
+    QFile F(Path);
+    if (!F.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(Path));
+    const QByteArray Line = QByteArray(Run, 'x') + "\r\n";
+    for (int N = 0; N < Runs; ++N) F.write(Line);
+    return Path;
+}
+
 class TBenchHost : public TPageHost {
 public:
     void ShowStatus(const AnsiString&, int, int, bool) override {}
@@ -137,6 +155,37 @@ void BM_Search(benchmark::State& State)
 }
 BENCHMARK(BM_Search)->ArgNames({"missing"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(9);
 
+// A text that almost matches every place of the log.
+void BM_AlmostARun(benchmark::State& State)
+{
+    const QByteArray Pattern = QByteArray(100, 'x') + "y" + QByteArray(99, 'x');
+    const bool Backward = State.range(0);
+    TLogFile File(Runs());
+    File.Sync();
+    QList<double> Ms;
+    double MaxStepMs = 0;
+    for (auto _ : State) {
+        QElapsedTimer Clock;
+        Clock.start();
+        const auto Direction = Backward ? TLogSearch::Backward : TLogSearch::Forward;
+        TLogSearch Search(File, Pattern, Backward ? File.End() : 0, Direction, true);
+        for (bool Going = true; Going;) {
+            QElapsedTimer Step;
+            Step.start();
+            Going = Search.Step(TLogFindBar::StepBudget);
+            MaxStepMs = std::max(MaxStepMs, double(Step.nsecsElapsed()) / 1e6);
+        }
+        Ms << double(Clock.nsecsElapsed()) / 1e6;
+        if (Search.Found()) State.SkipWithError("wrong answer");
+    }
+    std::sort(Ms.begin(), Ms.end());
+    State.counters["median_ms"] = Ms[Ms.size() / 2];
+    State.counters["max_step_ms"] = MaxStepMs;
+    State.counters["MB_per_s"] = double(File.End()) / (1 << 20) / (Ms[Ms.size() / 2] / 1000);
+    State.SetLabel(Backward ? "backward, 96 MiB read" : "forward, 96 MiB read");
+}
+BENCHMARK(BM_AlmostARun)->ArgNames({"backward"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // The find bar over a view of the file: Enter in the field, the search in
 // steps between turns of the event loop, the hit selected and shown (or
 // "Ikke fundet").
@@ -182,6 +231,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication App(argc, argv);
     BigSent();
+    Runs();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

@@ -1,5 +1,6 @@
 # Finding text in a 100 MB sent-messages log, beside grep -c on the same file
-# in the same run. The log is made at run time under /tmp. Run
+# in the same run, and a text that almost matches every place of a 96 MiB log
+# of runs of "x". The logs are made at run time under /tmp. Run
 # ./bench/pv_bench_logsearch  from a Release build folder.
 add_executable(pv_bench_logsearch
   ${CMAKE_CURRENT_LIST_DIR}/bench_logsearch.cpp

@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <curl/curl.h>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -184,6 +185,7 @@ bool FetchUpdateAnswer(const QByteArray& Url, const TUpdateFetchLimits& Limits, 
 #endif
         if (!Set) return false;
 
+        const auto Deadline = TSteady::now() + std::chrono::milliseconds(std::max(0, Limits.DeadlineMs));
         TMultiHandle Multi;
         if (!Multi.M || curl_multi_add_handle(Multi.M, H) != CURLM_OK) return false;
         Multi.Added = H;
@@ -192,6 +194,7 @@ bool FetchUpdateAnswer(const QByteArray& Url, const TUpdateFetchLimits& Limits, 
             if (curl_multi_perform(Multi.M, &Running) != CURLM_OK) return false;
             if (Running == 0) break;
             if (Abort && Abort->load(std::memory_order_relaxed)) return false;
+            if (TSteady::now() >= Deadline) return false;
             // Until the connection stands the connect time-out governs; after
             // that each wait for data has the read time-out.
             curl_off_t Connected = 0;

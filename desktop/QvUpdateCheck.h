@@ -43,13 +43,17 @@ QByteArray UpdateDownloadUrl(const QByteArray& MakerHost);
 struct TUpdateFetchLimits {
     int ReadTimeoutMs = 15000;          // each wait for data (the connection included)
     qint64 MaxAnswerBytes = 64 * 1024;  // a larger body is no version answer
+    // The whole check. A site that sends a byte now and then starts each
+    // wait anew and stays below the size cap for hours; no next check starts
+    // while one runs, so such a site would stop the checks for good.
+    int DeadlineMs = 60000;
 };
 
 // GET of Url over plain HTTP, without cookies, proxy or redirects. True and
 // the body for a 2xx answer that arrived whole; false for every failure (no
-// connection, a wait longer than the read time-out, any other status, a
-// redirect, an oversized body, Abort set). Abort may be null; once it is set
-// the call returns within a fraction of a second.
+// connection, a wait longer than the read time-out, the deadline passed, any
+// other status, a redirect, an oversized body, Abort set). Abort may be
+// null; once it is set the call returns within a fraction of a second.
 bool FetchUpdateAnswer(const QByteArray& Url, const TUpdateFetchLimits& Limits, QByteArray& Body,
                        const std::atomic<bool>* Abort = nullptr);
 

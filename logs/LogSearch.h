@@ -14,6 +14,15 @@
 unsigned char FoldCase(unsigned char C);
 
 // A text to look for in code page 1252 bytes, ignoring case.
+//
+// The search costs a small, fixed number of byte comparisons for each byte
+// searched, whatever the text and the log hold: a text that almost matches
+// long runs of the log ("xxx...yxxx..." in a log of "xxx...") costs no more
+// than one that never begins to match. It compares the text in two parts
+// split where the text's own repetitions cannot make it look at a log byte
+// twice over (the two-way string matching of Crochemore and Perrin), after
+// two of the text's bytes (the first of its right part, and its last) have
+// picked the places worth a try.
 class TLogMatcher {
 public:
     explicit TLogMatcher(QByteArrayView Text);
@@ -29,13 +38,39 @@ public:
     // True when Size bytes at At are the text.
     bool MatchesAt(const char* At) const;
 
+    // The work IndexIn and LastIndexIn have done so far: each log byte
+    // compared with a byte of the text, and each place looked at for the
+    // two bytes that pick the tries. It stays below a small multiple of the
+    // bytes searched (six), so that work, and with it the time a step of a
+    // search takes, follows the bytes read.
+    qint64 Comparisons() const { return FComparisons; }
+
 private:
-    bool MiddleMatches(const unsigned char* At) const;
+    // Where the text splits, and how far it may move on, for one direction.
+    struct TPlan {
+        QByteArray Text;        // folded, in the order it is compared
+        qsizetype Split = 0;    // the right part starts here
+        qsizetype Period = 1;   // the text repeats after this many bytes (Periodic)
+        qsizetype Shift = 1;    // how far a whole right part followed by a miss moves on (not Periodic)
+        bool Periodic = false;  // the left part recurs one period on
+        // Two places of an occurrence, counted from its start in the log,
+        // and each byte that folds to the text's byte there (twice the same
+        // where only one does): a start is tried only where both are in place.
+        qsizetype Probe[2] = {0, 0};
+        unsigned char Bytes[2][2] = {{0, 0}, {0, 0}};
+    };
+    static TPlan MakePlan(QByteArray Folded);
+
+    template <bool Backward>
+    qsizetype Find(const unsigned char* Data, qsizetype Size, qsizetype From) const;
+    bool Fits(const TPlan& Plan, const unsigned char* At) const;
+    qsizetype NextCandidate(const TPlan& Plan, const unsigned char* Data, qsizetype From, qsizetype LastStart) const;
+    qsizetype PreviousCandidate(const TPlan& Plan, const unsigned char* Data, qsizetype UpTo) const;
 
     QByteArray FFolded;
-    // Each byte that folds to the first and to the last byte of the text
-    // (twice the same where only one does).
-    unsigned char FFirst[2] = {0, 0}, FLast[2] = {0, 0};
+    // The text as compared front to back, and back to front.
+    TPlan FForward, FBackward;
+    mutable qint64 FComparisons = 0;
 };
 
 // One search through a log source for the next or the previous occurrence
@@ -74,6 +109,9 @@ public:
     bool Wrapped() const { return FPass > 0; }
     // Bytes read so far.
     qint64 Read() const { return FRead; }
+    // The matcher's work so far (TLogMatcher::Comparisons): a small multiple
+    // of the bytes read, so a step's budget of bytes bounds its time.
+    qint64 Comparisons() const { return FMatcher.Comparisons(); }
 
 private:
     void StepForward();

@@ -35,8 +35,11 @@ TSOAPThread::TSOAPThread(const TEndpoint& Endpoint, const QByteArray& Request, c
     : FResultTag(ResultTag), FRequest(Request), FKind(Kind), FEndpoint(Endpoint)
 {
     // Only the contact list grows with the customer; every other answer
-    // keeps the small cap.
-    if (Kind == rkRemoteContacts) FEndpoint.MaxAnswerBytes = Endpoint.MaxContactListBytes;
+    // keeps the small cap and the short deadline.
+    if (Kind == rkRemoteContacts) {
+        FEndpoint.MaxAnswerBytes = Endpoint.MaxContactListBytes;
+        FEndpoint.DeadlineMs = Endpoint.ContactListDeadlineMs;
+    }
     // Own copies: the caller may change its texts at once.
     FResultTag.detach();
     FRequest.detach();

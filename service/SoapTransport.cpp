@@ -2,6 +2,7 @@
 #include "PvConfig.h"
 #include "service/XmlText.h"
 #include <curl/curl.h>
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstddef>
@@ -91,6 +92,15 @@ struct TTransfer {
     TClock::time_point LastActivity = TClock::now();
     curl_off_t LastUp = -1;
     qint64 LastReceived = -1;
+    // The whole request ends by this time.
+    TClock::time_point Deadline = TClock::time_point::max();
+    // The answer's bytes handed over so far (head lines and body), and the
+    // window its pace is measured over: it begins with the first of them.
+    qint64 Delivered = 0;
+    qint64 MinBytesPerSecond = 0;
+    qint64 RateWindowMs = 30000;
+    TClock::time_point WindowFrom;
+    qint64 WindowDelivered = 0;
     // The sockets of this transfer that are open now (a connection attempt
     // may try more than one address at once).
     std::array<curl_socket_t, 8> Sockets;
@@ -108,11 +118,20 @@ bool Is2xx(CURL* H)
     return Code >= 200 && Code <= 299;
 }
 
+// Counts bytes of the answer as libcurl hands them over; the first starts
+// the window of the pace.
+void CountDelivered(TTransfer& T, size_t N)
+{
+    if (T.Delivered == 0 && N > 0) T.WindowFrom = TClock::now();
+    T.Delivered += qint64(N);
+}
+
 size_t WriteBody(char* Data, size_t Size, size_t Count, void* User)
 {
     auto* T = static_cast<TTransfer*>(User);
     const size_t N = Size * Count;
     T->LastActivity = TClock::now();
+    CountDelivered(*T, N);
     // A failure status drops the body: stop reading it at once.
     if (!Is2xx(T->Handle)) {
         T->Failed = true;
@@ -157,6 +176,7 @@ size_t WriteHeader(char* Data, size_t Size, size_t Count, void* User)
     auto* T = static_cast<TTransfer*>(User);
     const size_t N = Size * Count;
     T->LastActivity = TClock::now();
+    CountDelivered(*T, N);
     const std::string_view Line(Data, N);
     if (Line.starts_with("HTTP/")) {
         T->Status = StatusOf(Line);
@@ -259,6 +279,22 @@ bool RequestLeft(CURL* H)
     return HeadBytes > 0 || BodyBytes > 0;
 }
 
+// The request's whole time is up, or its answer, once begun, has brought
+// less in a window than the minimum pace asks. Each window is judged once
+// it has passed; the next begins there.
+bool TooLate(TTransfer& T)
+{
+    const auto Now = TClock::now();
+    if (Now >= T.Deadline) return true;
+    if (T.MinBytesPerSecond <= 0 || T.Delivered == 0) return false;
+    const auto Passed = std::chrono::duration_cast<std::chrono::milliseconds>(Now - T.WindowFrom).count();
+    if (Passed < T.RateWindowMs) return false;
+    if (T.Delivered - T.WindowDelivered < T.MinBytesPerSecond * T.RateWindowMs / 1000) return true;
+    T.WindowFrom = Now;
+    T.WindowDelivered = T.Delivered;
+    return false;
+}
+
 struct TSlist {
     curl_slist* L = nullptr;
     ~TSlist() { curl_slist_free_all(L); }
@@ -308,6 +344,9 @@ TTransportResult PostSoap(const TEndpoint& Endpoint, const QByteArray& Envelope,
         T.Handle = H;
         T.Cap = Endpoint.MaxAnswerBytes;
         T.WaitMs = Endpoint.WaitTimeoutMs;
+        T.Deadline = TClock::now() + std::chrono::milliseconds(std::max(0, Endpoint.DeadlineMs));
+        T.MinBytesPerSecond = Endpoint.MinAnswerBytesPerSecond;
+        T.RateWindowMs = std::max(1, Endpoint.RateWindowMs);
 
         // An empty "Host:" first keeps libcurl from writing its own Host line
         // right after the request line, so the later entry stands in its
@@ -376,7 +415,7 @@ TTransportResult PostSoap(const TEndpoint& Endpoint, const QByteArray& Envelope,
             if (curl_multi_perform(Multi.M, &Running) != CURLM_OK) return Failed();
             if (Running == 0) break;
             if (Abort && Abort->load(std::memory_order_relaxed)) return Failed();
-            if (WaitExpired(T)) return Failed();
+            if (WaitExpired(T) || TooLate(T)) return Failed();
             if (curl_multi_poll(Multi.M, nullptr, 0, PollMs, nullptr) != CURLM_OK) return Failed();
         }
         CURLcode Rc = CURLE_FAILED_INIT;

@@ -16,6 +16,22 @@ inline constexpr qint64 DefaultMaxAnswerBytes = 4 * 1024 * 1024;
 // leaves room for names full of characters that travel escaped.
 inline constexpr qint64 ContactListMaxAnswerBytes = 32 * 1024 * 1024;
 
+// The limits on a request's whole time. The limit for each wait for data
+// alone lets an answer that sends a byte now and then (each byte starting
+// the wait anew) run for ever: the request would never end, and what the
+// window greys out while it waits would stay grey. Two minutes is far more
+// than any answer takes on the slowest line the program meets; the contact
+// list, the one answer that grows with the customer, has ten.
+inline constexpr int DefaultRequestDeadlineMs = 2 * 60 * 1000;
+inline constexpr int ContactListRequestDeadlineMs = 10 * 60 * 1000;
+// The slowest pace an answer may keep once it has begun: 512 bytes a second,
+// measured over each 30 seconds. A slow mobile line brings several KB a
+// second, and an answer small enough to come in one go ends before the
+// pace is ever looked at; one that trickles in is given up after half a
+// minute instead of at the deadline.
+inline constexpr qint64 DefaultMinAnswerBytesPerSecond = 512;
+inline constexpr int DefaultRateWindowMs = 30000;
+
 // Where and how the service is reached. The product builds it from the
 // build-time configuration; tests point it at a local server and a test CA.
 struct TEndpoint {
@@ -27,6 +43,14 @@ struct TEndpoint {
     int WaitTimeoutMs = 30000;            // each single wait for data: any byte received starts it anew
     qint64 MaxAnswerBytes = DefaultMaxAnswerBytes; // a larger answer body is a failure
     qint64 MaxContactListBytes = ContactListMaxAnswerBytes; // the same, for the contact list
+    int DeadlineMs = DefaultRequestDeadlineMs; // the whole request, name lookup to the answer's last byte
+    int ContactListDeadlineMs = ContactListRequestDeadlineMs; // the same, for the contact list
+    // From the answer's first byte on, each RateWindowMs must bring at least
+    // MinAnswerBytesPerSecond for each of its seconds (head and body bytes as
+    // they arrive, not what the line carries around them), unless the answer
+    // ends first. 0: no minimum.
+    qint64 MinAnswerBytesPerSecond = DefaultMinAnswerBytesPerSecond;
+    int RateWindowMs = DefaultRateWindowMs;
 };
 
 
@@ -54,9 +78,11 @@ struct TTransportResult {
 // One POST of Envelope over HTTPS with exactly the program's six header
 // lines. Every failure (name lookup, connect, TLS, time-out, an interim
 // status other than 100, a connection lost before the answer is whole,
-// non-2xx status, oversized answer, Abort set) gives Ok == false, with
-// RequestLeft telling whether it came before or after any of the request
-// was written. Abort may be null; once it is set the call returns within a
+// non-2xx status, oversized answer, the request's deadline passed, an
+// answer slower than the minimum pace, Abort set) gives Ok == false. The
+// deadline is Endpoint.DeadlineMs (the worker puts the contact list's
+// there). RequestLeft tells whether the failure came before or after any
+// of the request was written. Abort may be null; once it is set the call returns within a
 // fraction of a second, whatever the request is doing, a hanging name
 // lookup included.
 TTransportResult PostSoap(const TEndpoint& Endpoint, const QByteArray& Envelope,

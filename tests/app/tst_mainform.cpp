@@ -536,8 +536,9 @@ private slots:
             }
         // A send that failed, and where its text is now.
         for (const char* Cause : {"FEJL: ERR", "FEJL: ERR2", "SMS afsendelse fejlede"})
-            for (const bool Transport : {true, false})
-                for (const bool PutBack : {true, false}) Texts.append({SendFailureNote(Cause, Transport, PutBack), true});
+            for (const TSendFailure Failure :
+                 {TSendFailure::Refused, TSendFailure::NeverLeft, TSendFailure::NoAnswer, TSendFailure::BadAnswer})
+                for (const bool PutBack : {true, false}) Texts.append({SendFailureNote(Cause, Failure, PutBack), true});
         Texts.append({LowBalanceStatus(AdvarSaldoMax), true});
         // The service's refusal of the password, as the stand-in words it.
         Texts.append({QStringToAnsi(QString::fromUtf8(

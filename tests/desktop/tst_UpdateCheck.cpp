@@ -128,6 +128,9 @@ private slots:
         QTest::newRow("no server") << QByteArray("dead") << None << Hour;
         QTest::newRow("never answers") << QByteArray(R"({"hang": true})") << None << Hour;
         QTest::newRow("endless body") << QByteArray(R"({"endless": true})") << None << Hour;
+        // Each byte well within the read time-out, the body below the size
+        // cap for hours: only the deadline ends it.
+        QTest::newRow("a byte now and then, without end") << QByteArray(R"({"drip": 0.1})") << None << Hour;
     }
     void Checks()
     {
@@ -140,10 +143,12 @@ private slots:
 
         TOffers Offers;
         TQvUpdateCheck Checker(Url, "0.30", Offers.Event());
-        // A site that never answers is given up after the read time-out; the
-        // test does not wait the product's 15 seconds for it.
+        // A site that never answers is given up after the read time-out, one
+        // that drips without end at the deadline; the test does not wait the
+        // product's 15 and 60 seconds for them.
         TUpdateFetchLimits Limits = Checker.Limits();
         Limits.ReadTimeoutMs = 500;
+        Limits.DeadlineMs = 3000;
         Checker.SetLimits(Limits);
         Checker.SetActive(true);
         QVERIFY(RunOneCheck(Checker));

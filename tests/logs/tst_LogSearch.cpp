@@ -63,7 +63,68 @@ struct THit {
     bool Found;
     qint64 From;
     bool Wrapped;
+    bool operator==(const THit& O) const
+    {
+        return Found == O.Found && Wrapped == O.Wrapped && (!Found || From == O.From);
+    }
 };
+
+char* toString(const THit& H)
+{
+    return QTest::toString(QString("found %1 at %2%3").arg(H.Found).arg(H.From).arg(H.Wrapped ? ", wrapped" : ""));
+}
+
+// Every start of Text in Data, found the plain way, and what each kind of
+// search must answer from them.
+struct TPlainStarts {
+    QList<qsizetype> Starts;
+
+    TPlainStarts(const QByteArray& Data, const QByteArray& Text)
+    {
+        for (qsizetype I = NaiveIndex(Data, Text, 0); I >= 0; I = NaiveIndex(Data, Text, I + 1)) Starts << I;
+    }
+    // The first start at From or after.
+    qsizetype First(qsizetype From) const
+    {
+        const auto It = std::lower_bound(Starts.begin(), Starts.end(), From);
+        return It == Starts.end() ? -1 : *It;
+    }
+    // The last start before Before.
+    qsizetype Last(qsizetype Before) const
+    {
+        const auto It = std::lower_bound(Starts.begin(), Starts.end(), Before);
+        return It == Starts.begin() ? -1 : *(It - 1);
+    }
+    // Forward: the first start at From or after, else (going round) the first
+    // before From; backward: the last start before From, else the last at
+    // From or after.
+    THit Search(qint64 From, TLogSearch::TDirection Direction) const
+    {
+        if (Direction == TLogSearch::Forward) {
+            if (First(From) >= 0) return {true, First(From), false};
+            return First(0) >= 0 && First(0) < From ? THit{true, First(0), true} : THit{false, -1, true};
+        }
+        if (Last(From) >= 0) return {true, Last(From), false};
+        return !Starts.isEmpty() && Starts.last() >= From ? THit{true, Starts.last(), true} : THit{false, -1, true};
+    }
+};
+
+// A word that repeats in itself without being one piece said again:
+// "abaababaabaab...", each the one before it followed by the one before that.
+QByteArray Fibonacci(qsizetype Size)
+{
+    QByteArray A = "a", B = "ab";
+    while (B.size() < Size) {
+        const QByteArray Next = B + A;
+        A = B;
+        B = Next;
+    }
+    return B.left(Size);
+}
+
+// A text that almost matches a run of one letter: 100 of it, another
+// letter, 99 more. Every place of a run agrees with it for a hundred bytes.
+QByteArray AlmostARun(char Run = 'x', char Other = 'y') { return QByteArray(100, Run) + Other + QByteArray(99, Run); }
 
 THit Search(TLogSource& Source, const QByteArray& Text, qint64 From, TLogSearch::TDirection Direction, bool Wrap = true,
             qint64 Block = TLogSearch::DefaultBlockSize)
@@ -175,6 +236,169 @@ private slots:
                 QCOMPARE(M.LastIndexIn(Data, From + 1), Last);
             }
         }
+    }
+
+    // Texts that repeat in themselves, against logs full of their near
+    // misses: every start and every end point, both directions, against the
+    // plain way. The folding of code page 1252 is part of each comparison.
+    void RepetitiveTexts_data()
+    {
+        QTest::addColumn<QByteArray>("Data");
+        QTest::addColumn<QByteArray>("Text");
+        QTest::newRow("one letter in a run") << QByteArray(70, 'a') << QByteArray("A");
+        QTest::newRow("a run in a run") << QByteArray(70, 'a') << QByteArray(9, 'A');
+        QTest::newRow("a run longer than the log") << QByteArray(20, 'a') << QByteArray(21, 'a');
+        QTest::newRow("a run broken near its end") << QByteArray(30, 'a') + "b" + QByteArray(30, 'a') + "b"
+                                                   << QByteArray(12, 'a') + "b";
+        QTest::newRow("a run broken at its start") << "b" + QByteArray(40, 'a') + "b" + QByteArray(30, 'a')
+                                                   << "b" + QByteArray(12, 'a');
+        QTest::newRow("almost a run, none") << QByteArray(500, 'x') << AlmostARun();
+        QTest::newRow("almost a run, one") << QByteArray(150, 'x') + AlmostARun('X', 'Y') + QByteArray(150, 'x')
+                                           << AlmostARun();
+        QTest::newRow("almost a run, overlapping runs")
+            << QByteArray(100, 'x') + "y" + QByteArray(99, 'x') + "y" + QByteArray(99, 'x') + "y" + QByteArray(150, 'x')
+            << AlmostARun();
+        QTest::newRow("two letters taking turns") << QByteArray("abababababababababababababababababa")
+                                                  << QByteArray("ABABA");
+        QTest::newRow("taking turns, one out of step") << QByteArray("abababababaababababababbababab")
+                                                       << QByteArray("ababab");
+        QTest::newRow("a period of three") << QByteArray("abcabcabcabcabxabcabcabcabcabcab") << QByteArray("cabcabcab");
+        QTest::newRow("Fibonacci in Fibonacci") << Fibonacci(400) << Fibonacci(55);
+        QTest::newRow("Fibonacci, last letter changed") << Fibonacci(400) << Fibonacci(54) + "b";
+        QTest::newRow("Fibonacci, first letter changed") << Fibonacci(400) << "b" + Fibonacci(55).mid(1);
+        QTest::newRow("the order of letters turned round") << QByteArray("zyzyzyzyazyzyzyzyzyzy")
+                                                           << QByteArray("yzyzya");
+        QTest::newRow("æ and Æ taking turns") << Cp("æÆæÆæÆæÆæÆæÆæÆøæÆæÆæÆæÆæÆ") << Cp("ÆæÆæÆ");
+        QTest::newRow("å run, Å in the text") << Cp("åååååååååååååååååååååååå") << Cp("ÅåÅåÅå");
+        QTest::newRow("letters above 127 in a run") << Cp("ÿÿÿÿÿÿÿÿÿÿÿŸÿÿÿÿÿÿÿÿÿÿÿÿÿ") << Cp("ÿÿŸÿÿŸ");
+        QTest::newRow("bytes that are no letter") << QByteArray("\x80\x81\x80\x81\x80\x81\x80\x81\x80\x80\x81")
+                                                  << QByteArray("\x80\x81\x80\x80");
+        QTest::newRow("NUL bytes") << QByteArray(40, '\0') + "a" + QByteArray(40, '\0') << QByteArray(10, '\0') + "A";
+    }
+    void RepetitiveTexts()
+    {
+        QFETCH(QByteArray, Data);
+        QFETCH(QByteArray, Text);
+        const TLogMatcher M(Text);
+        const TPlainStarts Plain(Data, Text);
+        for (qsizetype From = 0; From <= Data.size() + 1; ++From) {
+            QCOMPARE(M.IndexIn(Data, From), Plain.First(From));
+            QCOMPARE(M.LastIndexIn(Data, From), Plain.Last(From));
+        }
+        // Read in blocks as small as the search allows, so that the hits lie
+        // across block ends too.
+        TBytes Source(Data);
+        for (qint64 From = 0; From <= Data.size(); ++From)
+            for (auto Direction : {TLogSearch::Forward, TLogSearch::Backward})
+                QCOMPARE(Search(Source, Text, From, Direction, true, 1), Plain.Search(From, Direction));
+    }
+
+    // Random texts cut from logs that repeat a short piece with a few
+    // letters changed, so that most places nearly match, against the plain
+    // way.
+    void AgreesWithThePlainWayOnNearMisses()
+    {
+        QRandomGenerator Random(20);
+        const QByteArray Letters = Cp("abAB\xe6\xc6");
+        for (int Round = 0; Round < 400; ++Round) {
+            QByteArray Piece(int(Random.bounded(1, 6)), Qt::Uninitialized);
+            for (char& C : Piece) C = Letters[int(Random.bounded(Letters.size()))];
+            QByteArray Data;
+            while (Data.size() < 300) Data += Piece;
+            for (int Change = int(Random.bounded(4)); Change > 0; --Change)
+                Data[int(Random.bounded(Data.size()))] = Letters[int(Random.bounded(Letters.size()))];
+            QByteArray Text = Data.mid(int(Random.bounded(200)), int(Random.bounded(1, 60)));
+            if (Random.bounded(2))
+                Text[int(Random.bounded(Text.size()))] = Letters[int(Random.bounded(Letters.size()))];
+            const TLogMatcher M(Text);
+            const TPlainStarts Plain(Data, Text);
+            for (qsizetype From = 0; From <= Data.size(); ++From) {
+                QCOMPARE(M.IndexIn(Data, From), Plain.First(From));
+                QCOMPARE(M.LastIndexIn(Data, From), Plain.Last(From));
+            }
+            TBytes Source(Data);
+            const qint64 From = Random.bounded(Data.size() + 1);
+            for (auto Direction : {TLogSearch::Forward, TLogSearch::Backward})
+                QCOMPARE(Search(Source, Text, From, Direction, true, 1), Plain.Search(From, Direction));
+        }
+    }
+
+    // A text that almost matches long runs of one letter, or nearly every
+    // place of a log, costs a few comparisons for each byte read, like any
+    // other: each step of the search stays within six for each byte, the
+    // bytes kept across a block end counted again.
+    void WorkFollowsTheBytesRead_data()
+    {
+        QTest::addColumn<QByteArray>("Log");     // "runs", "short runs" or "Fibonacci"
+        QTest::addColumn<QByteArray>("Text");
+        QTest::addColumn<int>("Direction");
+        QTest::addColumn<qint64>("OtherAt"); // where the one "y" of "runs" stands; -1: none
+        QTest::addColumn<qint64>("Hit");     // -1: none
+        // "runs": three runs of a MiB of "x", a line each.
+        const qint64 Run = 1 << 20, LastRun = 2 * (Run + 2), End = 3 * (Run + 2);
+        const auto Forward = int(TLogSearch::Forward), Backward = int(TLogSearch::Backward);
+        const QByteArray Runs = "runs", Short = "short runs", Fib = "Fibonacci";
+        QTest::newRow("almost a run, forward") << Runs << AlmostARun() << Forward << qint64(-1) << qint64(-1);
+        QTest::newRow("almost a run, backward") << Runs << AlmostARun() << Backward << qint64(-1) << qint64(-1);
+        QTest::newRow("almost a run turned round, backward")
+            << Runs << QByteArray(99, 'x') + "y" + QByteArray(100, 'x') << Backward << qint64(-1) << qint64(-1);
+        QTest::newRow("almost a run, found in the last run")
+            << Runs << AlmostARun() << Forward << LastRun + 100 << LastRun;
+        QTest::newRow("almost a run, found backward")
+            << Runs << AlmostARun('X', 'Y') << Backward << LastRun + 100 << LastRun;
+        QTest::newRow("the run itself, backward")
+            << Runs << QByteArray(200, 'X') << Backward << qint64(-1) << End - 2 - 200;
+        // "short runs": 99 "x" and a "y", over and over: every hundredth
+        // place has the text's "y" in place, and a try there runs far into
+        // the text before it fails.
+        QTest::newRow("short runs, almost a run, forward")
+            << Short << AlmostARun() << Forward << qint64(-1) << qint64(-1);
+        QTest::newRow("short runs, almost a run, backward")
+            << Short << AlmostARun() << Backward << qint64(-1) << qint64(-1);
+        // "Fibonacci" holds no "bb": a long piece of it followed by a "b" is
+        // in it nowhere, though the piece without that "b" is, many times.
+        const QByteArray Piece = Fibonacci(300).left(Fibonacci(300).lastIndexOf('b') + 1);
+        QTest::newRow("Fibonacci, one letter too many, forward")
+            << Fib << Piece + "b" << Forward << qint64(-1) << qint64(-1);
+        QTest::newRow("Fibonacci, one letter too many, backward")
+            << Fib << Piece + "b" << Backward << qint64(-1) << qint64(-1);
+    }
+    void WorkFollowsTheBytesRead()
+    {
+        QFETCH(QByteArray, Log);
+        QFETCH(QByteArray, Text);
+        QFETCH(int, Direction);
+        QFETCH(qint64, OtherAt);
+        QFETCH(qint64, Hit);
+        const qint64 Run = 1 << 20, Block = 1 << 18;
+        QByteArray Data;
+        if (Log == "runs") {
+            for (int N = 0; N < 3; ++N) Data += QByteArray(Run, 'x') + "\r\n";
+            if (OtherAt >= 0) Data[OtherAt] = 'y';
+        } else if (Log == "short runs") {
+            while (Data.size() < 3 * Run) Data += QByteArray(99, 'x') + "y";
+        } else {
+            Data = Fibonacci(3 * Run);
+        }
+        TBytes Source(Data);
+        const qint64 From = Direction == TLogSearch::Forward ? 0 : Data.size();
+        TLogSearch S(Source, Text, From, TLogSearch::TDirection(Direction), true, Block);
+        qint64 Read = 0, Work = 0;
+        bool Going = true;
+        while (Going) {
+            Going = S.Step(Block);
+            const qint64 StepRead = S.Read() - Read, StepWork = S.Comparisons() - Work;
+            Read = S.Read();
+            Work = S.Comparisons();
+            // A step reads one block; the bytes kept from the block before
+            // are searched again.
+            const qint64 Searched = StepRead + Text.size();
+            QVERIFY2(StepWork <= 6 * Searched,
+                     qPrintable(QString("%1 comparisons in a step of %2 bytes").arg(StepWork).arg(Searched)));
+        }
+        QCOMPARE(S.Found(), Hit >= 0);
+        if (Hit >= 0) QCOMPARE(S.HitFrom(), Hit);
+        else QVERIFY(S.Read() >= Data.size());
     }
 
     // An occurrence is found wherever it lies in a log read in blocks,

@@ -181,6 +181,8 @@ private slots:
     void contactsAndSend();
     void answers_data();
     void answers();
+    void timeLimits_data();
+    void timeLimits();
     void oversizeAnswer();
     void productCap_data();
     void productCap();
@@ -410,6 +412,63 @@ void TSoapTransportTest::answers()
         QCOMPARE(O.Response, QByteArray());
 }
 
+void TSoapTransportTest::timeLimits_data()
+{
+    QTest::addColumn<QByteArray>("Behaviour");
+    QTest::addColumn<int>("Kind");
+    QTest::addColumn<int>("DeadlineMs");
+    QTest::addColumn<int>("ContactListDeadlineMs");
+    QTest::addColumn<int>("MinBytesPerSecond");
+    QTest::addColumn<int>("RateWindowMs");
+    QTest::addColumn<bool>("Whole");
+    const int Long = 600000;
+    const int Balance = rkBalance, Contacts = rkRemoteContacts;
+    // Answers that trickle on, each byte well within the limit for each wait.
+    QTest::newRow("a byte now and then, past the deadline")
+        << QByteArray(R"({"endless": "dribble", "gap": 0.2})") << Balance << 2000 << Long << 0 << 30000 << false;
+    QTest::newRow("a whole answer dripped, past the deadline")
+        << QByteArray(R"({"drip": 0.05})") << Balance << 2000 << Long << 0 << 30000 << false;
+    QTest::newRow("the contact list dripped, past its own deadline")
+        << QByteArray(R"({"endless": "dribble", "gap": 0.2})") << Contacts << Long << 2000 << 0 << 30000 << false;
+    QTest::newRow("a byte now and then, below the pace")
+        << QByteArray(R"({"endless": "dribble", "gap": 0.5})") << Balance << Long << Long << 50 << 2000 << false;
+    // What the limits let through.
+    QTest::newRow("the contact list outlasts the common deadline")
+        << QByteArray(R"({"pieces": 3, "gap": 1.0})") << Contacts << 1000 << Long << 0 << 30000 << true;
+    QTest::newRow("pieces at a pace above the minimum")
+        << QByteArray(R"({"pieces": 6, "gap": 0.4})") << Balance << Long << Long << 10 << 2000 << true;
+}
+
+void TSoapTransportTest::timeLimits()
+{
+    // The request ends like one that timed out ("ERR", nothing kept), and it
+    // does end: a worker still running when the test gives up counts as a
+    // failure.
+    QFETCH(QByteArray, Behaviour);
+    QFETCH(int, Kind);
+    QFETCH(int, DeadlineMs);
+    QFETCH(int, ContactListDeadlineMs);
+    QFETCH(int, MinBytesPerSecond);
+    QFETCH(int, RateWindowMs);
+    QFETCH(bool, Whole);
+    QVERIFY(!FOp->Control(R"({"next": )" + Behaviour + "}").isEmpty());
+    TEndpoint E = FOp->Endpoint(); // the product's limit for each wait
+    E.DeadlineMs = DeadlineMs;
+    E.ContactListDeadlineMs = ContactListDeadlineMs;
+    E.MinAnswerBytesPerSecond = MinBytesPerSecond;
+    E.RateWindowMs = RateWindowMs;
+    const bool List = Kind == rkRemoteContacts;
+    const TOutcome O = RunWorker(E, WithCredentials(List ? GetRemoteContactsTemplate() : GetBalanceTemplate()),
+                                 List ? "<GetRemoteContactsResult>" : "<GetBalanceResult>", quint8(Kind), 90000);
+    QVERIFY2(O.Finished, "the request did not end");
+    if (Whole) {
+        QVERIFY2(List ? O.Result.startsWith("<Contacts>") : O.Result == "100.00", O.Result.constData());
+    } else {
+        QCOMPARE(O.Result, QByteArray("ERR"));
+        QCOMPARE(O.Response, QByteArray());
+    }
+}
+
 void TSoapTransportTest::oversizeAnswer()
 {
     QCOMPARE(ServiceEndpoint().MaxAnswerBytes, DefaultMaxAnswerBytes);
@@ -580,8 +639,8 @@ void TSoapTransportTest::severalInFlight()
 
 void TSoapTransportTest::abortFlag()
 {
-    // The answer trickles on for minutes and never trips the wait limit:
-    // only the flag can end this call.
+    // The answer trickles on, never tripping the wait limit, until the
+    // deadline two minutes on: only the flag can end this call sooner.
     FOp->Control(R"({"next": {"endless": "dribble"}})");
     std::atomic<bool> Abort{false};
     std::thread Setter([&Abort] {
@@ -601,8 +660,8 @@ void TSoapTransportTest::abortFlag()
 
 void TSoapTransportTest::shutdownAllStalled()
 {
-    // Three workers on answers that trickle on for minutes without ever
-    // tripping a time-out: only the abort can end them.
+    // Three workers on answers that trickle on without tripping the wait
+    // limit, until the deadline two minutes on: only the abort ends them sooner.
     FOp->Control(R"({"next": {"endless": "dribble", "count": 3}})");
     auto Receiver = std::make_unique<QObject>();
     int Completions = 0;

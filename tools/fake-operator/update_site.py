@@ -15,9 +15,10 @@ Control (same port):
     "set_cookie": str      a Set-Cookie header on the answer
     "hang": true           read the request, then never answer
     "endless": true        a 200 head, then body bytes without end
+    "drip": s              a 200 head, then a body byte every s seconds without end
   GET /_requests  {"requests": [base64 of request line + headers, ..]}
 
-Stop it with SIGTERM. Hanging and endless answers end by themselves after
+Stop it with SIGTERM. Hanging, endless and dripping answers end by themselves after
 "max_seconds" (default 120) or when the client goes.
 """
 
@@ -116,6 +117,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 while time.time() < limit:
                     self.wfile.write(chunk)
                     self.wfile.flush()
+            except OSError:
+                pass
+            return
+        if a.get('drip'):
+            self.send_response(200)
+            self.send_header('Content-Type', 'text/plain')
+            self.send_header('Connection', 'close')
+            self.end_headers()
+            self.close_connection = True
+            try:
+                while time.time() < limit:
+                    self.wfile.write(b'0')
+                    self.wfile.flush()
+                    time.sleep(float(a['drip']))
             except OSError:
                 pass
             return
