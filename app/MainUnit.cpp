@@ -196,7 +196,9 @@ void TMainForm::BindEvents()
 void TMainForm::FormCreate()
 {
     // A save that a kill cut short is settled, and its leftovers removed,
-    // before any data file is read.
+    // before any data file is read. What could not be settled (a file
+    // written since, a damaged copy, a copy for a moved folder) is told in
+    // the error box with where its old content is kept; start-up goes on.
     Handle([this] {
         RecoverInterruptedWrites({FFiles.IniFileName, FFiles.LogFileName, FFiles.PersonFileName, FFiles.SentFileName,
                                   FFiles.StdTextFileName});

@@ -27,8 +27,11 @@ int main(int argc, char** argv)
     // working directory or the command line.
     const QString DataFolder = ProgramDataFolder();
     // A second start on the same data files brings the running window to
-    // the front and ends, before it reads or writes any file.
-    TSingleInstance Instance(DataFolder);
+    // the front and ends, before it reads or writes any file. The files a
+    // copy writes hold the lock with the folder's lock file.
+    const TDataFiles Files(DataFolder);
+    TSingleInstance Instance(DataFolder, {Files.IniFileName, Files.LogFileName, Files.PersonFileName,
+                                          Files.SentFileName, Files.StdTextFileName});
     switch (Instance.Claim()) {
     case TSingleInstance::TClaim::First:
         break;
@@ -40,6 +43,9 @@ int main(int argc, char** argv)
         return 0;
     }
     TMainForm MainForm(DataFolder, Prompter, ServiceEndpoint());
+    // A signal while start-up showed a box: the box has closed, and the
+    // program ends before its window shows.
+    if (EndingOnSignal()) return 0;
     Prompter.SetParent(&MainForm);
     QObject::connect(&Instance, &TSingleInstance::ActivationRequested, &MainForm,
                      [&MainForm] { MainForm.Desktop().CoolTrayIconClick(); });

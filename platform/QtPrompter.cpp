@@ -3,8 +3,10 @@
 #include <QGridLayout>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QSpacerItem>
+#include <QTimer>
 
 namespace {
 int CaptionRoom(const QString& Caption)
@@ -38,10 +40,17 @@ std::unique_ptr<QMessageBox> PrompterBox(QWidget* Parent, QMessageBox::Icon Icon
 }
 
 namespace {
+// Each box that is up, told once its own loop runs (off unless asked for,
+// with QT_LOGGING_RULES="pv.boxes.debug=true"): what a user's report or a
+// test that drives the program from outside can go by.
+Q_LOGGING_CATEGORY(Boxes, "pv.boxes", QtWarningMsg)
+
 int Show(QWidget* Parent, QMessageBox::Icon Icon, const QString& Caption, const QString& Text,
          QMessageBox::StandardButtons Buttons, QMessageBox::StandardButton Default)
 {
-    return PrompterBox(Parent, Icon, Caption, Text, Buttons, Default)->exec();
+    const auto Box = PrompterBox(Parent, Icon, Caption, Text, Buttons, Default);
+    QTimer::singleShot(0, Box.get(), [Caption, Text] { qCDebug(Boxes).noquote() << "up:" << Caption << "-" << Text; });
+    return Box->exec();
 }
 }
 

@@ -7,6 +7,7 @@
 
 namespace {
 int SignalPipe[2] = {-1, -1};
+bool Ending = false;
 
 void OnSignal(int)
 {
@@ -24,7 +25,14 @@ void QuitOnTerminationSignals()
     QObject::connect(Notifier, &QSocketNotifier::activated, QCoreApplication::instance(), [] {
         char Byte;
         [[maybe_unused]] const ssize_t N = ::read(SignalPipe[1], &Byte, 1);
+        Ending = true;
+        // The quit first, so that whoever watches for it learns that a box
+        // closed by it was not closed by the user; it may be refused (a
+        // window that will not close) and does nothing before the program's
+        // own loop runs. Leaving every loop cannot be refused: a box that is
+        // up returns, later ones return at once.
         QCoreApplication::quit();
+        QCoreApplication::exit(0);
     });
     struct sigaction Action = {};
     Action.sa_handler = OnSignal;
@@ -32,6 +40,10 @@ void QuitOnTerminationSignals()
     Action.sa_flags = SA_RESTART;
     for (int Signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(Signal, &Action, nullptr);
 }
+
+bool EndingOnSignal() { return Ending; }
+
+void ForgetEndingOnSignal() { Ending = false; }
 
 void IgnoreFileSizeSignal()
 {

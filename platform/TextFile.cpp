@@ -1,6 +1,8 @@
 #include "platform/TextFile.h"
 #include "platform/Errors.h"
 #include <QCryptographicHash>
+#include <QDateTime>
+#include <QRegularExpression>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -83,37 +85,81 @@ QString& OldContentFolderSetting()
     return Folder;
 }
 
-// A kept copy: this first line, the full path of its file, the digest of the
-// content being written, the digest of the old content, then the old bytes
-// as they were.
-const QByteArray OldContentMark = "PelkoVivozav gammelt indhold 1\n";
+// A kept copy: this first line; the full path of its file; the identity of
+// the file and its modification time before the write ("device inode
+// seconds nanoseconds"); the digests of the new and of the old content; the
+// new content, compressed, in base64; then the old bytes as they were.
+const QByteArray OldContentMark = "PelkoVivozav gammelt indhold 2\n";
+// An earlier build's copy: the path, the digests of the new and of the old
+// content, then the old bytes. It tells neither the file's identity nor the
+// new content, so it cannot show whether the file was written since.
+const QByteArray EarlierOldContentMark = "PelkoVivozav gammelt indhold 1\n";
 
 struct TOldContent {
+    bool Earlier = false; // an earlier build's copy
     QString Target;
+    quint64 Device = 0;
+    quint64 Inode = 0;
+    qint64 Seconds = 0;
+    qint64 Nanoseconds = 0;
     QByteArray NewDigest;
+    QByteArray New;
     QByteArray Bytes;
 };
 
-// False when Data is no whole kept copy: not one at all, or one that a kill
-// cut short while it was being kept (the write it was for had not begun).
-bool ParseOldContent(const QByteArray& Data, TOldContent& Out)
+// A copy's head, split into its lines; false when it has no whole head.
+bool SplitHead(const QByteArray& Data, qsizetype From, int Count, QList<QByteArray>& Lines, qsizetype& Rest)
 {
-    if (!Data.startsWith(OldContentMark))
-        return false;
-    QList<qsizetype> Ends;
-    qsizetype From = OldContentMark.size();
-    for (int Line = 0; Line < 3; ++Line) {
+    for (int Line = 0; Line < Count; ++Line) {
         const qsizetype End = Data.indexOf('\n', From);
         if (End < 0)
             return false;
-        Ends << End;
+        Lines << Data.mid(From, End - From);
         From = End + 1;
     }
-    Out.Target = QString::fromUtf8(Data.mid(OldContentMark.size(), Ends[0] - OldContentMark.size()));
-    Out.NewDigest = Data.mid(Ends[0] + 1, Ends[1] - Ends[0] - 1);
-    const QByteArray OldDigest = Data.mid(Ends[1] + 1, Ends[2] - Ends[1] - 1);
-    Out.Bytes = Data.mid(Ends[2] + 1);
-    return !Out.Target.isEmpty() && Digest(Out.Bytes) == OldDigest;
+    Rest = From;
+    return true;
+}
+
+enum class TCopyState { Whole, Damaged, NotACopy };
+
+// Reads a kept copy. A copy is written whole or not at all (it is made
+// under another name and renamed when it is complete), so one that does not
+// add up was damaged afterwards: on the disk, or by hand.
+TCopyState ParseOldContent(const QByteArray& Data, TOldContent& Out)
+{
+    QList<QByteArray> Lines;
+    qsizetype Rest = 0;
+    if (Data.startsWith(EarlierOldContentMark)) {
+        Out.Earlier = true;
+        if (!SplitHead(Data, EarlierOldContentMark.size(), 3, Lines, Rest))
+            return TCopyState::Damaged;
+        Out.Target = QString::fromUtf8(Lines[0]);
+        Out.NewDigest = Lines[1];
+        Out.Bytes = Data.mid(Rest);
+        return !Out.Target.isEmpty() && Digest(Out.Bytes) == Lines[2] ? TCopyState::Whole : TCopyState::Damaged;
+    }
+    if (!Data.startsWith(OldContentMark))
+        return TCopyState::NotACopy;
+    if (!SplitHead(Data, OldContentMark.size(), 5, Lines, Rest))
+        return TCopyState::Damaged;
+    Out.Target = QString::fromUtf8(Lines[0]);
+    const QList<QByteArray> Identity = Lines[1].split(' ');
+    bool Ok[4] = { false, false, false, false };
+    if (Identity.size() == 4) {
+        Out.Device = Identity[0].toULongLong(&Ok[0]);
+        Out.Inode = Identity[1].toULongLong(&Ok[1]);
+        Out.Seconds = Identity[2].toLongLong(&Ok[2]);
+        Out.Nanoseconds = Identity[3].toLongLong(&Ok[3]);
+    }
+    Out.NewDigest = Lines[2];
+    const auto Decoded = QByteArray::fromBase64Encoding(Lines[4], QByteArray::AbortOnBase64DecodingErrors);
+    if (Decoded)
+        Out.New = qUncompress(*Decoded);
+    Out.Bytes = Data.mid(Rest);
+    const bool Whole = !Out.Target.isEmpty() && Ok[0] && Ok[1] && Ok[2] && Ok[3] && Decoded
+        && Digest(Out.New) == Out.NewDigest && Digest(Out.Bytes) == Lines[3];
+    return Whole ? TCopyState::Whole : TCopyState::Damaged;
 }
 
 QString AbsolutePath(const QString& FileName) { return QFileInfo(FileName).absoluteFilePath(); }
@@ -127,9 +173,31 @@ QString OldContentFileFor(const QString& FileName)
         + QFileInfo(Path).fileName();
 }
 
-// Keeps Old as the way back for an in-place write of FileName; false with
-// the cause in Description when it cannot be kept.
-bool KeepOldContent(const QString& FileName, const QByteArray& NewBytes, const QByteArray& Old, QString& Description)
+// A copy's name: the digest of its file's path, a hyphen and the file's
+// name. The copies set aside for the user have other names.
+bool IsCopyName(const QString& Name)
+{
+    static const QRegularExpression Shape(QStringLiteral("^[0-9a-f]{16}-"));
+    return Shape.match(Name).hasMatch();
+}
+
+// The toolkit's temporary file of a copy being kept, which a kill leaves
+// behind: the copy's name, a full stop and six random letters or digits.
+// Never a copy: it is renamed to the copy's name once it is whole.
+bool IsTemporaryCopyName(const QString& Name)
+{
+    static const QRegularExpression Shape(QStringLiteral("^[0-9a-f]{16}-.+\\.[A-Za-z0-9]{6}$"));
+    return Shape.match(Name).hasMatch();
+}
+
+// The folder where the backups lie, as the user would name it.
+QString OldContentFolderName() { return QDir::cleanPath(OldContentFolder()); }
+
+// Keeps Old as the way back for an in-place write of FileName, whose state
+// before the write is Before; false with the cause in Description when it
+// cannot be kept.
+bool KeepOldContent(const QString& FileName, const struct stat& Before, const QByteArray& NewBytes,
+    const QByteArray& Old, QString& Description)
 {
     const QString Folder = OldContentFolder();
     if (!QDir(Folder).exists()) {
@@ -142,10 +210,12 @@ bool KeepOldContent(const QString& FileName, const QByteArray& NewBytes, const Q
         Description = Keep.errorString();
         return false;
     }
-    if (!Keep.setPermissions(OwnerOnly)
-        || !WriteAll(Keep,
-            OldContentMark + AbsolutePath(FileName).toUtf8() + '\n' + Digest(NewBytes) + '\n' + Digest(Old) + '\n')
-        || !WriteAll(Keep, Old)) {
+    const QByteArray Identity = QByteArray::number(quint64(Before.st_dev)) + ' '
+        + QByteArray::number(quint64(Before.st_ino)) + ' ' + QByteArray::number(qint64(Before.st_mtim.tv_sec)) + ' '
+        + QByteArray::number(qint64(Before.st_mtim.tv_nsec));
+    const QByteArray Head = OldContentMark + AbsolutePath(FileName).toUtf8() + '\n' + Identity + '\n'
+        + Digest(NewBytes) + '\n' + Digest(Old) + '\n' + qCompress(NewBytes).toBase64() + '\n';
+    if (!Keep.setPermissions(OwnerOnly) || !WriteAll(Keep, Head) || !WriteAll(Keep, Old)) {
         Description = Keep.errorString();
         Keep.cancelWriting();
         return false;
@@ -158,11 +228,14 @@ bool KeepOldContent(const QString& FileName, const QByteArray& NewBytes, const Q
 }
 
 // The file a kept copy is for: the second line of its head; empty when the
-// file is no kept copy.
+// file is no kept copy or its head is cut.
 QString KeptCopyTarget(const QString& KeptFile)
 {
     QFile File(KeptFile);
-    if (!File.open(QIODevice::ReadOnly) || File.readLine(OldContentMark.size() + 1) != OldContentMark)
+    if (!File.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray Mark = File.readLine(OldContentMark.size() + 1);
+    if (Mark != OldContentMark && Mark != EarlierOldContentMark)
         return QString();
     QByteArray Path = File.readLine(64 * 1024);
     if (!Path.endsWith('\n'))
@@ -171,52 +244,173 @@ QString KeptCopyTarget(const QString& KeptFile)
     return QString::fromUtf8(Path);
 }
 
+// Whether Current is what an in-place write of New over Old can leave when
+// it is cut short: it writes from the start on and cuts the file to length
+// last, so the file holds the new content's first bytes and the old
+// content's rest, or the new content whole. Anything else was written by
+// someone else since.
+bool LeftByTheWrite(const QByteArray& Current, const QByteArray& Old, const QByteArray& New)
+{
+    if (Current == Old || Current == New)
+        return true;
+    qsizetype SameAsNew = 0;
+    while (SameAsNew < Current.size() && SameAsNew < New.size() && Current[SameAsNew] == New[SameAsNew])
+        ++SameAsNew;
+    // Written past the old content's end: the new content's start alone.
+    if (Current.size() > Old.size())
+        return SameAsNew == Current.size();
+    if (Current.size() < Old.size())
+        return false;
+    // From some point on, the old content is still there; before it, the new.
+    qsizetype OldFrom = Current.size();
+    while (OldFrom > 0 && Current[OldFrom - 1] == Old[OldFrom - 1])
+        --OldFrom;
+    return OldFrom <= SameAsNew;
+}
+
+// Moves a kept copy that is not put back out of the way of the next write,
+// where the user can find it: its old content as a plain file of its own
+// beside the copies ("Personer.txt.gemt-2026-01-15-103000"), or, when the
+// copy cannot be read as one, the copy itself. Returns where it lies now.
+QString SetAside(const QString& KeptFile, const QString& FileName, const QByteArray* Old)
+{
+    const QString Stem = OldContentFolder() + QFileInfo(FileName).fileName()
+        + (Old ? QStringLiteral(".gemt-") : QStringLiteral(".beskadiget-"))
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+    QString Aside = Stem;
+    for (int N = 2; QFileInfo::exists(Aside) || QFileInfo(Aside).isSymLink(); ++N)
+        Aside = Stem + QLatin1Char('-') + QString::number(N);
+    if (Old) {
+        QSaveFile Plain(Aside);
+        if (Plain.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && Plain.setPermissions(OwnerOnly)
+            && WriteAll(Plain, *Old) && Plain.commit()) {
+            QFile::remove(KeptFile);
+            return Aside;
+        }
+    }
+    if (QFile::rename(KeptFile, Aside)) {
+        QFile::setPermissions(Aside, OwnerOnly);
+        return Aside;
+    }
+    return KeptFile;
+}
+
+QString ChangedSinceReport(const QString& FileName, const QString& Aside)
+{
+    return QString::fromUtf8("%1 er ændret, siden en gemning af den blev afbrudt, og er ikke sat tilbage. "
+                             "Den gamle udgave er gemt i %2.")
+        .arg(FileName, Aside);
+}
+
+QString EarlierCopyReport(const QString& FileName, const QString& Aside)
+{
+    return QString::fromUtf8("%1 er ikke sat tilbage efter en gemning, som en tidligere udgave af programmet "
+                             "afbrød, da den kan være ændret siden. Den gamle udgave er gemt i %2.")
+        .arg(FileName, Aside);
+}
+
+QString DamagedCopyReport(const QString& FileName, const QString& Aside)
+{
+    return QString::fromUtf8("Sikkerhedskopien af %1 fra en afbrudt gemning er beskadiget og er ikke brugt; "
+                             "den er gemt i %2. Se efter, om %1 er hel.")
+        .arg(FileName, Aside);
+}
+
+QString FolderGoneReport(const QString& FileName, const QString& Aside)
+{
+    return QString::fromUtf8("En gemning af %1 blev afbrudt, men mappen findes ikke længere (er den flyttet?). "
+                             "Den gamle udgave er gemt i %2; se efter, om filen er hel, der hvor den er nu.")
+        .arg(FileName, Aside);
+}
+
 // Settles a kept copy of FileName left by an in-place write that did not
 // finish: the file keeps its content when that is the old or the whole new
-// content, else it gets the old content back; then the copy goes. Raises
-// EInOutError naming the file, and leaves the copy for the next start, when
-// the file cannot be written.
-void SettleOldContent(const QString& FileName, const QString& KeptFile)
+// content; it gets the old content back when it holds what the cut write
+// left; else it was written since, and the copy is set aside and reported.
+// Returns the report, empty when the copy was settled. Raises EInOutError
+// naming the file, and leaves the copy for the next start, when the file
+// cannot be read or written.
+QString SettleOldContent(const QString& FileName, const QString& KeptFile)
 {
     QByteArray Data;
     TOldContent Old;
     if (!ReadWholeFile(KeptFile, Data))
-        return;
-    if (!ParseOldContent(Data, Old)) {
-        // Cut short while it was being kept: the file was not touched yet.
-        QFile::remove(KeptFile);
-        return;
+        return QString();
+    switch (ParseOldContent(Data, Old)) {
+    case TCopyState::NotACopy:
+        return QString();
+    case TCopyState::Damaged:
+        return DamagedCopyReport(FileName, SetAside(KeptFile, FileName, nullptr));
+    case TCopyState::Whole:
+        break;
     }
     QFile Target(FileName);
     if (!Target.exists()) {
         // Gone since: it comes back with its old content.
         WriteFileAtomic(FileName, Old.Bytes);
-    } else {
-        if (!Target.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered))
-            RaiseFileError(FileName, Target.errorString());
-        const QByteArray Current = Target.readAll();
-        if (Target.error() != QFileDevice::NoError)
-            RaiseFileError(FileName, Target.errorString());
-        if (Current != Old.Bytes && Digest(Current) != Old.NewDigest && !Overwrite(Target, Old.Bytes))
-            RaiseFileError(FileName, Target.errorString());
-        Target.close();
+        QFile::remove(KeptFile);
+        return QString();
     }
+    if (!Target.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered))
+        RaiseFileError(FileName, Target.errorString());
+    struct stat Now { };
+    if (::fstat(Target.handle(), &Now) != 0)
+        RaiseFileError(FileName, Cause(errno));
+    const QByteArray Current = Target.readAll();
+    if (Target.error() != QFileDevice::NoError)
+        RaiseFileError(FileName, Target.errorString());
+    if (Current == Old.Bytes || (Old.Earlier ? Digest(Current) == Old.NewDigest : Current == Old.New)) {
+        Target.close();
+        QFile::remove(KeptFile);
+        return QString();
+    }
+    if (Old.Earlier) {
+        Target.close();
+        return EarlierCopyReport(FileName, SetAside(KeptFile, FileName, &Old.Bytes));
+    }
+    // The write that was cut short wrote this very file, after the copy was
+    // kept, and left one of the states it passes through. A file replaced
+    // since (another identity), set to an earlier time, or holding anything
+    // else was written by someone else and is not overwritten.
+    const bool SameFile = quint64(Now.st_dev) == Old.Device && quint64(Now.st_ino) == Old.Inode;
+    const bool NotBefore = Now.st_mtim.tv_sec > Old.Seconds
+        || (Now.st_mtim.tv_sec == Old.Seconds && Now.st_mtim.tv_nsec >= Old.Nanoseconds);
+    if (!SameFile || !NotBefore || !LeftByTheWrite(Current, Old.Bytes, Old.New)) {
+        Target.close();
+        return ChangedSinceReport(FileName, SetAside(KeptFile, FileName, &Old.Bytes));
+    }
+    if (!Overwrite(Target, Old.Bytes))
+        RaiseFileError(FileName, Target.errorString());
+    Target.close();
     QFile::remove(KeptFile);
+    return QString();
 }
 
 // Settles every kept copy of FileName (there is one at most, unless copies
-// were put there by hand).
-void SettleLeftOldContent(const QString& FileName)
+// were put there by hand); returns what is to be told.
+QStringList SettleLeftOldContent(const QString& FileName)
 {
+    QStringList Reports;
     const QDir Kept(OldContentFolder());
     if (!Kept.exists())
-        return;
+        return Reports;
     const QString Path = AbsolutePath(FileName);
+    const QString Own = OldContentFileFor(FileName);
     for (const QString& Name : Kept.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        if (!IsCopyName(Name) || IsTemporaryCopyName(Name))
+            continue;
         const QString KeptFile = Kept.filePath(Name);
-        if (KeptCopyTarget(KeptFile) == Path)
-            SettleOldContent(FileName, KeptFile);
+        const QString Target = KeptCopyTarget(KeptFile);
+        QString Report;
+        if (Target == Path)
+            Report = SettleOldContent(FileName, KeptFile);
+        else if (Target.isEmpty() && KeptFile == Own)
+            // The copy of this file, so damaged that its head says nothing.
+            Report = DamagedCopyReport(FileName, SetAside(KeptFile, FileName, nullptr));
+        if (!Report.isEmpty())
+            Reports << Report;
     }
+    return Reports;
 }
 
 // The file written where it lies. The old content is kept first, so that no
@@ -225,19 +419,27 @@ void WriteInPlace(const QString& FileName, const QByteArray& Bytes)
 {
     // A kept copy from an earlier write of this file that did not finish
     // is settled first; otherwise it would now be replaced by what that
-    // write left behind.
-    SettleLeftOldContent(FileName);
+    // write left behind. One that cannot be put back is set aside, and the
+    // user told so before anything more is written.
+    const QStringList Reports = SettleLeftOldContent(FileName);
+    if (!Reports.isEmpty())
+        throw EInOutError(Reports.join(QLatin1Char('\n')));
     QFile File(FileName);
     if (!File.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered))
         RaiseFileError(FileName, File.errorString());
+    struct stat Before { };
+    if (::fstat(File.handle(), &Before) != 0)
+        RaiseFileError(FileName, Cause(errno));
     const QByteArray Old = File.readAll();
     if (File.error() != QFileDevice::NoError)
         RaiseFileError(FileName, File.errorString());
     if (Old == Bytes)
         return;
     QString Description;
-    if (!KeepOldContent(FileName, Bytes, Old, Description))
-        RaiseFileError(FileName, Description);
+    // A copy that cannot be kept is the backup folder's fault, and the
+    // error names that folder: the data file itself is fine.
+    if (!KeepOldContent(FileName, Before, Bytes, Old, Description))
+        RaiseFileError(OldContentFolderName(), Description);
     if (!Overwrite(File, Bytes)) {
         Description = File.errorString();
         // When even the old bytes cannot go back, the kept copy stays for
@@ -404,10 +606,19 @@ void SetOldContentFolder(const QString& Folder) { OldContentFolderSetting() = Fo
 
 void RecoverInterruptedWrites(const QStringList& FileNames)
 {
+    const QDir Kept(OldContentFolder());
+    // A kill while a copy was being kept leaves the toolkit's temporary
+    // file of it; the write it was for had not begun.
+    for (const QString& Name : Kept.entryList(QDir::Files | QDir::Hidden)) {
+        const QString Path = Kept.filePath(Name);
+        if (IsTemporaryCopyName(Name) && IsOwnRegularFile(Path))
+            QFile::remove(Path);
+    }
     QString Failed;
+    QStringList Reports;
     for (const QString& FileName : FileNames) {
         try {
-            SettleLeftOldContent(FileName);
+            Reports << SettleLeftOldContent(FileName);
         } catch (const EInOutError& E) {
             // The others are settled all the same; the first failure is told.
             if (Failed.isEmpty())
@@ -417,14 +628,27 @@ void RecoverInterruptedWrites(const QStringList& FileNames)
         if (LinkTarget(FileName) != FileName)
             RemoveOwnTemporaryFiles(LinkTarget(FileName));
     }
-    // A kill while a copy was being kept can leave the remains of that copy
-    // (a file without a copy's head); the write it was for had not begun.
-    const QDir Kept(OldContentFolder());
-    for (const QString& Name : Kept.entryList(QDir::Files | QDir::Hidden)) {
-        const QString Path = Kept.filePath(Name);
-        if (KeptCopyTarget(Path).isEmpty() && IsOwnRegularFile(Path))
-            QFile::remove(Path);
+    // A copy for a file whose folder is gone (moved, or removed) is never
+    // settled by a start there: it is set aside and told of here. Copies
+    // for files of other folders that are there are those folders' business.
+    for (const QString& Name : Kept.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        if (!IsCopyName(Name) || IsTemporaryCopyName(Name))
+            continue;
+        const QString KeptFile = Kept.filePath(Name);
+        const QString Target = KeptCopyTarget(KeptFile);
+        if (Target.isEmpty() || QFileInfo(QFileInfo(Target).absolutePath()).isDir())
+            continue;
+        QByteArray Data;
+        TOldContent Old;
+        if (!ReadWholeFile(KeptFile, Data))
+            continue;
+        if (ParseOldContent(Data, Old) == TCopyState::Whole)
+            Reports << FolderGoneReport(Target, SetAside(KeptFile, Target, &Old.Bytes));
+        else
+            Reports << DamagedCopyReport(Target, SetAside(KeptFile, Target, nullptr));
     }
     if (!Failed.isEmpty())
-        throw EInOutError(Failed);
+        Reports.prepend(Failed);
+    if (!Reports.isEmpty())
+        throw EInOutError(Reports.join(QLatin1Char('\n')));
 }

@@ -14,9 +14,11 @@ void AppendToFile(const QString& FileName, const QByteArray& Bytes);
 // (0600); a link is followed, and a file the user may not write is refused.
 // When the folder refuses the temporary file, an existing file the user may
 // write is written in place instead. Its old content is then first kept in
-// OldContentFolder(), a failed write puts the old bytes back at once, and a
-// write cut short by a kill is undone by RecoverInterruptedWrites at the next
-// start. Where the old content cannot be kept, nothing is written.
+// OldContentFolder(), with the file's identity, its modification time and
+// the new content; a failed write puts the old bytes back at once, and a
+// write cut short by a kill is undone by RecoverInterruptedWrites at the
+// next start. Where the old content cannot be kept, nothing is written, and
+// the error names the backup folder.
 void WriteFileAtomic(const QString& FileName, const QByteArray& Bytes);
 // Reads a whole file; false when it is missing or unreadable.
 bool ReadWholeFile(const QString& FileName, QByteArray& Bytes);
@@ -31,6 +33,11 @@ void SetOldContentFolder(const QString& Folder);
 // in-place write that a kill cut short is settled (the file keeps the new
 // content when it got all of it, else it gets its old content back), and the
 // program's own temporary files that a kill left beside it are removed.
-// Raises EInOutError naming a file whose old content could not be put back;
-// that content is then kept for the next start.
+// A file is never put back when it was written after the cut write (it was
+// replaced, or holds what that write cannot have left): its old content is
+// then set aside in OldContentFolder() as a file of its own, and so is a
+// damaged copy, and a copy for a file whose folder is gone (moved). Raises
+// EInOutError telling, one line each, where each set-aside copy lies and
+// naming a file whose old content could not be put back (that content is
+// then kept for the next start).
 void RecoverInterruptedWrites(const QStringList& FileNames);

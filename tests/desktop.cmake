@@ -12,3 +12,7 @@ pv_add_test(NAME tst_desktop_install LIBS pvcore SOURCES ${CMAKE_CURRENT_LIST_DI
 # The install test installs the program and its files from this build.
 add_dependencies(tst_desktop_install PelkoVivozav pv_theme_icons)
 target_compile_definitions(tst_desktop_install PRIVATE PV_APP_ID_FOR_TEST="${PV_APP_ID}")
+# The program ended by SIGTERM while it shows a box: the program itself,
+# started by the test.
+pv_add_test(NAME tst_signal_shutdown LIBS pvcore SOURCES ${CMAKE_CURRENT_LIST_DIR}/desktop/tst_SignalShutdown.cpp)
+add_dependencies(tst_signal_shutdown PelkoVivozav)

@@ -5,4 +5,4 @@ pv_add_test(NAME tst_IniFile LIBS pvcore SOURCES ${CMAKE_CURRENT_LIST_DIR}/platf
 pv_add_test(NAME tst_TextFile LIBS pvcore SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/tst_TextFile.cpp)
 # The product's message boxes (Qt Widgets).
 pv_add_test(NAME tst_QtPrompter LIBS pvgui SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/tst_QtPrompter.cpp)
-pv_add_test(NAME tst_SingleInstance LIBS pvcore SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/tst_SingleInstance.cpp)
+pv_add_test(NAME tst_SingleInstance LIBS pvcore Qt6::Network SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/tst_SingleInstance.cpp)

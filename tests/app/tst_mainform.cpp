@@ -11,10 +11,10 @@
 #include "platform/TextFile.h"
 #include "settings/Settings.h"
 #include "support/DeadEndpoint.h"
+#include "support/KeptCopy.h"
 #include "support/LocaleScope.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDir.h"
-#include <QCryptographicHash>
 #include <QMenu>
 #include <QMessageBox>
 #include <QCalendarWidget>
@@ -97,29 +97,50 @@ private slots:
         QCOMPARE(Controls(F).MemoLog()->PlainText().split('\n').size(), 3);
     }
 
+    void StartSettlesAnInterruptedSave_data()
+    {
+        QTest::addColumn<bool>("WrittenSince");
+        QTest::newRow("cut by the kill") << false;
+        QTest::newRow("written since") << true;
+    }
+
     void StartSettlesAnInterruptedSave()
     {
         // A kill during a save left the address book cut, beside the copy of
         // its old content that an in-place save keeps, and a full temporary
         // file of an atomic save: the start puts the old content back before
-        // loading, and the temporary file goes.
+        // loading, and the temporary file goes. A file written since the kill
+        // is not put back: the start tells where the old content is kept.
+        QFETCH(bool, WrittenSince);
         TTestDir Dir, Kept;
         SetOldContentFolder(Kept.Path());
         const auto Reset = qScopeGuard([] { SetOldContentFolder(QString()); });
         const QByteArray Old = "Nummer;Fornavn;Efternavn;Gruppe\r\n12345678;Hans;Petersen;Familie\r\n";
-        Dir.Write("Personer.txt", "Nummer;Forn");
-        Kept.Write("0123456789abcdef-Personer.txt", "PelkoVivozav gammelt indhold 1\n" + Dir.File("Personer.txt").toUtf8()
-                                                        + "\n" + QByteArray(64, '0') + "\n"
-                                                        + QCryptographicHash::hash(Old, QCryptographicHash::Sha256).toHex()
-                                                        + "\n" + Old);
+        const QByteArray New = "Nummer;Fornavn;Efternavn;Gruppe\r\n87654321;Grete;Petersen;Familie\r\n";
+        const QByteArray Since = "Nummer;Fornavn;Efternavn;Gruppe\r\n";
+        Dir.Write("Personer.txt", Old);
+        Kept.Write("0123456789abcdef-Personer.txt", KeptCopy(Dir.File("Personer.txt"), New, Old));
+        Dir.Write("Personer.txt", WrittenSince ? Since : New.left(40) + Old.mid(40));
         Dir.Write("Personer.txt.PelkoVivozav-ny", Old);
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        QVERIFY(P.Shown.isEmpty());
-        QCOMPARE(Dir.Read("Personer.txt"), Old);
         QVERIFY(!Dir.Exists("Personer.txt.PelkoVivozav-ny"));
         QVERIFY(!Kept.Exists("0123456789abcdef-Personer.txt"));
-        QCOMPARE(Controls(F).TreeViewPersoner()->model()->rowCount(), 1);
+        if (!WrittenSince) {
+            QVERIFY(P.Shown.isEmpty());
+            QCOMPARE(Dir.Read("Personer.txt"), Old);
+            QCOMPARE(Controls(F).TreeViewPersoner()->model()->rowCount(), 1);
+            return;
+        }
+        QCOMPARE(Dir.Read("Personer.txt"), Since);
+        const QStringList Aside = QDir(Kept.Path()).entryList(QDir::Files);
+        QCOMPARE(Aside.size(), 1);
+        QCOMPARE(Kept.Read(Aside.first()), Old);
+        const QStringList Errors = P.Texts("Error");
+        QCOMPARE(Errors.size(), 1);
+        QVERIFY2(Errors.first().contains(Dir.File("Personer.txt")) && Errors.first().contains(Kept.File(Aside.first())),
+                 qPrintable(Errors.first()));
+        QCOMPARE(Controls(F).TreeViewPersoner()->model()->rowCount(), 0);
     }
 
     void OtherVersionBringsTheNoticeBack()
@@ -160,6 +181,7 @@ private slots:
         QCOMPARE(ReadSetting(F->Settings(), SettingsKeys::KlientVersion), QByteArray());
         QCOMPARE(Dir.Read("Log.txt"), QByteArray("15-12-2026 10:00:00: Program start\r\n"));
         F.reset();
+        ForgetEndingOnSignal();
 
         // The next start shows the notice again; closed by the user, it is recorded.
         TScriptedPrompter P2;

@@ -156,11 +156,15 @@ private slots:
         }
         QVERIFY(Started);
         QVERIFY(ReadAll(Expected + QStringLiteral("Log.txt")).contains("Program stop"));
-        // Nothing in the other place.
+        // No data file in the other place. A session without a runtime
+        // folder of its own gets the user's private folder for the program's
+        // socket in his data folder, and that is all.
         if (User) {
             QVERIFY(!QFile::exists(Bin + QStringLiteral("Log.txt")));
         } else {
-            QVERIFY(!QFile::exists(UserData));
+            const QStringList There = QDir(UserData).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            QVERIFY2(There.isEmpty() || There == QStringList{QStringLiteral("Privat")}, qPrintable(There.join(' ')));
+            QVERIFY(QDir(UserData + QStringLiteral("Privat")).isEmpty());
         }
     }
 

@@ -1,8 +1,8 @@
 #include "platform/Errors.h"
 #include "platform/QuitOnSignal.h"
 #include "platform/TextFile.h"
+#include "support/KeptCopy.h"
 #include "support/TestDir.h"
-#include <QCryptographicHash>
 #include <QDir>
 #include "support/FileSizeLimit.h"
 #include "FileRights.h"
@@ -18,12 +18,22 @@ namespace {
 
 QString Cause(int Error) { return QString::fromLocal8Bit(std::strerror(Error)); }
 
-// A copy of the old content as an in-place write of Target keeps it before
-// it writes New, and as a kill leaves it behind.
-QByteArray KeptCopy(const QString& Target, const QByteArray& New, const QByteArray& Old)
+// What the start told, empty when it told nothing.
+QString Recover(const QStringList& FileNames)
 {
-    const auto Digest = [](const QByteArray& B) { return QCryptographicHash::hash(B, QCryptographicHash::Sha256).toHex(); };
-    return "PelkoVivozav gammelt indhold 1\n" + Target.toUtf8() + "\n" + Digest(New) + "\n" + Digest(Old) + "\n" + Old;
+    try {
+        RecoverInterruptedWrites(FileNames);
+    } catch (const EInOutError& E) {
+        return E.Message().isEmpty() ? QStringLiteral("(an empty message)") : E.Message();
+    }
+    return QString();
+}
+
+// Sets a file's modification time, the file otherwise untouched.
+bool SetModified(const QString& File, const QDateTime& When)
+{
+    QFile F(File);
+    return F.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) && F.setFileTime(When, QFileDevice::FileModificationTime);
 }
 
 } // namespace
@@ -43,6 +53,7 @@ private slots:
     void FailedInPlaceWriteKeepsTheOldContent();
     void StartSettlesAnInterruptedInPlaceWrite_data();
     void StartSettlesAnInterruptedInPlaceWrite();
+    void StartTellsOfACopyWhoseFolderIsGone();
     void StartRemovesOwnTemporaryFiles();
     void ReplacementKeepsLinksAndRights();
     void WriteBeyondTheSizeLimitFailsWithoutTheSignal();
@@ -217,12 +228,15 @@ void TTextFileTest::FailedInPlaceWriteKeepsTheOldContent_data()
     QTest::addColumn<bool>("RoomForTheCopy");
     QTest::addColumn<int>("SizeLimit"); // 0: none
     QTest::addColumn<int>("Error");
+    QTest::addColumn<bool>("NamesTheBackupFolder"); // else the data file
     // The new content does not fit (a full disk, a size limit): the old
     // bytes go back at once, and the copy is no longer needed.
-    QTest::newRow("write fails half-way") << true << 1000 << EFBIG;
+    QTest::newRow("write fails half-way") << true << 1000 << EFBIG << false;
     // Without a place for the copy, a kill could leave the file cut with no
-    // way back: nothing is written.
-    QTest::newRow("no place for the copy") << false << 0 << EACCES;
+    // way back: nothing is written. What is wrong is the backup folder, and
+    // the error says so.
+    QTest::newRow("no place for the copy") << false << 0 << EACCES << true;
+    QTest::newRow("no room for the copy") << true << 200 << EFBIG << true;
 }
 
 void TTextFileTest::FailedInPlaceWriteKeepsTheOldContent()
@@ -230,6 +244,7 @@ void TTextFileTest::FailedInPlaceWriteKeepsTheOldContent()
     QFETCH(bool, RoomForTheCopy);
     QFETCH(int, SizeLimit);
     QFETCH(int, Error);
+    QFETCH(bool, NamesTheBackupFolder);
     TTestDir Dir;
     TOldContentPlace Kept;
     const QByteArray Old = "Nummer;Fornavn;Efternavn;Gruppe\r\n12345678;Hans;Petersen;Familie\r\n";
@@ -258,58 +273,173 @@ void TTextFileTest::FailedInPlaceWriteKeepsTheOldContent()
             Message = E.Message();
         }
     }
-    QCOMPARE(Message, Dir.File("Personer.txt") + ": " + Cause(Error));
+    const QString Named = NamesTheBackupFolder ? QDir::cleanPath(Kept.Dir().Path()) : Dir.File("Personer.txt");
+    QCOMPARE(Message, Named + ": " + Cause(Error));
     QCOMPARE(Dir.Read("Personer.txt"), Old);
     QCOMPARE(Kept.Files(), QStringList());
     QCOMPARE(QDir(Dir.Path()).entryList(QDir::Files | QDir::Hidden), QStringList { "Personer.txt" });
 }
 
+namespace {
+// What became of the file after the kill, before the next start.
+enum TSince { Nothing, Replaced, SetEarlier };
+// The copy the start finds.
+enum TCopy { Whole, Damaged, HeadDamaged, Earlier };
+} // namespace
+
 void TTextFileTest::StartSettlesAnInterruptedInPlaceWrite_data()
 {
-    // What a kill during an in-place write leaves in the file, beside the
-    // copy of the old content kept before the write began.
+    // What a kill during an in-place write of New over Old leaves in the
+    // file (and what happened to the file since), beside the copy of the old
+    // content kept before the write began.
+    QTest::addColumn<QByteArray>("New");
     QTest::addColumn<QByteArray>("Left"); // null: the file is gone
-    QTest::addColumn<bool>("CopyWhole");
+    QTest::addColumn<int>("Since");
+    QTest::addColumn<int>("Copy");
     QTest::addColumn<QByteArray>("After");
+    QTest::addColumn<QString>("Told"); // what the start says, in a word; empty: nothing
     const QByteArray Old = "[System]\r\nMobilnummer=12345678\r\nAdgangskode=fb1d58de99be0ab633626f4e68f7129d\r\n";
     const QByteArray New = "[System]\r\nMobilnummer=87654321\r\n";
-    QTest::newRow("cut while writing") << New.left(15) + Old.mid(15) << true << Old;
-    QTest::newRow("written, not yet cut to length") << New + Old.mid(New.size()) << true << Old;
-    QTest::newRow("emptied") << QByteArray("") << true << Old;
-    QTest::newRow("gone") << QByteArray() << true << Old;
-    QTest::newRow("not yet touched") << Old << true << Old;
-    QTest::newRow("the whole new content") << New << true << New;
-    // Killed while the copy itself was being kept: the file was not touched
-    // yet, and the cut copy must not be put back.
-    QTest::newRow("copy cut while it was kept") << Old << false << Old;
+    const QByteArray Longer = New + "Adgangskode=" + QByteArray(100, 'f') + "\r\n";
+    // Cut past the first byte the two differ in.
+    const QByteArray Cut = New.left(25) + Old.mid(25);
+    QTest::newRow("cut while writing") << New << Cut << +Nothing << +Whole << Old << "";
+    QTest::newRow("written, not yet cut to length") << New << New + Old.mid(New.size()) << +Nothing << +Whole << Old << "";
+    QTest::newRow("longer, cut past the old end") << Longer << Longer.left(Old.size() + 5) << +Nothing << +Whole << Old << "";
+    QTest::newRow("gone") << New << QByteArray() << +Nothing << +Whole << Old << "";
+    QTest::newRow("not yet touched") << New << Old << +Nothing << +Whole << Old << "";
+    QTest::newRow("the whole new content") << New << New << +Nothing << +Whole << New << "";
+    // Written since the kill (another user's copy of the program on a shared
+    // folder, an editor): that is never overwritten with the old content.
+    const QByteArray Other = "[System]\r\nMobilnummer=11111111\r\n";
+    QByteArray OtherSameLength = Old;
+    OtherSameLength[60] = 'X';
+    QTest::newRow("emptied since") << New << QByteArray("") << +Nothing << +Whole << QByteArray("") << "ændret";
+    QTest::newRow("written since") << New << Other << +Nothing << +Whole << Other << "ændret";
+    QTest::newRow("written since, old length") << New << OtherSameLength << +Nothing << +Whole << OtherSameLength
+                                               << "ændret";
+    QTest::newRow("replaced since") << New << Cut << +Replaced << +Whole << Cut << "ændret";
+    QTest::newRow("set to an earlier time since") << New << Cut << +SetEarlier << +Whole << Cut << "ændret";
+    // A copy is made under another name and renamed when whole, so one that
+    // does not add up was damaged later: it is no way back, the file may be
+    // cut, and the user must look.
+    QTest::newRow("copy damaged") << New << Cut << +Nothing << +Damaged << Cut << "beskadiget";
+    QTest::newRow("copy's head damaged") << New << Cut << +Nothing << +HeadDamaged << Cut << "beskadiget";
+    // An earlier build's copy cannot tell whether the file was written since.
+    QTest::newRow("earlier build's copy, file cut") << New << Cut << +Nothing << +Earlier << Cut << "tidligere udgave";
+    QTest::newRow("earlier build's copy, new content") << New << New << +Nothing << +Earlier << New << "";
 }
 
 void TTextFileTest::StartSettlesAnInterruptedInPlaceWrite()
 {
+    QFETCH(QByteArray, New);
     QFETCH(QByteArray, Left);
-    QFETCH(bool, CopyWhole);
+    QFETCH(int, Since);
+    QFETCH(int, Copy);
     QFETCH(QByteArray, After);
+    QFETCH(QString, Told);
     const QByteArray Old = "[System]\r\nMobilnummer=12345678\r\nAdgangskode=fb1d58de99be0ab633626f4e68f7129d\r\n";
-    const QByteArray New = "[System]\r\nMobilnummer=87654321\r\n";
     TTestDir Dir, OtherDir;
     TOldContentPlace Kept;
-    if (!Left.isNull())
+    const QString File = Dir.File("PelkoVivozav.ini");
+    // The file as the write found it, last written an hour before.
+    const QDateTime Written = QDateTime::currentDateTime().addSecs(-3600);
+    Dir.Write("PelkoVivozav.ini", Old);
+    QVERIFY(SetModified(File, Written));
+    QByteArray Kept1 = Copy == Earlier ? EarlierKeptCopy(File, New, Old) : KeptCopy(File, New, Old);
+    if (Copy == Damaged)
+        Kept1.chop(20);
+    if (Copy == HeadDamaged)
+        Kept1.truncate(25);
+    // Under the name the program gives the copy of this file.
+    const QString CopyName = QString::fromLatin1(KeptCopyDigest(File.toUtf8()).left(16)) + "-PelkoVivozav.ini";
+    Kept.Dir().Write(CopyName, Kept1);
+    if (Left.isNull()) {
+        QVERIFY(QFile::remove(File));
+    } else if (Since == Replaced) {
+        // Another file in its place (a save that replaces the file whole).
+        Dir.Write("PelkoVivozav.ini.ny", Left);
+        QVERIFY(::rename(QFile::encodeName(Dir.File("PelkoVivozav.ini.ny")).constData(), QFile::encodeName(File).constData()) == 0);
+    } else {
         Dir.Write("PelkoVivozav.ini", Left);
-    QByteArray Copy = KeptCopy(Dir.File("PelkoVivozav.ini"), New, Old);
-    if (!CopyWhole)
-        Copy.chop(20);
-    Kept.Dir().Write("0123456789abcdef-PelkoVivozav.ini", Copy);
+        if (Since == SetEarlier)
+            QVERIFY(SetModified(File, Written.addSecs(-3600)));
+    }
     // A copy kept for another folder's file is that folder's business.
     OtherDir.Write("PelkoVivozav.ini", "cut");
     const QByteArray Other = KeptCopy(OtherDir.File("PelkoVivozav.ini"), "new", "other");
     Kept.Dir().Write("fedcba9876543210-PelkoVivozav.ini", Other);
 
-    RecoverInterruptedWrites({ Dir.File("PelkoVivozav.ini"), Dir.File("Personer.txt") });
+    const QString Message = Recover({ File, Dir.File("Personer.txt") });
     QCOMPARE(Dir.Read("PelkoVivozav.ini"), After);
-    QCOMPARE(Kept.Files(), QStringList { "fedcba9876543210-PelkoVivozav.ini" });
     QCOMPARE(Kept.Dir().Read("fedcba9876543210-PelkoVivozav.ini"), Other);
     QCOMPARE(OtherDir.Read("PelkoVivozav.ini"), QByteArray("cut"));
     QVERIFY(!Dir.Exists("Personer.txt"));
+    QStringList Files = Kept.Files();
+    QVERIFY(Files.removeOne("fedcba9876543210-PelkoVivozav.ini"));
+    if (Told.isEmpty()) {
+        QCOMPARE(Message, QString());
+        QCOMPARE(Files, QStringList());
+        return;
+    }
+    // The copy is kept where the user is told it is, out of the way of the
+    // next save: the old content as a file of its own, or, where the copy
+    // cannot be read, the copy as it is.
+    QVERIFY2(Message.contains(Told), qPrintable(Message.isEmpty() ? QString("nothing told") : Message));
+    QVERIFY2(Message.contains(File), qPrintable(Message));
+    QCOMPARE(Files.size(), 1);
+    const QString Aside = Kept.Dir().File(Files.first());
+    QVERIFY2(Message.contains(Aside), qPrintable(Message));
+    const bool Readable = Copy != Damaged && Copy != HeadDamaged;
+    QVERIFY2(Files.first().startsWith(Readable ? "PelkoVivozav.ini.gemt-" : "PelkoVivozav.ini.beskadiget-"),
+        qPrintable(Files.first()));
+    QCOMPARE(Kept.Dir().Read(Files.first()), Readable ? Old : Kept1);
+    QCOMPARE(ModeOf(Aside), QString("600"));
+    // Told once: the next start finds nothing to settle.
+    QCOMPARE(Recover({ File }), QString());
+    QCOMPARE(Dir.Read("PelkoVivozav.ini"), After);
+}
+
+void TTextFileTest::StartTellsOfACopyWhoseFolderIsGone()
+{
+    // The data folder was moved while a copy of one of its files was kept
+    // (a kill during a save, then the move): no start at the old place will
+    // ever settle it, and the file at the new place may be cut.
+    TTestDir Moved, Elsewhere;
+    TOldContentPlace Kept;
+    const QByteArray Old = "Nummer;Fornavn;Efternavn;Gruppe\r\n12345678;Hans;Petersen;Familie\r\n";
+    const QString Gone = QDir::cleanPath(Moved.Path()) + "-gammel/Personer.txt";
+    Moved.Write("Personer.txt", Old);
+    const QByteArray Copy = KeptCopy(Moved.File("Personer.txt"), "Nummer;Fornavn\r\n", Old)
+                                .replace(Moved.File("Personer.txt").toUtf8(), Gone.toUtf8());
+    Kept.Dir().Write("0123456789abcdef-Personer.txt", Copy);
+    // A damaged copy for a folder that is gone is set aside as it is.
+    const QString GoneToo = QDir::cleanPath(Moved.Path()) + "-gammel/StdTekster.ini";
+    QByteArray Damaged = KeptCopy(Moved.File("Personer.txt"), "x", Old).replace(Moved.File("Personer.txt").toUtf8(), GoneToo.toUtf8());
+    Damaged.chop(1);
+    Kept.Dir().Write("fedcba9876543210-StdTekster.ini", Damaged);
+    // One for a folder that is there is that folder's business.
+    Elsewhere.Write("Log.txt", "x");
+    const QByteArray Theirs = KeptCopy(Elsewhere.File("Log.txt"), "y", "x");
+    Kept.Dir().Write("00112233445566aa-Log.txt", Theirs);
+
+    const QString Message = Recover({ Moved.File("Personer.txt"), Moved.File("StdTekster.ini") });
+    QCOMPARE(Moved.Read("Personer.txt"), Old);
+    const QStringList Lines = Message.split('\n');
+    QCOMPARE(Lines.size(), 2);
+    QStringList Files = Kept.Files();
+    QVERIFY(Files.removeOne("00112233445566aa-Log.txt"));
+    QCOMPARE(Kept.Dir().Read("00112233445566aa-Log.txt"), Theirs);
+    QCOMPARE(Files.size(), 2);
+    const QString Plain = Files.filter("Personer.txt.gemt-").value(0);
+    const QString AsItWas = Files.filter("StdTekster.ini.beskadiget-").value(0);
+    QVERIFY2(!Plain.isEmpty() && !AsItWas.isEmpty(), qPrintable(Files.join(' ')));
+    QCOMPARE(Kept.Dir().Read(Plain), Old);
+    QCOMPARE(Kept.Dir().Read(AsItWas), Damaged);
+    QVERIFY2(Lines.filter(Gone).value(0).contains(Kept.Dir().File(Plain)), qPrintable(Message));
+    QVERIFY2(Lines.filter(GoneToo).value(0).contains(Kept.Dir().File(AsItWas)), qPrintable(Message));
+    // Told once.
+    QCOMPARE(Recover({ Moved.File("Personer.txt") }), QString());
 }
 
 void TTextFileTest::StartRemovesOwnTemporaryFiles()
