@@ -311,7 +311,8 @@ void TTestUi::editBehaviour()
     QVERIFY(Tree->dragEnabled());
 
     QVERIFY(FUi.ListBoxTilNummer->acceptDrops());
-    QCOMPARE(FUi.ListBoxTilNummer->focusPolicy(), Qt::ClickFocus);
+    // A keyboard user reviews who will receive the message: a Tab stop.
+    QCOMPARE(FUi.ListBoxTilNummer->focusPolicy(), Qt::StrongFocus);
 }
 
 void TTestUi::enterStartsNewLine()
@@ -424,7 +425,7 @@ void TTestUi::tabOrder_data()
     QTest::addColumn<QStringList>("Order");
 
     QTest::newRow("Send SMS") << "TabSheetSMS"
-                              << QStringList{"TreeViewPersoner", "ComboBoxFraNummer", "EditEkstraNumre",
+                              << QStringList{"TreeViewPersoner", "ComboBoxFraNummer", "ListBoxTilNummer", "EditEkstraNumre",
                                              "CheckSendSenere", "SenereDate", "SenereTime",
                                              "ComboBoxStandardBeskeder", "MemoBeskedTekst", "BtnSendSMS"};
     QTest::newRow("Opsætning") << "TabSheetSetup"
