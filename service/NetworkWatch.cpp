@@ -7,7 +7,7 @@ namespace {
 QNetworkInformation* LoadNetworkInformation()
 {
     if (QNetworkInformation* Info = QNetworkInformation::instance()) return Info;
-    if (QNetworkInformation::loadDefaultBackend() || QNetworkInformation::load(u"glib"))
+    if (QNetworkInformation::loadDefaultBackend() || QNetworkInformation::loadBackendByName(u"glib"))
         return QNetworkInformation::instance();
     return nullptr;
 }
