@@ -176,6 +176,15 @@ void TAddressBook::SortChildren(std::vector<std::unique_ptr<TTreeNode>>& Nodes)
     }
 }
 
+bool TAddressBook::KeyedBefore(const TTreeNode* A, const TTreeNode* B)
+{
+    if (const int C = CompareKeys(A->FSortKey, B->FSortKey))
+        return C < 0;
+    if (const int T = TieBreak(A, B))
+        return T < 0;
+    return A->FSerial > B->FSerial;
+}
+
 // Moves the node at Index to its place among otherwise sorted siblings.
 void TAddressBook::Reposition(TNodes& Nodes, int Index)
 {
@@ -324,6 +333,120 @@ TPersonTreeNode* TAddressBook::AddPerson(
         return nullptr;
     TTreeNode* G = FindOrAddGroup(Sanitize(Group));
     return AddToGroup(G, std::move(First), std::move(Last), std::move(Num));
+}
+
+// ---- Batches -------------------------------------------------------------------
+
+TPersonBatch::TPersonBatch() = default;
+TPersonBatch::~TPersonBatch() = default;
+TPersonBatch::TPersonBatch(TPersonBatch&&) noexcept = default;
+TPersonBatch& TPersonBatch::operator=(TPersonBatch&&) noexcept = default;
+
+bool TPersonBatch::Add(const AnsiString& FirstName, const AnsiString& LastName, const AnsiString& Number)
+{
+    auto Person = std::make_unique<TPersonTreeNode>();
+    Person->FFirstName = Sanitize(FirstName);
+    Person->FLastName = Sanitize(LastName);
+    Person->FNumber = Sanitize(Number);
+    if (Person->FFirstName.isEmpty() && Person->FLastName.isEmpty() && Person->FNumber.isEmpty())
+        return false;
+    // A serial of its own in the order of Add: AddBatch moves them all past
+    // the book's, so that the later of two equal persons counts as newer.
+    Person->FSerial = quint64(FNodes.size()) + 1;
+    TAddressBook::SetPersonText(*Person);
+    FNodes.push_back(std::move(Person));
+    FPrepared = false;
+    return true;
+}
+
+void TPersonBatch::Prepare(const TGroupSnapshot& Group)
+{
+    FGroupSerial = Group.GroupSerial;
+    FGroupCaptions = Group.Captions;
+    FGroupKeys.clear();
+    FGroupKeys.reserve(Group.Captions.size());
+    if (!FNodes.empty())
+        for (const AnsiString& Caption : Group.Captions)
+            FGroupKeys.append(AnsiSortKey(Caption));
+    for (const auto& N : FNodes) {
+        N->FSortKey = AnsiSortKey(N->FCaption);
+        N->FSortKeyValid = true;
+    }
+    TAddressBook::SortChildren(FNodes);
+    FPrepared = true;
+}
+
+TGroupSnapshot TAddressBook::SnapshotGroup(const AnsiString& Group) const
+{
+    TGroupSnapshot Snapshot;
+    const TTreeNode* G = FindGroup(Sanitize(Group));
+    if (!G)
+        return Snapshot;
+    Snapshot.GroupSerial = G->FSerial;
+    Snapshot.Captions.reserve(G->ChildCount());
+    Snapshot.Numbers.reserve(G->ChildCount());
+    for (const auto& N : G->FChildren) {
+        Snapshot.Captions.append(N->FCaption);
+        Snapshot.Numbers.append(static_cast<const TPersonTreeNode*>(N.get())->FNumber);
+    }
+    return Snapshot;
+}
+
+int TAddressBook::AddBatch(const AnsiString& Group, TPersonBatch& Batch)
+{
+    TNodes New = std::move(Batch.FNodes);
+    Batch.FNodes.clear();
+    if (New.empty())
+        return 0;
+    if (!Batch.FPrepared) {
+        for (const auto& N : New) {
+            N->FSortKey = AnsiSortKey(N->FCaption);
+            N->FSortKeyValid = true;
+        }
+        SortChildren(New);
+    }
+    Batch.FPrepared = false;
+    TTreeNode* G = FindOrAddGroup(Sanitize(Group));
+    TNodes& Old = G->FChildren;
+    if (G->FChildrenUnsorted) {
+        SortChildren(Old);
+        G->FChildrenUnsorted = false;
+    }
+    // The keys made with the batch belong to the group's persons while the
+    // group holds the very captions, in the order, that it held then (the
+    // batch holds them, so no new caption can share an old one's bytes).
+    bool Same = G->FSerial == Batch.FGroupSerial && qsizetype(Old.size()) == Batch.FGroupCaptions.size()
+        && Batch.FGroupKeys.size() == Batch.FGroupCaptions.size();
+    for (size_t I = 0; Same && I < Old.size(); ++I)
+        Same = Old[I]->FCaption.constData() == Batch.FGroupCaptions[qsizetype(I)].constData();
+    for (size_t I = 0; I < Old.size(); ++I) {
+        if (Old[I]->FSortKeyValid)
+            continue;
+        Old[I]->FSortKey = Same ? Batch.FGroupKeys[qsizetype(I)] : AnsiSortKey(Old[I]->FCaption);
+        Old[I]->FSortKeyValid = true;
+    }
+    Batch.FGroupCaptions.clear();
+    Batch.FGroupKeys.clear();
+    // Newer than every node of the book, in the batch's own order.
+    for (const auto& N : New) {
+        N->FSerial += FNextSerial;
+        N->FParent = G;
+        N->FBook = this;
+    }
+    FNextSerial += quint64(New.size());
+    const int Added = int(New.size());
+    TNodes Merged;
+    Merged.reserve(Old.size() + New.size());
+    auto A = Old.begin();
+    auto B = New.begin();
+    while (A != Old.end() || B != New.end()) {
+        const bool TakeNew = A == Old.end() || (B != New.end() && KeyedBefore(B->get(), A->get()));
+        Merged.push_back(std::move(TakeNew ? *B++ : *A++));
+        Merged.back()->FIndex = int(Merged.size()) - 1;
+    }
+    Old = std::move(Merged);
+    FPersonCount += Added;
+    return Added;
 }
 
 void TAddressBook::SetGroupCaption(TTreeNode* Group, const AnsiString& Caption)

@@ -35,6 +35,7 @@ public:
 
 protected:
     friend class TAddressBook;
+    friend class TPersonBatch;
     int FStateIndex = StateUnticked;
     TTreeNode* FParent = nullptr;
     AnsiString FCaption;
@@ -69,6 +70,7 @@ public:
 
 private:
     friend class TAddressBook;
+    friend class TPersonBatch;
     friend void UpdatePersonCaption(TPersonTreeNode& Node);
     friend void UpdatePersonCaption(TPersonTreeNode& Node, const AnsiString& FirstName, const AnsiString& LastName,
                                     const AnsiString& Number);
@@ -87,6 +89,44 @@ void UpdatePersonCaption(TPersonTreeNode& Node);
 // Gives the node new fields (as they are, untrimmed) and then does the above.
 void UpdatePersonCaption(TPersonTreeNode& Node, const AnsiString& FirstName, const AnsiString& LastName,
                          const AnsiString& Number);
+
+// What an import needs to know of the group it adds to, taken on the
+// window's thread when it starts: the group's persons in their order, to
+// leave out the numbers the group holds and to make the sort keys that
+// joining the group needs.
+struct TGroupSnapshot {
+    quint64 GroupSerial = 0; // 0: the book has no such group
+    QList<AnsiString> Captions;
+    QList<AnsiString> Numbers;
+};
+
+// Persons made ready away from the window's thread to join one group at
+// once: cleaned as AddPerson cleans them, their captions and sort keys made
+// and put in the order the group will hold them, so that TAddressBook::
+// AddBatch costs the window's thread one merge, however many they are.
+class TPersonBatch {
+public:
+    TPersonBatch();
+    ~TPersonBatch();
+    TPersonBatch(TPersonBatch&&) noexcept;
+    TPersonBatch& operator=(TPersonBatch&&) noexcept;
+
+    // As AddPerson: false, and nothing kept, when all three are blank.
+    bool Add(const AnsiString& FirstName, const AnsiString& LastName, const AnsiString& Number);
+    qsizetype Size() const { return qsizetype(FNodes.size()); }
+    // The sort keys of the persons and of the group's persons as Group
+    // shows them, and the persons in their order (newer before older among
+    // equals, as if added one by one in the order of Add).
+    void Prepare(const TGroupSnapshot& Group);
+
+private:
+    friend class TAddressBook;
+    std::vector<std::unique_ptr<TTreeNode>> FNodes; // TPersonTreeNode, serials 1, 2 ... in the order of Add
+    bool FPrepared = false;
+    quint64 FGroupSerial = 0;
+    QList<AnsiString> FGroupCaptions; // to tell that the group is still as it was
+    QList<AnsiString> FGroupKeys;
+};
 
 // The address book tree: groups at the top level, persons below, kept in
 // caption order by the locale-aware, case-sensitive comparison
@@ -122,6 +162,16 @@ public:
     // at the end of the top level, unticked, when missing) and returns it.
     TPersonTreeNode* AddPerson(const AnsiString& Group, const AnsiString& FirstName, const AnsiString& LastName,
                                const AnsiString& Number);
+
+    // The group AddPerson would add Group's persons to, as an import sees it
+    // before it starts.
+    TGroupSnapshot SnapshotGroup(const AnsiString& Group) const;
+    // Adds the batch's persons to the group AddPerson would add them to
+    // (creating it as AddPerson does) and returns how many; the batch is
+    // empty afterwards. The tree is as if each had been added by AddPerson
+    // in the batch's order. When the group is still as the batch was
+    // prepared for, this is one merge.
+    int AddBatch(const AnsiString& Group, TPersonBatch& Batch);
 
     // A group's new caption (';' and characters below 32 replaced and the
     // result trimmed, as AddPerson does, so that the file reads back the same
@@ -172,8 +222,11 @@ public:
 
 private:
     friend void UpdatePersonCaption(TPersonTreeNode& Node);
+    friend class TPersonBatch;
     using TNodes = std::vector<std::unique_ptr<TTreeNode>>;
-    void SortChildren(std::vector<std::unique_ptr<TTreeNode>>& Nodes);
+    static void SortChildren(std::vector<std::unique_ptr<TTreeNode>>& Nodes);
+    // The order SortChildren gives two nodes whose sort keys are made.
+    static bool KeyedBefore(const TTreeNode* A, const TTreeNode* B);
     void Reposition(TNodes& Nodes, int Index);
     void SiblingsChanged(TTreeNode* Node);
     void InvalidateGroupIndex();

@@ -21,12 +21,16 @@
 #include <QDir>
 #include <QDragMoveEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QProgressDialog>
 #include <QScrollBar>
 #include <QTreeView>
 #include <algorithm>
@@ -548,8 +552,27 @@ void TAddressBookPage::EksportfraPelko1Click()
 
 // ---- Imports -------------------------------------------------------------------
 
+namespace {
+// Opens a file for an import, raising the system's file-open error naming
+// the file, as reading it whole did.
+std::unique_ptr<QFile> OpenFileOrRaise(const QString& FileName)
+{
+    if (FileName.isEmpty()) throw EInOutError(QStringLiteral("\"\": ") + qt_error_string(ENOENT));
+    auto File = std::make_unique<QFile>(FileName);
+    // Read a chunk at a time straight into the reader's buffer: no copy in
+    // between, and a pipe gives what it has instead of filling a buffer.
+    if (!File->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw EInOutError(FileName + QStringLiteral(": ") + File->errorString());
+    return File;
+}
+
+// A cap as the user reads it ("1.048.576").
+QString Amount(qsizetype N) { return QLocale(QLocale::Danish).toString(qlonglong(N)); }
+}
+
 void TAddressBookPage::ImportfraCSVfil1Click()
 {
+    if (FImport) return;
     TImportFraCSVForm Form(FHost.DialogParent());
     if (FHost.ExecDialog(Form) != QDialog::Accepted) return;
     ImportCsvFile(Form.FileName());
@@ -557,27 +580,142 @@ void TAddressBookPage::ImportfraCSVfil1Click()
 
 void TAddressBookPage::ImportCsvFile(const QString& FileName)
 {
-    const TContactImport Import = ReadCsvImport(CsvFileText(ReadFileOrRaise(FileName)));
-    if (!Import.HasLines) {
-        FHost.Prompter().Information(QString::fromUtf8(CsvImportCaption),
-                                     QString::fromUtf8("Filen er tom, så der er ikke importeret nogen personer."));
-        return;
-    }
-    const int Added = AddPersons(CsvImportGroup, Import.Persons);
-    ShowImportSummary(false, Added, Import);
+    if (FImport) return;
+    std::unique_ptr<QFile> File = OpenFileOrRaise(FileName);
+    StartImport(new TContactImportThread(std::move(File), FCsvLimits, FAddressBook.SnapshotGroup(CsvImportGroup), this),
+                FileName);
 }
 
-int TAddressBookPage::AddPersons(const AnsiString& Group, const QList<TImportedPerson>& Persons)
+void TAddressBookPage::StartImport(TContactImportThread* Thread, const QString& Source)
 {
+    FImport = Thread;
+    FImportSource = Source;
+    const bool Remote = Thread->Remote();
+    // The address book takes no input until the persons have joined it.
+    TreeViewPersoner->setEnabled(false);
+    auto* Box = new QProgressDialog(FHost.DialogParent());
+    FImportProgress = Box;
+    Box->setObjectName(QStringLiteral("ImportProgress"));
+    // The file's name is the user's, shown as it stands.
+    auto* Label = new QLabel(Box);
+    Label->setTextFormat(Qt::PlainText);
+    Box->setLabel(Label);
+    Box->setWindowTitle(QString::fromUtf8(Remote ? RemoteImportCaption : CsvImportCaption));
+    Box->setLabelText(Remote ? QString::fromUtf8("Lægger kontakterne fra Pelko i adressebogen …")
+                             : QString::fromUtf8("Læser \"%1\" …").arg(QFileInfo(Source).fileName()));
+    Box->setCancelButtonText(QStringLiteral("Annuller"));
+    // Not modal: the rest of the window stays usable, and a modal box would
+    // run the event loop inside every step it shows, so that the end of the
+    // import could come while the box is still busy showing a step.
+    Box->setWindowModality(Qt::NonModal);
+    Box->setAutoClose(false);
+    Box->setAutoReset(false);
+    // Shown only when the import takes a while; a small file comes and
+    // goes without a box.
+    Box->setMinimumDuration(500);
+    Box->setRange(0, 1000);
+    Box->setValue(0);
+    connect(Box, &QProgressDialog::canceled, this, [this] { CancelImport(); });
+    connect(Thread, &TContactImportThread::Progress, this, &TAddressBookPage::ImportProgressed);
+    connect(Thread, &QThread::finished, this, &TAddressBookPage::ImportDone);
+    Thread->start();
+}
+
+void TAddressBookPage::CancelImport()
+{
+    if (!FImport) return;
+    FImport->Cancel();
+    if (FImportProgress) FImportProgress->setLabelText(QString::fromUtf8("Annullerer …"));
+}
+
+void TAddressBookPage::ImportProgressed(qint64 Done, qint64 Total)
+{
+    if (FImportProgress && !FImportProgress->wasCanceled()) {
+        // A pipe gives no size: the box then shows that work goes on.
+        if (Total <= 0) FImportProgress->setRange(0, 0);
+        else FImportProgress->setValue(int(qMin<qint64>(1000, Done * 1000 / Total)));
+        if (Total > 0 && Done >= Total)
+            FImportProgress->setLabelText(QString::fromUtf8("Lægger personerne i adressebogen …"));
+    }
+    emit ImportProgress(Done, Total);
+}
+
+void TAddressBookPage::ImportDone()
+{
+    std::unique_ptr<TContactImportThread> Thread(FImport);
+    FImport = nullptr;
+    if (!Thread) return;
+    Thread->wait();
+    delete FImportProgress.data();
+    // Usable again before anything below can fail, or a failed save would
+    // leave the address book locked for the rest of the run.
+    TreeViewPersoner->setEnabled(true);
+    RunHandler(FHost.Prompter(), [&] { FinishImport(*Thread); });
+    emit ImportFinished();
+}
+
+void TAddressBookPage::FinishImport(TContactImportThread& Thread)
+{
+    const bool Remote = Thread.Remote();
+    const QString Caption = QString::fromUtf8(Remote ? RemoteImportCaption : CsvImportCaption);
+    const TContactImport& Import = Thread.Import();
+    if (Import.Cancelled) {
+        FHost.ShowStatus(QStringToAnsi(Caption) + " annulleret", 2, 5, true);
+        return;
+    }
+    switch (Import.Error) {
+    case TCsvError::None:
+        break;
+    case TCsvError::ReadFailed:
+        throw EInOutError(FImportSource + QStringLiteral(": ") + Import.ReadError);
+    case TCsvError::LineTooLong:
+        FHost.Prompter().Error(Caption, QString::fromUtf8("Filen kan ikke importeres: linje %1 er længere end %2 tegn.")
+                                            .arg(Import.ErrorLine).arg(Amount(FCsvLimits.MaxLineBytes)));
+        return;
+    case TCsvError::TooManyColumns:
+        FHost.Prompter().Error(Caption, QString::fromUtf8("Filen kan ikke importeres: dens første linje har mere end "
+                                                          "%1 kolonner.")
+                                            .arg(Amount(FCsvLimits.MaxColumns)));
+        return;
+    case TCsvError::RecordTooLong:
+        FHost.Prompter().Error(Caption, QString::fromUtf8("Filen kan ikke importeres: et felt i anførselstegn, der "
+                                                          "begynder i linje %1, er længere end %2 tegn.")
+                                            .arg(Import.ErrorLine).arg(Amount(FCsvLimits.MaxLineBytes)));
+        return;
+    }
+    if (!Remote && !Import.HasLines) {
+        FHost.Prompter().Information(Caption, QString::fromUtf8("Filen er tom, så der er ikke importeret nogen personer."));
+        return;
+    }
+    const AnsiString Group = Remote ? RemoteImportGroup : CsvImportGroup;
     TTreeNode* Keep = SelectedNode();
-    int Added = 0;
-    FAddressBook.BeginUpdate();
-    for (const TImportedPerson& P : Persons)
-        if (FAddressBook.AddPerson(Group, P.FirstName, P.LastName, P.Number)) ++Added;
-    FAddressBook.EndUpdate();
-    TreeChanged(Keep);
-    SaveAddressBook();
-    return Added;
+    const int Added = FAddressBook.AddBatch(Group, Thread.Batch());
+    // The save lays the tree out anew, the new persons in it: done once,
+    // since for a large import that is a good part of what the window's
+    // thread still does. A save that fails leaves them in the tree all the
+    // same, for the next save to write.
+    try {
+        SaveAddressBook();
+    } catch (...) {
+        TreeChanged(Keep);
+        throw;
+    }
+    ShowImportSummary(Remote, Added, Import);
+}
+
+TAddressBookPage::~TAddressBookPage()
+{
+    if (!FImport) return;
+    // Closing with an import under way: it stops at its next look, and
+    // nothing of it is kept. One stuck in a read nothing can interrupt (a
+    // pipe nobody writes to) is left to end on its own: it owns its inputs
+    // and reaches nothing of the window.
+    disconnect(FImport, nullptr, this, nullptr);
+    FImport->Cancel();
+    if (FImport->wait(2000)) delete FImport;
+    else FImport->setParent(nullptr);
+    FImport = nullptr;
+    delete FImportProgress.data();
 }
 
 namespace {
@@ -598,6 +736,9 @@ QString SkippedText(const TSkippedLine& S, qsizetype Columns, bool Remote)
         return Where + QString::fromUtf8("intet navn og intet nummer");
     case TSkipReason::NoNumber:
         return Where + QString::fromUtf8("intet nummer (%1)").arg(Q(S.Name));
+    case TSkipReason::InvalidNumber:
+        return Where + (S.Name.isEmpty() ? QString::fromUtf8("ugyldigt nummer (%1)").arg(Q(S.Number))
+                                         : QString::fromUtf8("ugyldigt nummer (%1: %2)").arg(Q(S.Name), Q(S.Number)));
     case TSkipReason::NoNumberColumn:
         return Where + QString::fromUtf8("ingen kolonne med nummer");
     case TSkipReason::UnclosedQuote:
@@ -624,17 +765,24 @@ void TAddressBookPage::ShowImportSummary(bool Remote, int Added, const TContactI
                    : Added == 1 ? QString::fromUtf8("1 person er lagt i gruppen \"%1\".").arg(GroupName)
                                 : QString::fromUtf8("%1 personer er lagt i gruppen \"%2\".")
                                       .arg(QString::number(Added), GroupName);
+    // A second import of the same list adds nobody twice, and says so.
+    if (Import.Duplicates > 0)
+        Text += '\n' + Counted(Import.Duplicates, "person", "personer")
+                + QString::fromUtf8(" var der i forvejen med samme nummer og er ikke lagt ind igen.");
     const qsizetype Skips = Import.Skipped.size();
     if (Skips == 0)
         Text += QString::fromUtf8(Remote ? "\nIngen kontakter er sprunget over." : "\nIngen linjer er sprunget over.");
     else
         Text += '\n' + Counted(Skips, One, Many) + QString::fromUtf8(" er sprunget over.");
-    // Which names count depends on how the file was read: by the program's
-    // own rules only "Nummer", in an export the names exports use as well.
     if (!Import.NumberColumn)
-        Text += QString::fromUtf8(Import.Export ? "\nFilens første linje har ingen kolonne med mobilnummer "
-                                                  "(som \"Nummer\", \"Mobil\" eller \"Mobile Phone\")."
-                                                : "\nFilens første linje har ingen kolonne, der hedder \"Nummer\".");
+        Text += QString::fromUtf8("\nFilens første linje har ingen kolonne med et telefonnummer "
+                                  "(som \"Nummer\", \"Mobil\" eller \"Telefon\").");
+    // Letters read in the wrong character set would change names silently.
+    if (Import.Utf8Lines > 0 && Import.AnsiLines > 0)
+        Text += QString::fromUtf8("\nFilen har både linjer i UTF-8 og linjer i Windows-1252 (%1, den første er "
+                                  "linje %2); hver linje er læst i sit eget tegnsæt.")
+                    .arg(Counted(Import.AnsiLines, "linje", "linjer"))
+                    .arg(Import.FirstAnsiLine);
     const QString Title = QString::fromUtf8(Remote ? RemoteImportCaption : CsvImportCaption);
     if (Skips == 0) {
         FHost.Prompter().Information(Title, Text);
@@ -652,7 +800,7 @@ void TAddressBookPage::ShowImportSummary(bool Remote, int Added, const TContactI
 
 void TAddressBookPage::ImportfraPelko1Click()
 {
-    if (FAccount.LogonState() != lsLoggedOn) return;
+    if (FAccount.LogonState() != lsLoggedOn || FImport) return;
     RequestRemoteContacts();
     TreeViewPersoner->setEnabled(false);
 }
@@ -665,16 +813,13 @@ void TAddressBookPage::RequestRemoteContacts()
 
 void TAddressBookPage::HandleRemoteContacts(const AnsiString& Result)
 {
-    // Usable again before anything below can fail, or a failed save would
-    // leave the address book locked for the rest of the run.
-    TreeViewPersoner->setEnabled(true);
     FHost.ShowStatus("Adresebog modtaget", 2, 5, true);
     ImportRemoteContacts(Result);
 }
 
 void TAddressBookPage::ImportRemoteContacts(const AnsiString& Text)
 {
-    const TContactImport Import = ReadRemoteContacts(Text);
-    const int Added = AddPersons(RemoteImportGroup, Import.Persons);
-    ShowImportSummary(true, Added, Import);
+    // One import at a time: the menu offers none while one runs.
+    if (FImport) return;
+    StartImport(new TContactImportThread(Text, FAddressBook.SnapshotGroup(RemoteImportGroup), this), QString());
 }

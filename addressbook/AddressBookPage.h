@@ -4,9 +4,11 @@
 // ticking recipients, the popup menu's editing commands with their two
 // dialogs, and the imports from a CSV file and from the operator.
 #include "addressbook/AddressBook.h"
+#include "addressbook/ContactImport.h"
 #include "platform/AnsiText.h"
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 
 class QLineEdit;
@@ -14,20 +16,20 @@ class QListView;
 class QMenu;
 class QMimeData;
 class QPoint;
+class QProgressDialog;
 class QTreeView;
 class QWidget;
 class TAccount;
 class TPageHost;
 class TPersonTreeModel;
 class TRecipientListModel;
-struct TContactImport;
-struct TImportedPerson;
 
 class TAddressBookPage : public QObject {
     Q_OBJECT
 public:
     TAddressBookPage(QWidget* Area, TPageHost& Host, TAccount& Account, const QString& PersonFileName,
                      QObject* Parent);
+    ~TAddressBookPage() override;
 
     const TAddressBook& AddressBook() const { return FAddressBook; }
     QMenu* PopupMenuPersoner() const { return FPopupMenuPersoner; }
@@ -85,15 +87,30 @@ public:
     void ImportfraCSVfil1Click();
     void EksportfraPelko1Click();
 
-    // Imports.
+    // Imports. Each reads and parses away from the window's thread (a
+    // progress box with "Annuller" shows when it takes a while, and the
+    // tree takes no input meanwhile); the persons join the address book,
+    // the file is written and the summary shown when it ends. The file is
+    // opened at once, so that a file that cannot be opened raises the
+    // system's error from ImportCsvFile itself.
     void ImportCsvFile(const QString& FileName);
     void RequestRemoteContacts();
     void HandleRemoteContacts(const AnsiString& Result);
     void ImportRemoteContacts(const AnsiString& Text);
+    bool ImportRunning() const { return FImport != nullptr; }
+    // What "Annuller" does: the import stops at its next look, and nothing
+    // of it joins the address book.
+    void CancelImport();
+    // The caps on a CSV file and the size of its reads.
+    void SetCsvLimits(const TCsvLimits& Limits) { FCsvLimits = Limits; }
 
 signals:
     // The recipients as they are sent, and how many are domestic and foreign.
     void RecipientsChanged(const QList<AnsiString>& Entries, int Domestic, int Foreign);
+    // How far a running import has read (Total -1: not known), and its end,
+    // whatever the end was.
+    void ImportProgress(qint64 Done, qint64 Total);
+    void ImportFinished();
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -109,8 +126,10 @@ private:
     void TellReaderOfStates(const QList<const TTreeNode*>& Nodes);
     // Writes the file as it was found beside it and tells the user where.
     void KeepUnreadPersonFile();
-    // Adds the persons, writes the file once and gives how many the address book took.
-    int AddPersons(const AnsiString& Group, const QList<TImportedPerson>& Persons);
+    void StartImport(TContactImportThread* Thread, const QString& Source);
+    void ImportProgressed(qint64 Done, qint64 Total);
+    void ImportDone();
+    void FinishImport(TContactImportThread& Thread);
     // After an import: how many persons went into which group, how many
     // lines (or contacts) were left out, and on request which and why.
     void ShowImportSummary(bool Remote, int Added, const TContactImport& Import);
@@ -129,4 +148,9 @@ private:
     // been kept beside itself yet (the first save does that).
     QByteArray FPersonFileUnread;
     bool FPersonFileNotWhole = false;
+    // The running import, its progress box and the file it reads.
+    TContactImportThread* FImport = nullptr;
+    QPointer<QProgressDialog> FImportProgress;
+    QString FImportSource;
+    TCsvLimits FCsvLimits;
 };

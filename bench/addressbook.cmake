@@ -4,10 +4,11 @@
 add_executable(pv_bench_addressbook ${CMAKE_CURRENT_LIST_DIR}/bench_addressbook.cpp)
 target_link_libraries(pv_bench_addressbook PRIVATE pvcore benchmark::benchmark)
 set_target_properties(pv_bench_addressbook PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
-# "Import fra Pelko" of 100,000 contacts: time and peak memory, end to end
-# against the local operator stand-in and the window's share alone. Run
-#  ./bench/pv_bench_contact_import  from the build folder (needs python3 and
-# openssl for the stand-in).
+# "Import fra CSV fil" of a 100 MB file beside reading it whole, and
+# "Import fra Pelko" of 100,000 contacts: time, peak memory and the longest
+# time the window did not answer. Run  ./bench/pv_bench_contact_import  from
+# the build folder (needs python3 and openssl for the stand-in; the CSV
+# benchmarks alone:  --benchmark_filter=Csv ).
 add_executable(pv_bench_contact_import
   ${CMAKE_CURRENT_LIST_DIR}/bench_contact_import.cpp
   ${PV_ROOT}/tests/support/FakeOperator.cpp

@@ -1,13 +1,17 @@
 // The two imports: a CSV file's bytes and a GetRemoteContacts result. Any
-// input reads without a crash in one pass; the file's character set is
+// input reads without a crash in one pass; each line's character set is
 // chosen as its rule says; what the imports hand on has the shape the
 // address book relies on (a remote contact always has a number, a CSV value
-// is never empty and never spans lines); the menu command's reading takes
-// the semicolon rules' persons wherever those rules find a column, and
-// accounts for what it leaves out line by line; and persons written out in
-// either format, or as an address book's export, come back as they were.
+// is never empty and never spans lines, the menu command's persons all have
+// a valid number); the menu command's reading takes the semicolon rules'
+// persons with a valid number wherever those rules find a column and no
+// other name is known, and accounts for what it leaves out line by line; a
+// file read a few bytes at a time reads as it does whole; a re-import leaves
+// out every number the group has; and persons written out in either
+// format, or as an address book's export, come back as they were.
 #include "FuzzSupport.h"
 #include "addressbook/ContactImport.h"
+#include "addressbook/NumberRules.h"
 #include "service/XmlText.h"
 #include <algorithm>
 #include <string>
@@ -100,17 +104,40 @@ QByteArray Utf16ToAnsiPlainly(const QByteArray& Bytes, bool BigEndian)
     return Out;
 }
 
+// Bytes up to their first NUL, cut into lines that keep their ends.
+QList<QByteArray> LinesWithEnds(QByteArray Bytes)
+{
+    const qsizetype Nul = Bytes.indexOf('\0');
+    if (Nul >= 0)
+        Bytes.truncate(Nul);
+    QList<QByteArray> Lines;
+    qsizetype From = 0;
+    for (qsizetype I = 0; I < Bytes.size(); ++I) {
+        if (Bytes[I] != '\r' && Bytes[I] != '\n')
+            continue;
+        if (Bytes[I] == '\r' && I + 1 < Bytes.size() && Bytes[I + 1] == '\n')
+            ++I;
+        Lines.append(Bytes.mid(From, I + 1 - From));
+        From = I + 1;
+    }
+    if (From < Bytes.size())
+        Lines.append(Bytes.mid(From));
+    return Lines;
+}
+
 void CheckFileText(const QByteArray& Bytes)
 {
-    QByteArray Expected = Bytes;
-    if (Bytes.startsWith("\xEF\xBB\xBF"))
-        Expected = Utf8ToAnsi(Bytes.mid(3));
-    else if (Bytes.startsWith("\xFF\xFE") || Bytes.startsWith("\xFE\xFF"))
+    QByteArray Expected;
+    if (Bytes.startsWith("\xFF\xFE") || Bytes.startsWith("\xFE\xFF")) {
         Expected = Utf16ToAnsiPlainly(Bytes.mid(2), Bytes.startsWith("\xFE\xFF"));
-    else if (HasHighBytes(Bytes) && IsUtf8(Bytes))
-        Expected = Utf8ToAnsi(Bytes);
+        Expected.truncate(Expected.contains('\0') ? Expected.indexOf('\0') : Expected.size());
+    } else {
+        const bool Marked = Bytes.startsWith("\xEF\xBB\xBF");
+        for (const QByteArray& Line : LinesWithEnds(Marked ? Bytes.mid(3) : Bytes))
+            Expected += Marked || (HasHighBytes(Line) && IsUtf8(Line)) ? Utf8ToAnsi(Line) : Line;
+    }
     const QByteArray Text = CsvFileText(Bytes);
-    PV_EXPECT(Text == Expected, "the file's character set is chosen by its rule", { "Bytes", Lit(Bytes) },
+    PV_EXPECT(Text == Expected, "each line's character set is chosen by its rule", { "Bytes", Lit(Bytes) },
         { "Text", Lit(Text) }, { "Expected", Lit(Expected) });
 }
 
@@ -151,22 +178,58 @@ bool Blank(const QByteArray& Value) { return TrimAnsi(Value).isEmpty(); }
 
 bool Nobody(const TImportedPerson& P) { return Blank(P.FirstName) && Blank(P.LastName) && Blank(P.Number); }
 
+bool NoNumber(const TImportedPerson& P) { return NumberKind(P.Number) == nkNone; }
+
+// The first line names only columns the semicolon rules know, or columns
+// nobody knows, and one number at most: the menu command then reads what
+// they read. (Of several number columns they take the last, the menu
+// command the last valid one.)
+bool OnlyTheirNames(const QByteArray& Text)
+{
+    const QList<QByteArray> Lines = TextLines(Text);
+    bool Only = true;
+    int Numbers = 0;
+    ForEachItem(AnsiLowerCase(Lines.value(0)), ";", [&](QByteArrayView Name) {
+        const QByteArray N = TrimAnsi(Name.toByteArray());
+        Numbers += N == "nummer";
+        if (N != "fornavn" && N != "efternavn" && N != "nummer"
+            && (CsvColumnKind(N) != TCsvColumn::Other || N.startsWith("phone ")))
+            Only = false;
+    });
+    return Only && Numbers <= 1;
+}
+
+std::string Shown(const TContactImport& I)
+{
+    QList<QByteArray> Lines;
+    Lines.append(QByteArray::number(I.HasLines) + " " + QByteArray::number(int(I.Error)) + " "
+        + QByteArray::number(I.ErrorLine) + " " + QByteArray::number(I.Columns) + " " + I.Separator);
+    for (const TImportedPerson& P : I.Persons)
+        Lines.append(P.FirstName + "|" + P.LastName + "|" + P.Number);
+    for (const TSkippedLine& S : I.Skipped)
+        Lines.append(QByteArray::number(S.Line) + " " + QByteArray::number(int(S.Reason)) + " "
+            + QByteArray::number(S.Fields) + " " + S.Name + "|" + S.Number);
+    return ListLiteral(Lines);
+}
+
 void CheckCsvImport(const QByteArray& Text)
 {
     const TContactImport Import = ReadCsvImport(Text);
     bool HasLines = false;
     QList<TImportedPerson> Before = ParseCsvImport(Text, HasLines);
+    if (Import.Error != TCsvError::None) {
+        PV_EXPECT(Import.Persons.isEmpty() && Import.Skipped.isEmpty(), "a file refused whole gives nothing",
+            { "Text", Lit(Text) });
+        return;
+    }
     PV_EXPECT(Import.HasLines == HasLines, "both readings agree whether the file has lines", { "Text", Lit(Text) });
     const qsizetype Lines = TextLines(Text).size();
     PV_EXPECT(Import.Persons.size() + Import.Skipped.size() <= qMax<qsizetype>(0, Lines - 1),
         "at most one person or one left-out line per line after the first", { "Text", Lit(Text) },
         { "Persons", Persons(Import.Persons) });
-    for (const TImportedPerson& P : Import.Persons) {
-        PV_EXPECT(!Nobody(P), "every person is one the address book takes", { "Text", Lit(Text) },
+    for (const TImportedPerson& P : Import.Persons)
+        PV_EXPECT(!NoNumber(P), "every person has a number a message can go to", { "Text", Lit(Text) },
             { "Persons", Persons(Import.Persons) });
-        PV_EXPECT(!Import.Export || !Blank(P.Number), "an export gives persons with numbers only",
-            { "Text", Lit(Text) }, { "Persons", Persons(Import.Persons) });
-    }
     qsizetype Previous = 1;
     for (const TSkippedLine& S : Import.Skipped) {
         PV_EXPECT(S.Line > Previous && S.Line <= Lines, "left-out lines are named in file order, after the first",
@@ -180,9 +243,51 @@ void CheckCsvImport(const QByteArray& Text)
             { "Persons", Persons(Before) });
         return;
     }
-    Before.removeIf(Nobody);
-    PV_EXPECT(Import.Persons == Before, "the semicolon rules' persons, in their order", { "Text", Lit(Text) },
-        { "Persons", Persons(Import.Persons) }, { "Before", Persons(Before) });
+    if (!OnlyTheirNames(Text))
+        return;
+    Before.removeIf(NoNumber);
+    PV_EXPECT(Import.Persons == Before, "the semicolon rules' persons with a number, in their order",
+        { "Text", Lit(Text) }, { "Persons", Persons(Import.Persons) }, { "Before", Persons(Before) });
+}
+
+// A file's bytes read as they come, a few at a time, read as the decoded
+// text does whole.
+void CheckCsvImportBytes(const QByteArray& Bytes, uint8_t Chunk)
+{
+    const std::string Whole = Shown(ReadCsvImport(CsvFileText(Bytes)));
+    const std::string Read = Shown(ReadCsvImportBytes(Bytes));
+    PV_EXPECT(Read == Whole, "a file's bytes read as its decoded text", { "Bytes", Lit(Bytes) }, { "Read", Read },
+        { "Whole", Whole });
+    TCsvLimits Limits;
+    Limits.ChunkBytes = 1 + Chunk % 7;
+    const std::string Chunked = Shown(ReadCsvImportBytes(Bytes, Limits));
+    PV_EXPECT(Chunked == Whole, "a file read a few bytes at a time reads as it does whole", { "Bytes", Lit(Bytes) },
+        { "Chunk", std::to_string(Limits.ChunkBytes) }, { "Chunked", Chunked }, { "Whole", Whole });
+}
+
+// After leaving out what the group holds, no number is there twice.
+void CheckKnownNumbers(const QList<TImportedPerson>& List)
+{
+    QList<QByteArray> Group;
+    TContactImport Import;
+    for (qsizetype I = 0; I < List.size(); ++I) {
+        if (I % 3 == 0)
+            Group.append(List[I].Number);
+        else
+            Import.Persons.append(List[I]);
+    }
+    const qsizetype Before = Import.Persons.size();
+    DropKnownNumbers(Import, Group);
+    QList<QByteArray> Keys;
+    for (const QByteArray& N : Group)
+        Keys.append(ImportNumberKey(N));
+    for (const TImportedPerson& P : Import.Persons) {
+        const QByteArray Key = ImportNumberKey(P.Number);
+        PV_EXPECT(!Keys.contains(Key), "no number is imported twice", { "Number", Lit(P.Number) });
+        Keys.append(Key);
+    }
+    PV_EXPECT(Import.Persons.size() + Import.Duplicates == Before, "every person left out is counted",
+        { "Persons", Persons(Import.Persons) });
 }
 
 void CheckRemote(const QByteArray& Result)
@@ -269,8 +374,8 @@ void CheckExportRoundTrip(QList<TImportedPerson> List, uint8_t Layout)
     for (TImportedPerson& P : List) {
         for (QByteArray* Value : { &P.FirstName, &P.LastName, &P.Number })
             Value->replace('\0', "");
-        if (Blank(P.Number))
-            P.Number += '1';
+        if (NoNumber(P))
+            P.Number += " 12345678";
         File += "\r\n" + Record({ P.FirstName, "a,\"b\";\tc\r\nd", P.LastName, P.Number });
     }
     const TContactImport Back = ReadCsvImport(File);
@@ -313,6 +418,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     CheckCsv(Whole);
     CheckCsvImport(Text);
     CheckCsvImport(Whole);
+    CheckCsvImportBytes(Whole, Size > 0 ? Data[0] : 0);
     CheckRemote(Whole);
 
     TFuzzInput In(Data, Size);
@@ -321,5 +427,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     CheckCsvRoundTrip(List, Layout);
     CheckExportRoundTrip(List, Layout);
     CheckRemoteRoundTrip(List, Layout);
+    CheckKnownNumbers(List);
     return 0;
 }

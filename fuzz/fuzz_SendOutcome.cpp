@@ -11,6 +11,8 @@
 #include "FuzzSupport.h"
 #include "messages/SendRequest.h"
 #include "service/XmlText.h"
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -144,6 +146,29 @@ std::string Unescape(const std::string& S)
                     I += 1 + N;
                     Done = true;
                     break;
+                }
+            }
+            // "&#" decimal digits ";" or "&#x" hexadecimal digits ";": the
+            // character, '?' for none a document may hold or the code page
+            // cannot.
+            if (!Done && I + 1 < S.size() && S[I + 1] == '#') {
+                const bool Hex = I + 2 < S.size() && (S[I + 2] == 'x' || S[I + 2] == 'X');
+                size_t K = I + (Hex ? 3 : 2);
+                unsigned long long Cp = 0;
+                const size_t From = K;
+                for (; K < S.size() && (Hex ? std::isxdigit(static_cast<unsigned char>(S[K]))
+                                            : std::isdigit(static_cast<unsigned char>(S[K])));
+                     ++K) {
+                    const char D = char(std::tolower(static_cast<unsigned char>(S[K])));
+                    const unsigned Digit = D <= '9' ? unsigned(D - '0') : unsigned(D - 'a' + 10);
+                    Cp = std::min<unsigned long long>(Cp * (Hex ? 16 : 10) + Digit, 0x110000);
+                }
+                if (K > From && K < S.size() && S[K] == ';') {
+                    const bool Char = Cp == 9 || Cp == 10 || Cp == 13 || (Cp >= 0x20 && Cp <= 0xD7FF)
+                        || (Cp >= 0xE000 && Cp <= 0xFFFD);
+                    Out += Char ? ToCodePage(unsigned(Cp)) : '?';
+                    I = K + 1;
+                    Done = true;
                 }
             }
         }

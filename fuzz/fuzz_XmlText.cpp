@@ -45,14 +45,38 @@ QByteArray ReferenceSet(const QByteArray& Text, const QByteArray& Tag, const QBy
     return QByteArray::fromStdString(T.substr(0, Content) + Value.toStdString() + T.substr(ResumeAt));
 }
 
-// The five entities, names in any letter case, each replaced in one pass
-// from left to right; every other '&' stays.
+// A numeric reference's digits as a character of the program's text: the
+// code point read from the digits with leading zeros dropped (more than
+// seven significant digits are beyond U+10FFFF whatever they are), '?' for
+// what a document may not hold and for what code page 1252 cannot hold.
+char ReferenceCharacter(const QByteArray& Digits, bool Hex)
+{
+    QByteArray Significant = Digits;
+    while (Significant.size() > 1 && Significant.startsWith('0'))
+        Significant.remove(0, 1);
+    if (Significant.size() > 7)
+        return '?';
+    bool Ok = false;
+    const uint Code = Significant.toUInt(&Ok, Hex ? 16 : 10);
+    if (!Ok || Code > 0xFFFD || (Code < 0x20 && Code != 9 && Code != 10 && Code != 13)
+        || (Code >= 0xD800 && Code <= 0xDFFF))
+        return '?';
+    const QByteArray Ansi = QStringToAnsi(QString(QChar(char16_t(Code))));
+    return Ansi.size() == 1 ? Ansi[0] : '?';
+}
+
+// The five entities, names in any letter case, and the numeric references
+// ("&#" digits ";" or "&#x" hexadecimal digits ";"), each replaced in one
+// pass from left to right; every other '&' stays.
 QByteArray ReferenceUnescape(const QByteArray& Text)
 {
     static const std::pair<const char*, char> Entities[] = {
         { "&amp;", '&' }, { "&lt;", '<' }, { "&gt;", '>' }, { "&apos;", '\'' }, { "&quot;", '"' }
     };
     const QByteArray Lower = Text.toLower(); // ASCII letters only
+    const auto IsDigit = [](char C, bool Hex) {
+        return (C >= '0' && C <= '9') || (Hex && ((C >= 'a' && C <= 'f') || (C >= 'A' && C <= 'F')));
+    };
     QByteArray Out;
     qsizetype I = 0;
     while (I < Text.size()) {
@@ -65,6 +89,18 @@ QByteArray ReferenceUnescape(const QByteArray& Text)
                     I += Length;
                     Replaced = true;
                     break;
+                }
+            }
+            if (!Replaced && Lower.mid(I, 2) == "&#") {
+                const bool Hex = Lower.mid(I + 2, 1) == "x";
+                const qsizetype From = I + (Hex ? 3 : 2);
+                qsizetype End = From;
+                while (End < Text.size() && IsDigit(Text[End], Hex))
+                    ++End;
+                if (End > From && End < Text.size() && Text[End] == ';') {
+                    Out += ReferenceCharacter(Text.mid(From, End - From), Hex);
+                    I = End + 1;
+                    Replaced = true;
                 }
             }
         }

@@ -54,6 +54,53 @@ bool StartsWithNoCase(const char* P, qsizetype Left, const char* Lower, qsizetyp
     }
     return true;
 }
+
+int DigitValue(char C, bool Hex)
+{
+    if (C >= '0' && C <= '9') return C - '0';
+    if (!Hex) return -1;
+    if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+    if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+    return -1;
+}
+
+// A code point as a character of the program's text: '?' for one that no
+// document may hold (NUL, most control characters, a surrogate, beyond
+// U+10FFFF) and for one that code page 1252 cannot hold, as a character from
+// the service's UTF-8 becomes.
+char CodePointToAnsi(char32_t Code)
+{
+    const bool Allowed = Code == 0x9 || Code == 0xA || Code == 0xD || (Code >= 0x20 && Code <= 0xD7FF)
+        || (Code >= 0xE000 && Code <= 0xFFFD);
+    if (!Allowed) return '?';
+    if (Code < 0x80) return char(Code);
+    const AnsiString Ansi = QStringToAnsi(QString(QChar(char16_t(Code))));
+    return Ansi.size() == 1 ? Ansi[0] : '?';
+}
+
+// A numeric character reference ("#248;" or "#xF8;", read after its '&'):
+// true with its character and its length (without the '&') when P begins
+// with one, digits and ';' included. However many digits it has, a value
+// beyond the last code point is no character.
+bool NumericReference(const char* P, qsizetype Left, char& Char, qsizetype& Length)
+{
+    if (Left < 1 || P[0] != '#') return false;
+    qsizetype I = 1;
+    const bool Hex = I < Left && (P[I] == 'x' || P[I] == 'X');
+    if (Hex) ++I;
+    const qsizetype First = I;
+    char32_t Code = 0;
+    bool TooLarge = false;
+    for (int D; I < Left && (D = DigitValue(P[I], Hex)) >= 0; ++I) {
+        if (TooLarge) continue;
+        Code = Code * (Hex ? 16 : 10) + char32_t(D);
+        TooLarge = Code > 0x10FFFF;
+    }
+    if (I == First || I >= Left || P[I] != ';') return false;
+    Char = TooLarge ? '?' : CodePointToAnsi(Code);
+    Length = I + 1;
+    return true;
+}
 } // namespace
 
 QByteArray XmlUnescape(const QByteArray& Text)
@@ -77,6 +124,15 @@ QByteArray XmlUnescape(const QByteArray& Text)
                     Done = true;
                     break;
                 }
+            }
+            // The service writes letters of other alphabets, and sometimes
+            // ours, as numeric references.
+            char Char = 0;
+            qsizetype Length = 0;
+            if (!Done && NumericReference(D + I + 1, N - I - 1, Char, Length)) {
+                R += Char;
+                I += 1 + Length;
+                Done = true;
             }
             if (Done) continue;
         }

@@ -3,6 +3,7 @@
 // from address books and spreadsheets, which the semicolon rules import
 // nothing from.
 #include "addressbook/ContactImport.h"
+#include "addressbook/NumberRules.h"
 #include "support/TestDir.h"
 #include <QFile>
 #include <QtTest>
@@ -36,6 +37,9 @@ TLines Skipped(const QList<TSkippedLine>& List)
             break;
         case TSkipReason::NoNumber:
             L += "no number: " + S.Name;
+            break;
+        case TSkipReason::InvalidNumber:
+            L += "invalid number: " + S.Name + "|" + S.Number;
             break;
         case TSkipReason::NoNumberColumn:
             L += "no number column";
@@ -79,6 +83,8 @@ private slots:
     void SemicolonFile();
     void SemicolonFileImportsAsBefore_data();
     void SemicolonFileImportsAsBefore();
+    void DanishColumns_data();
+    void DanishColumns();
     void EmptyFile();
     void Exports_data();
     void Exports();
@@ -106,22 +112,32 @@ void TContactImportSummaryTest::SemicolonFile_data()
                                   << TLines { "Poul|Andersen|87654321" }
                                   << TLines { "2 fields 2", "4 fields 2", "5 fields 2", "6 fields 2", "7 fields 2" }
                                   << true;
-    QTest::newRow("too many values") << QByteArray("Fornavn;Nummer\r\nHans;1;2\r\nPoul;3") << TLines { "Poul||3" }
-                                     << TLines { "2 fields 3" } << true;
+    QTest::newRow("too many values") << QByteArray("Fornavn;Nummer\r\nHans;11111111;2\r\nPoul;33333333")
+                                     << TLines { "Poul||33333333" } << TLines { "2 fields 3" } << true;
     // Lines that hold nobody: empty, blanks, separators only.
-    QTest::newRow("blank lines are no lines") << QByteArray("Fornavn;Nummer\r\n\r\n  \r\n;;\r\n ; \r\nHans;1\r\n\r\n")
-                                              << TLines { "Hans||1" } << TLines {} << true;
+    QTest::newRow("blank lines are no lines")
+        << QByteArray("Fornavn;Nummer\r\n\r\n  \r\n;;\r\n ; \r\nHans;12345678\r\n\r\n") << TLines { "Hans||12345678" }
+        << TLines {} << true;
     // The address book takes no person whose three values are all blank.
     QTest::newRow("no name and no number")
-        << QByteArray("Fornavn;Efternavn;By;Nummer\r\n ; ;Karup; \r\nHans;Petersen;Herning;1\r\n")
-        << TLines { "Hans|Petersen|1" } << TLines { "2 empty" } << true;
-    QTest::newRow("no number column") << QByteArray("Fornavn;Efternavn\r\nHans;Petersen\r\n")
-                                      << TLines { "Hans|Petersen|" } << TLines {} << false;
+        << QByteArray("Fornavn;Efternavn;By;Nummer\r\n ; ;Karup; \r\nHans;Petersen;Herning;12345678\r\n")
+        << TLines { "Hans|Petersen|12345678" } << TLines { "2 empty" } << true;
+    // A person nobody can send to is no person to import: the user hears
+    // why each line was left out.
+    QTest::newRow("no number column") << QByteArray("Fornavn;Efternavn\r\nHans;Petersen\r\n") << TLines {}
+                                      << TLines { "2 no number column" } << false;
+    QTest::newRow("a number too short to be one") << QByteArray(
+        "Fornavn;Efternavn;Nummer\r\nHans;Petersen;12345\r\nPoul;Andersen;123456\r\n"
+        "Ole;Olsen;n/a\r\n ;\t; 12 \r\n") << TLines { "Poul|Andersen|123456" }
+                                                  << TLines { "2 invalid number: Hans Petersen|12345",
+                                                         "4 invalid number: Ole Olsen|n/a", "5 invalid number: |12" }
+                                                  << true;
     QTest::newRow("line numbers by every kind of line end")
-        << QByteArray("Fornavn;Nummer\rHans\nPoul;1\r\nOle;2;3\n\rBo;4") << TLines { "Poul||1", "Bo||4" }
-        << TLines { "2 fields 1", "4 fields 3" } << true;
-    QTest::newRow("a quote swallows separators") << QByteArray("Efternavn;Nummer\r\nO'Brien;1\r\nHansen;2")
-                                                 << TLines { "|Hansen|2" } << TLines { "2 fields 1" } << true;
+        << QByteArray("Fornavn;Nummer\rHans\nPoul;11111111\r\nOle;2;3\n\rBo;44444444")
+        << TLines { "Poul||11111111", "Bo||44444444" } << TLines { "2 fields 1", "4 fields 3" } << true;
+    QTest::newRow("a quote swallows separators")
+        << QByteArray("Efternavn;Nummer\r\nO'Brien;11111111\r\nHansen;22222222") << TLines { "|Hansen|22222222" }
+        << TLines { "2 fields 1" } << true;
 }
 
 void TContactImportSummaryTest::SemicolonFile()
@@ -146,36 +162,91 @@ void TContactImportSummaryTest::SemicolonFileImportsAsBefore_data()
                                                        "Hans;Petersen;Vejen 22;7400 Herning;12345678\r\n"
                                                        "Poul;Andersen;Gaden 45;7470 Karup;87654321\r\n");
     QTest::newRow("trailing separators") << QByteArray("Fornavn;Efternavn;Nummer;\r\nHans;Petersen;12345678;\r\n");
-    QTest::newRow("header case and blanks") << QByteArray(" FORNAVN ;EfterNavn;\tnummer \nHans;Petersen;1");
-    QTest::newRow("values untrimmed") << QByteArray("Fornavn;Nummer\r\n Hans ; 1 \r\n \t; \r\n");
-    QTest::newRow("last column of a name wins") << QByteArray("Nummer;Fornavn;NUMMER\r\n1;Hans;2\r\n3;;4");
-    QTest::newRow("quoted whole value") << QByteArray("Fornavn;Nummer\r\n\"Hans; Ole\";1");
-    QTest::newRow("one known name among commas") << QByteArray("Fornavn,Efternavn;Nummer\r\nHans,Petersen;1\r\n");
+    QTest::newRow("header case and blanks") << QByteArray(" FORNAVN ;EfterNavn;\tnummer \nHans;Petersen;12345678");
+    QTest::newRow("values untrimmed") << QByteArray("Fornavn;Nummer\r\n Hans ; 12345678 \r\n \t; \r\n");
+    QTest::newRow("last column of a name wins")
+        << QByteArray("Nummer;Fornavn;NUMMER\r\n11111111;Hans;22222222\r\n33333333;;44444444");
+    QTest::newRow("quoted whole value") << QByteArray("Fornavn;Nummer\r\n\"Hans; Ole\";12345678");
+    QTest::newRow("one known name among commas")
+        << QByteArray("Fornavn,Efternavn;Nummer\r\nHans,Petersen;12345678\r\n");
     // A tab after the only name is trimmed away: the semicolon rules read it.
     QTest::newRow("name and a tab") << QByteArray("Nummer\t\r\n12345678\t\r\nHans\t1\r\n");
     QTest::newRow("quoted header with one plain name")
-        << QByteArray("\"Fornavn\";Nummer\r\n\"Hans\";1\r\n\"Poul\";\r\n");
-    QTest::newRow("stops at NUL") << QByteArray("Fornavn;Nummer\r\nHans;1\r\nPo\0ul;2", 31);
-    QTest::newRow("long value") << "Fornavn;Nummer\r\n" + Long + ";1\r\nPoul;2";
-    QTest::newRow("Danish Outlook names in a sheet") << QByteArray("Fornavn;Efternavn;Mobiltelefon\r\n"
-                                                                   "Hans;Petersen;12345678\r\n");
+        << QByteArray("\"Fornavn\";Nummer\r\n\"Hans\";12345678\r\n\"Poul\";\r\n");
+    QTest::newRow("stops at NUL") << QByteArray("Fornavn;Nummer\r\nHans;12345678\r\nPo\0ul;87654321", 43);
+    QTest::newRow("long value") << "Fornavn;Nummer\r\n" + Long + ";12345678\r\nPoul;87654321";
+    QTest::newRow("numbers that are none") << QByteArray("Fornavn;Nummer\r\nHans;1\r\nPoul;87654321\r\nOle;x");
 }
 
-// A file the semicolon rules import from gives the very persons they give,
-// in their order (those with three blank values aside, which the address
-// book never took).
+// A file the semicolon rules import from, with no column they do not know,
+// gives the persons they give with a valid number, in their order.
 void TContactImportSummaryTest::SemicolonFileImportsAsBefore()
 {
     QFETCH(QByteArray, Text);
     bool HasLines = false;
     QList<TImportedPerson> Before = ParseCsvImport(Text, HasLines);
-    Before.removeIf([](const TImportedPerson& P) {
-        return TrimAnsi(P.FirstName).isEmpty() && TrimAnsi(P.LastName).isEmpty() && TrimAnsi(P.Number).isEmpty();
-    });
+    Before.removeIf([](const TImportedPerson& P) { return NumberKind(P.Number) == nkNone; });
     QVERIFY(!Before.isEmpty());
     const TContactImport Import = ReadCsvImport(Text);
     QVERIFY(!Import.Export);
     QCOMPARE(Persons(Import.Persons), Persons(Before));
+}
+
+void TContactImportSummaryTest::DanishColumns_data()
+{
+    QTest::addColumn<QByteArray>("Text");
+    QTest::addColumn<TLines>("Expected");
+    QTest::addColumn<TLines>("Skips");
+    // A Danish spreadsheet saved as CSV.
+    QTest::newRow("Fornavn;Efternavn;Mobil")
+        << QByteArray("Fornavn;Efternavn;Mobil\r\nHans;Petersen;12345678\r\nPoul;Andersen;87654321\r\n"
+                      "Ole;Olsen;+45 11 22 33 44\r\n")
+        << TLines { "Hans|Petersen|12345678", "Poul|Andersen|87654321", "Ole|Olsen|+45 11 22 33 44" } << TLines {};
+    for (const char* Name : { "Mobilnummer", "MOBILTELEFON", "Telefon", "Tlf", "tlf.", " Tlf. " })
+        QTest::newRow(Name) << "Fornavn;Efternavn;" + QByteArray(Name) + "\r\nHans;Petersen;12345678\r\n"
+                            << TLines { "Hans|Petersen|12345678" } << TLines {};
+    QTest::newRow("a whole name") << QByteArray("Navn;Mobil\r\nHans Christian Andersen;12345678\r\nCher;87654321\r\n"
+                                                "  Poul   Andersen ;11223344\r\n")
+                                  << TLines { "Hans Christian|Andersen|12345678", "Cher||87654321",
+                                         "Poul|Andersen|11223344" }
+                                  << TLines {};
+    QTest::newRow("first and last name before the whole name")
+        << QByteArray(
+               "Fornavn;Efternavn;Navn;Mobil\r\nHans;Petersen;Hans P.;12345678\r\n ; ;Poul Andersen;87654321\r\n")
+        << TLines { "Hans|Petersen|12345678", "Poul|Andersen|87654321" } << TLines {};
+    // A mobile number first; another phone when the mobile is not there.
+    QTest::newRow("mobile before telephone")
+        << QByteArray("Fornavn;Telefon;Mobil\r\nHans;97123456;12345678\r\nPoul;97000000; \r\nOle;86000000;-\r\n")
+        << TLines { "Hans||12345678", "Poul||97000000", "Ole||86000000" } << TLines {};
+    QTest::newRow("no valid number, no number, no name")
+        << QByteArray("Fornavn;Efternavn;Tlf.\r\nHans;Petersen;123\r\nPoul;Andersen; \r\n") << TLines {}
+        << TLines { "2 invalid number: Hans Petersen|123", "3 no number: Poul Andersen" };
+    // Exports: the phones of work, home and the rest, a mobile first.
+    QTest::newRow("Outlook: a business phone only") << QByteArray(
+        "First Name,Last Name,Business Phone,Home Phone,Mobile Phone\r\n"
+        "Hans,Petersen,97123456,,\r\nPoul,Andersen,,86123456,\r\nOle,Olsen,97000000,86000000,12345678\r\n"
+        "Bo,Berg,1,2,3\r\n") << TLines { "Hans|Petersen|97123456", "Poul|Andersen|86123456", "Ole|Olsen|12345678" }
+                                                    << TLines { "5 invalid number: Bo Berg|3" };
+    QTest::newRow("Danish names with semicolons, no first name column")
+        << QByteArray("Navn;Tlf.;E-mail\r\nHans Petersen;12 34 56 78;hans@example.dk\r\n;;\r\nPoul;;\r\n")
+        << TLines { "Hans|Petersen|12 34 56 78" } << TLines { "4 no number: Poul" };
+    QTest::newRow("Google: a work number when there is no mobile")
+        << QByteArray("Given Name,Phone 1 - Type,Phone 1 - Value,Phone 2 - Type,Phone 2 - Value\r\n"
+                      "Hans,Work,97123456,Mobile,12345678\r\nPoul,Home,86123456,Fax,99999999\r\nOle,Fax,99999999,,\r\n")
+        << TLines { "Hans||12345678", "Poul||86123456" } << TLines { "4 no number: Ole" };
+}
+
+// The column names Danish files carry, beside the English ones; a line is
+// taken only with a number a message can go to.
+void TContactImportSummaryTest::DanishColumns()
+{
+    QFETCH(QByteArray, Text);
+    QFETCH(TLines, Expected);
+    QFETCH(TLines, Skips);
+    const TContactImport Import = ReadCsvImport(Text);
+    QCOMPARE(Persons(Import.Persons), Expected);
+    QCOMPARE(Skipped(Import.Skipped), Skips);
+    QVERIFY(Import.NumberColumn);
 }
 
 void TContactImportSummaryTest::EmptyFile()
@@ -195,26 +266,27 @@ void TContactImportSummaryTest::Exports_data()
     QTest::addColumn<TLines>("Skips");
     // Code page 1252, every value quoted, notes over two lines, a company
     // with a comma, a company without a person, a person without a mobile.
+    // A company with only its business phone, a person with only a home
+    // phone: numbers too.
     QTest::newRow("Outlook") << Fixture("outlook.csv") << ','
                              << TLines { "Hans|Petersen|+45 12 34 56 78", "Poul|Andersen|87654321",
-                                    "S\xF8ren|\xC6r\xF8|20304050" }
-                             << TLines { "6 empty", "7 no number: Karen Blixen" };
-    const TLines Danish { "Hans|Petersen|12345678", "\xC5se|\xD8rsted|+45 87 65 43 21" };
-    QTest::newRow("Outlook in Danish") << Fixture("outlook-da.csv") << ',' << Danish
-                                       << TLines { "4 no number: Bo Berg" };
+                                    "S\xF8ren|\xC6r\xF8|20304050", "||97 00 00 00", "Karen|Blixen|45 56 57 58" }
+                             << TLines {};
+    const TLines Danish { "Hans|Petersen|12345678", "\xC5se|\xD8rsted|+45 87 65 43 21", "Bo|Berg|86 12 34 56" };
+    QTest::newRow("Outlook in Danish") << Fixture("outlook-da.csv") << ',' << Danish << TLines {};
     // Where the list separator is ';', every name still quoted.
     QTest::newRow("Outlook in Danish with semicolons")
-        << Fixture("outlook-da.csv").replace("\",\"", "\";\"") << ';' << Danish << TLines { "4 no number: Bo Berg" };
+        << Fixture("outlook-da.csv").replace("\",\"", "\";\"") << ';' << Danish << TLines {};
     // UTF-8 with LF, numbers in pairs of columns by their kind, an address
     // over three lines, several numbers of one kind in one value.
-    const TLines Google { "Hans|Petersen|+45 12 34 56 78", "Poul|Andersen|87654321", "S\xF8ren|\xC6r\xF8|20304050" };
-    const TLines GoogleSkips { "8 no number: Anne Hansen", "9 no number: Lars Lund" };
+    const TLines Google { "Hans|Petersen|+45 12 34 56 78", "Poul|Andersen|87654321", "S\xF8ren|\xC6r\xF8|20304050",
+        "Lars|Lund|86 12 34 56" };
+    const TLines GoogleSkips { "8 no number: Anne Hansen" };
     QTest::newRow("Google Contacts") << Fixture("google.csv") << ',' << Google << GoogleSkips;
-    const TLines Legacy { "Hans|Petersen|+45 12 34 56 78", "\xC5se|\xD8rsted|87654321" };
-    QTest::newRow("Google Contacts, older layout")
-        << Fixture("google-legacy.csv") << ',' << Legacy << TLines { "4 no number: Lars Lund" };
+    const TLines Legacy { "Hans|Petersen|+45 12 34 56 78", "\xC5se|\xD8rsted|87654321", "Lars|Lund|86 12 34 56" };
+    QTest::newRow("Google Contacts, older layout") << Fixture("google-legacy.csv") << ',' << Legacy << TLines {};
     QTest::newRow("Google Contacts, older layout, UTF-16")
-        << Utf16(Fixture("google-legacy.csv"), false) << ',' << Legacy << TLines { "4 no number: Lars Lund" };
+        << Utf16(Fixture("google-legacy.csv"), false) << ',' << Legacy << TLines {};
     QTest::newRow("Google Contacts with a UTF-8 mark")
         << "\xEF\xBB\xBF" + Fixture("google.csv") << ',' << Google << GoogleSkips;
     // A sheet saved as "Unicode text": tabs, UTF-16 little or big endian.
@@ -232,11 +304,15 @@ void TContactImportSummaryTest::Exports_data()
                                                          "Hans,Petersen,\"Vejen 22, 1. th\",7400 Herning,12345678\r\n"
                                                          "Poul,,,,87654321\r\n")
                                            << ',' << TLines { "Hans|Petersen|12345678", "Poul||87654321" } << TLines {};
-    QTest::newRow("no number column") << QByteArray("First Name,Last Name,Home Phone\r\nHans,Petersen,97123456\r\n"
+    QTest::newRow("a home phone") << QByteArray("First Name,Last Name,Home Phone\r\nHans,Petersen,97123456\r\n"
+                                                "\r\nPoul,Andersen,\r\n")
+                                  << ',' << TLines { "Hans|Petersen|97123456" }
+                                  << TLines { "4 no number: Poul Andersen" };
+    QTest::newRow("no number column") << QByteArray("First Name,Last Name,E-mail Address\r\nHans,Petersen,h@x.dk\r\n"
                                                     "\r\nPoul,Andersen,\r\n")
                                       << ',' << TLines {} << TLines { "2 no number column", "4 no number column" };
     QTest::newRow("no known column at all")
-        << QByteArray("Navn;Telefon\r\nHans;1\r\n") << ';' << TLines {} << TLines { "2 no number column" };
+        << QByteArray("Adresse;By\r\nVejen 1;Karup\r\n") << ';' << TLines {} << TLines { "2 no number column" };
 }
 
 void TContactImportSummaryTest::Exports()
@@ -260,52 +336,55 @@ void TContactImportSummaryTest::Delimited_data()
     QTest::addColumn<TLines>("Expected");
     QTest::addColumn<TLines>("Skips");
     const QByteArray Header = "First Name,Last Name,Notes,Mobile Phone\r\n";
-    QTest::newRow("separator in quotes") << Header + "\"Hans, Ole\",Petersen,,1\r\n"
-                                         << TLines { "Hans, Ole|Petersen|1" } << TLines {};
-    QTest::newRow("doubled quotes") << Header + "\"Ole \"\"Bror\"\"\",\"\"\"\",,\"1\"\r\n"
-                                    << TLines { "Ole \"Bror\"|\"|1" } << TLines {};
+    QTest::newRow("separator in quotes") << Header + "\"Hans, Ole\",Petersen,,11111111\r\n"
+                                         << TLines { "Hans, Ole|Petersen|11111111" } << TLines {};
+    QTest::newRow("doubled quotes") << Header + "\"Ole \"\"Bror\"\"\",\"\"\"\",,\"11111111\"\r\n"
+                                    << TLines { "Ole \"Bror\"|\"|11111111" } << TLines {};
     // Lines are counted inside quotes too, so later lines keep their numbers.
-    QTest::newRow("line breaks in quotes") << Header + "Hans,Petersen,\"a\r\nb\nc\rd\",1\r\nPoul,,\r\nOle,,,2\r\n"
-                                           << TLines { "Hans|Petersen|1", "Ole||2" } << TLines { "6 fields 3" };
-    QTest::newRow("line break in a name") << Header + "\"Hans\r\nOle\",,,1\r\n"
-                                          << TLines { "Hans\r\nOle||1" } << TLines {};
-    QTest::newRow("empty values kept") << Header + ",,,1\r\nHans,,,\r\n,Petersen,x,\r\n,,x,\r\n"
-                                       << TLines { "||1" }
+    QTest::newRow("line breaks in quotes")
+        << Header + "Hans,Petersen,\"a\r\nb\nc\rd\",11111111\r\nPoul,,\r\nOle,,,22222222\r\n"
+        << TLines { "Hans|Petersen|11111111", "Ole||22222222" } << TLines { "6 fields 3" };
+    QTest::newRow("line break in a name") << Header + "\"Hans\r\nOle\",,,11111111\r\n"
+                                          << TLines { "Hans\r\nOle||11111111" } << TLines {};
+    QTest::newRow("empty values kept") << Header + ",,,11111111\r\nHans,,,\r\n,Petersen,x,\r\n,,x,\r\n"
+                                       << TLines { "||11111111" }
                                        << TLines { "3 no number: Hans", "4 no number: Petersen", "5 empty" };
     QTest::newRow("empty records are no lines")
-        << Header + ",,,\r\n\r\n \r\nHans,,,1" << TLines { "Hans||1" } << TLines {};
-    QTest::newRow("blanks before a quote") << Header + "Hans, \"Petersen, jr.\",,1\r\n"
-                                           << TLines { "Hans|Petersen, jr.|1" } << TLines {};
-    QTest::newRow("a quote inside a plain value") << Header + "O\"Brien,5\"x,,1\r\n"
-                                                  << TLines { "O\"Brien|5\"x|1" } << TLines {};
-    QTest::newRow("text after the closing quote") << Header + "\"Hans\" Ole,,,1\r\n"
-                                                  << TLines { "Hans Ole||1" } << TLines {};
-    QTest::newRow("apostrophes are letters") << Header + "Ole,O'Brien,,1\r\nBo,D'Arcy,,2\r\n"
-                                             << TLines { "Ole|O'Brien|1", "Bo|D'Arcy|2" } << TLines {};
-    QTest::newRow("quote never closed") << Header + "Hans,,,1\r\nPoul,\"Andersen,,2\r\nOle,,,3\r\n"
-                                        << TLines { "Hans||1" } << TLines { "3 unclosed quote" };
-    QTest::newRow("quoted header names") << QByteArray("\"First Name\",\"Mobile Phone\"\nHans,1\nPoul,2")
-                                         << TLines { "Hans||1", "Poul||2" } << TLines {};
-    QTest::newRow("several number columns: the first with a value")
-        << QByteArray("Mobil,Nummer,Fornavn\r\n,2,Hans\r\n1,2,Poul\r\n") << TLines { "Hans||2", "Poul||1" }
-        << TLines {};
+        << Header + ",,,\r\n\r\n \r\nHans,,,11111111" << TLines { "Hans||11111111" } << TLines {};
+    QTest::newRow("blanks before a quote") << Header + "Hans, \"Petersen, jr.\",,11111111\r\n"
+                                           << TLines { "Hans|Petersen, jr.|11111111" } << TLines {};
+    QTest::newRow("a quote inside a plain value") << Header + "O\"Brien,5\"x,,11111111\r\n"
+                                                  << TLines { "O\"Brien|5\"x|11111111" } << TLines {};
+    QTest::newRow("text after the closing quote") << Header + "\"Hans\" Ole,,,11111111\r\n"
+                                                  << TLines { "Hans Ole||11111111" } << TLines {};
+    QTest::newRow("apostrophes are letters") << Header + "Ole,O'Brien,,11111111\r\nBo,D'Arcy,,22222222\r\n"
+                                             << TLines { "Ole|O'Brien|11111111", "Bo|D'Arcy|22222222" } << TLines {};
+    QTest::newRow("quote never closed") << Header + "Hans,,,11111111\r\nPoul,\"Andersen,,22222222\r\nOle,,,33333333\r\n"
+                                        << TLines { "Hans||11111111" } << TLines { "3 unclosed quote" };
+    QTest::newRow("quoted header names") << QByteArray("\"First Name\",\"Mobile Phone\"\nHans,11111111\nPoul,22222222")
+                                         << TLines { "Hans||11111111", "Poul||22222222" } << TLines {};
+    QTest::newRow("several number columns: the first valid one")
+        << QByteArray("Mobil,Nummer,Fornavn\r\n,22222222,Hans\r\n11111111,22222222,Poul\r\n123,22222222,Ole\r\n")
+        << TLines { "Hans||22222222", "Poul||11111111", "Ole||22222222" } << TLines {};
     QTest::newRow("mobile of a pair, by its kind")
         << QByteArray("Given Name,Phone 1 - Type,Phone 1 - Value,Phone 2 - Label,Phone 2 - Value\r\n"
-                      "Hans,Work,1,* Mobile,2 ::: 3\r\n"
-                      "Poul, mobil ,4,,\r\n"
-                      "Ole,Cell,,Mobile,5\r\n"
-                      "Bo,Home,6,Work,7\r\n")
-        << TLines { "Hans||2", "Poul||4", "Ole||5" } << TLines { "5 no number: Bo" };
+                      "Hans,Work,11111111,* Mobile,22222222 ::: 33333333\r\n"
+                      "Poul, mobil ,44444444,,\r\n"
+                      "Ole,Cell,,Mobile,55555555\r\n"
+                      "Bo,Fax,66666666,Pager,77777777\r\n"
+                      "Eva,Mobile,1 ::: 88888888,,\r\n")
+        << TLines { "Hans||22222222", "Poul||44444444", "Ole||55555555", "Eva||88888888" }
+        << TLines { "5 no number: Bo" };
     QTest::newRow("a pair without its value column is none")
-        << QByteArray("Given Name,Phone 1 - Type,Phone 2 - Value\r\nHans,Mobile,1\r\n") << TLines {}
+        << QByteArray("Given Name,Phone 1 - Type,Phone 2 - Value\r\nHans,Mobile,11111111\r\n") << TLines {}
         << TLines { "2 no number column" };
     QTest::newRow("semicolon in quotes is no separator")
-        << QByteArray("\"First Name\",\"Notes; more\",\"Mobile Phone\"\r\nHans,\"a;b\",1\r\n") << TLines { "Hans||1" }
-        << TLines {};
-    QTest::newRow("tab before comma") << QByteArray("First Name\tNotes, more\tMobile Phone\r\nHans\ta,b\t1\r\n")
-                                      << TLines { "Hans||1" } << TLines {};
-    QTest::newRow("stops at NUL") << Header + QByteArray("Hans,,,1\r\nPoul\0,,,2\r\n", 22) << TLines { "Hans||1" }
-                                  << TLines { "3 fields 1" };
+        << QByteArray("\"First Name\",\"Notes; more\",\"Mobile Phone\"\r\nHans,\"a;b\",11111111\r\n")
+        << TLines { "Hans||11111111" } << TLines {};
+    QTest::newRow("tab before comma") << QByteArray("First Name\tNotes, more\tMobile Phone\r\nHans\ta,b\t11111111\r\n")
+                                      << TLines { "Hans||11111111" } << TLines {};
+    QTest::newRow("stops at NUL") << Header + QByteArray("Hans,,,11111111\r\nPoul\0,,,22222222\r\n", 35)
+                                  << TLines { "Hans||11111111" } << TLines { "3 fields 1" };
 }
 
 void TContactImportSummaryTest::Delimited()

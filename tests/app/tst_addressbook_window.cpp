@@ -411,6 +411,7 @@ private slots:
             return int(QDialog::Accepted);
         });
         F->AddressBook().ImportfraCSVfil1Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!F->AddressBook().ImportRunning(), 60000);
         // The instructions' eight lines, the first ending in a blank.
         QCOMPARE(Instructions.split('\n'),
                  (QStringList{"Filen kan indeholde mange felter men kun Fornavn, Efternavn og ",
@@ -440,6 +441,7 @@ private slots:
         Dir.Write("tom.csv", "");
         QFile::remove(Dir.File("Personer.txt"));
         F->AddressBook().ImportCsvFile(Dir.File("tom.csv"));
+        QTRY_VERIFY_WITH_TIMEOUT(!F->AddressBook().ImportRunning(), 60000);
         QVERIFY(!Dir.Exists("Personer.txt"));
     }
 

@@ -260,6 +260,7 @@ private slots:
         Press(Qt::Key_C); // "Import fra &CSV fil"
         QCOMPARE(Walk, (QStringList{"EditFilnavn", "SpeedButton1", "BtnStart", "BtnAnnuller", "EditFilnavn",
                                     "BtnAnnuller", "BtnStart", "SpeedButton1"}));
+        QTRY_VERIFY_WITH_TIMEOUT(!F->AddressBook().ImportRunning(), 60000);
         QCOMPARE(Dir.Read("Personer.txt"), QByteArray("Nummer;Fornavn;Efternavn;Gruppe\r\n"
                                                       "12345678;Hans;Petersen;CSV Import\r\n"));
     }

@@ -339,7 +339,7 @@ void TMessagesTest::SendOutcome_data()
         << QByteArray("<ResultCode>4</ResultCode><ErrorString>Ikke tilstr\xC3\xA6kkelig saldo: &lt;b&gt;5 &#248;re&LT;/b&gt;"
                       "</ErrorString>")
         << 4 << QByteArray("Ikke tilstr\xC3\xA6kkelig saldo: &lt;b&gt;5 &#248;re&LT;/b&gt;")
-        << QByteArray("Ikke tilstr\xE6kkelig saldo: <b>5 &#248;re</b>");
+        << QByteArray("Ikke tilstr\xE6kkelig saldo: <b>5 \xF8re</b>");
     QTest::newRow("outside the code page, broken UTF-8")
         << QByteArray("<ResultCode>5</ResultCode><ErrorString>\xC5\x81\xE2\x82\xAC \xFF</ErrorString>") << 5
         << QByteArray("\xC5\x81\xE2\x82\xAC \xFF") << QByteArray("?\x80 ?");

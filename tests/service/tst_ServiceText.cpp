@@ -18,6 +18,8 @@ private slots:
     void xmlUnescape_data();
     void xmlUnescape();
     void escapeRoundTrip();
+    void decodeServiceText_data();
+    void decodeServiceText();
     void extractResult_data();
     void extractResult();
     void envelope();
@@ -120,7 +122,23 @@ void TServiceTextTest::xmlUnescape_data()
     QTest::newRow("one pass") << QByteArray("&amp;lt;") << QByteArray("&lt;");
     QTest::newRow("lone ampersand") << QByteArray("a & b") << QByteArray("a & b");
     QTest::newRow("trailing ampersand") << QByteArray("ab&") << QByteArray("ab&");
-    QTest::newRow("numeric stays") << QByteArray("&#60;&#x3C;") << QByteArray("&#60;&#x3C;");
+    // Numeric references as the service writes them, into code page 1252.
+    QTest::newRow("numeric, decimal and hexadecimal")
+        << QByteArray("S&#248;ren &#xC6;r&#XF8; &#xe5;") << QByteArray("S\xF8ren \xC6r\xF8 \xE5");
+    QTest::newRow("numeric markup characters") << QByteArray("&#60;&#x3C;&#38;") << QByteArray("<<&");
+    QTest::newRow("numeric euro sign") << QByteArray("&#8364;&#x20AC;") << QByteArray("\x80\x80");
+    QTest::newRow("numeric leading zeros") << QByteArray("&#00000248;&#x00000041;") << QByteArray("\xF8" "A");
+    QTest::newRow("numeric tab and line breaks") << QByteArray("a&#9;b&#13;&#10;c") << QByteArray("a\tb\r\nc");
+    QTest::newRow("numeric result never read again") << QByteArray("&#38;lt;&#38;#60;") << QByteArray("&lt;&#60;");
+    QTest::newRow("numeric outside the code page") << QByteArray("&#322;ukasz &#x1F600;") << QByteArray("?ukasz ?");
+    QTest::newRow("numeric no character at all")
+        << QByteArray("&#0;&#1;&#x1F;&#xD800;&#xDFFF;&#xFFFE;&#xFFFF;&#x110000;&#1114112;")
+        << QByteArray("?????????");
+    QTest::newRow("numeric far too large")
+        << QByteArray("&#99999999999999999999999999;&#xFFFFFFFFFFFFFFFFFFFF41;") << QByteArray("??");
+    QTest::newRow("numeric last code point") << QByteArray("&#x10FFFF;&#1114111;") << QByteArray("??");
+    QTest::newRow("not numeric references")
+        << QByteArray("&#;&#x;&#248&# 248;&#24a;&#x-1;&#-1;&#xG;&#") << QByteArray("&#;&#x;&#248&# 248;&#24a;&#x-1;&#-1;&#xG;&#");
     QTest::newRow("other names stay") << QByteArray("&nbsp;&oslash;") << QByteArray("&nbsp;&oslash;");
     QTest::newRow("no semicolon") << QByteArray("&amp x") << QByteArray("&amp x");
     QTest::newRow("double ampersand") << QByteArray("&&amp;") << QByteArray("&&");
@@ -140,6 +158,23 @@ void TServiceTextTest::escapeRoundTrip()
     QCOMPARE(XmlUnescape(XmlEscape("&lt;")), QByteArray("&lt;"));
     const QByteArray All("<a href='x'>\"&amp;\"</a>\xff");
     QCOMPARE(XmlUnescape(XmlEscape(All)), All);
+}
+
+// What the user reads of a refusal or an error: UTF-8 and references alike.
+void TServiceTextTest::decodeServiceText_data()
+{
+    QTest::addColumn<QByteArray>("Raw");
+    QTest::addColumn<QByteArray>("Expected");
+    QTest::newRow("UTF-8 and named") << QByteArray("S\xC3\xB8ren &amp; \xC3\x85se") << QByteArray("S\xF8ren & \xC5se");
+    QTest::newRow("numeric") << QByteArray("Ugyldigt modtagernummer: &#248;&#xE6;&#229;") << QByteArray("Ugyldigt modtagernummer: \xF8\xE6\xE5");
+    QTest::newRow("numeric and UTF-8 outside the code page") << QByteArray("&#x141;\xC5\x81") << QByteArray("??");
+}
+
+void TServiceTextTest::decodeServiceText()
+{
+    QFETCH(QByteArray, Raw);
+    QFETCH(QByteArray, Expected);
+    QCOMPARE(DecodeServiceText(Raw), Expected);
 }
 
 void TServiceTextTest::extractResult_data()
