@@ -9,7 +9,7 @@ class TTreeNode;
 // groups, and the check state of every node. The address book stays the one
 // copy of the data; this model reads it and tells the view what changed.
 // A click on a node's check box does not change the node here: it is handed
-// on as CheckClicked, so that the window's handler decides.
+// on as CheckClicked, so that the address book page decides.
 class TPersonTreeModel : public QAbstractItemModel {
     Q_OBJECT
 public:

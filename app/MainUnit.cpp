@@ -117,6 +117,7 @@ TMainForm::~TMainForm()
 
 void TMainForm::BuildPages()
 {
+    FActivityLog = new TActivityLog(FFiles.LogFileName, FClock, this);
     FAccount = new TAccount(
         FSettings,
         [this](const AnsiString& Request, const AnsiString& Tag, TRequestKind Kind, TRequestId Id) {
@@ -126,22 +127,17 @@ void TMainForm::BuildPages()
             ShowStatus(Text, Colour, Seconds, Log);
             // A logon that failed is tried again by itself: the status says
             // so and when, and a reader is told without the user looking.
-            if (FAccount->LogonRetryTimer().Enabled()) Announce(Text);
+            if (FAccount->LogonRetryWaiting()) Announce(Text);
         },
-        this);
+        FPrompter, this);
     FDesktop = new TDesktopIntegration(*this, FPrompter);
     FNetworkWatch = new TNetworkWatch(this);
     FAddressBook = new TAddressBookPage(ui->TabSheetSMS, *this, *FAccount, FFiles.PersonFileName, this);
     FComposer = new TComposerPage(ui->TabSheetSMS, *this, *FAccount, FSettings, FStdTexts, FFiles.SentFileName, this);
     FStdMessages = new TStdMessagesPage(ui->TabSheetStdBeskeder, *this, FStdTexts, this);
     FSetup = new TSetupPage(ui->TabSheetSetup, *this, FSettings, [this](bool CredentialsEdited) {
-        if (CredentialsEdited) {
-            FAccount->SetLogonState(lsNone);
-            ShowStatus("Indtast mobilnummer og adgangskode", 1, 0, false);
-            FAccount->Logon();
-        }
-        FAccount->StartBalanceTimer();
-        FAccount->ReviewLowBalance();
+        if (CredentialsEdited) FAccount->CredentialsChanged();
+        FAccount->SettingsChanged();
         FDesktop->ApplyAutostart(ReadSetting(FSettings, SettingsKeys::StartMedWindows));
     }, this);
     FLog = new TLogPage(ui->TabSheetLog, "MemoLog", *this, FFiles.LogFileName,
@@ -157,6 +153,7 @@ void TMainForm::BindEvents()
     connect(FAddressBook, &TAddressBookPage::RecipientsChanged, FComposer, &TComposerPage::SetRecipients);
     connect(FStdMessages, &TStdMessagesPage::NamesChanged, FComposer, &TComposerPage::SetStandardMessageNames);
     connect(FComposer, &TComposerPage::MessageRecorded, FSentLog, &TLogPage::Refresh);
+    connect(FActivityLog, &TActivityLog::Written, FLog, [this] { Handle([this] { FLog->Refresh(); }); });
     // A failed send's extra numbers go back where they were typed.
     FComposer->SetExtraNumbersField(
         {[this] { return FAddressBook->ExtraNumbers(); },
@@ -169,10 +166,6 @@ void TMainForm::BindEvents()
     connect(FAccount, &TAccount::PricesChanged, this,
             [this] { FStatusLine->ShowPrices(FAccount->DomesticPrice(), FAccount->ForeignPrice()); });
     connect(FStatusLine, &TStatusLine::BalanceClicked, this, [this] { Handle([this] { PanelSaldoClick(); }); });
-    connect(&FAccount->BalanceTimer(), &TSwitchTimer::Timeout, this,
-            [this] { Handle([this] { FAccount->TimerCheckSaldoTimer(); }); });
-    connect(&FAccount->LogonRetryTimer(), &TSwitchTimer::Timeout, this,
-            [this] { Handle([this] { FAccount->TimerLogonRetryTimer(); }); });
     connect(FAccount, &TAccount::BalanceLow, this, [this](const AnsiString& Balance, int Threshold) {
         Handle([&] { ShowLowBalance(Balance, Threshold); });
     });
@@ -181,7 +174,7 @@ void TMainForm::BindEvents()
     connect(FAccount, &TAccount::LogonStateChanged, this, [this] { UpdateBalanceClick(); });
     connect(FAccount, &TAccount::LogonRetryChanged, this, [this] { UpdateBalanceClick(); });
     // A logon that waits for its next try goes at once when the network is back.
-    connect(FNetworkWatch, &TNetworkWatch::Online, this, [this] { Handle([this] { FAccount->NetworkOnline(); }); });
+    connect(FNetworkWatch, &TNetworkWatch::Online, FAccount, &TAccount::NetworkOnline);
     connect(&FStatusLine->Timer(), &TSwitchTimer::Timeout, this, [this] { Handle([this] { TimerVisStatusTimer(); }); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState State) {
         if (State == Qt::ApplicationActive) ApplicationEventsActivate();
@@ -206,7 +199,6 @@ void TMainForm::FormCreate()
     // An unreadable address book is reported and start-up goes on with an
     // empty one. Loading leaves the tree expanded.
     Handle([this] { FAddressBook->LoadAddressBook(); });
-    FAccount->SetLogonState(lsNone);
     FStdMessages->LoadStandardMessageNames();
     FComposer->FormCreate();
 }
@@ -276,12 +268,7 @@ void TMainForm::TimerVisStatusTimer()
     if (FAccount->LogonState() == lsLoggedOn) ShowStatus("Klar", 2, 0, false);
 }
 
-void TMainForm::WriteLog(const AnsiString& Text)
-{
-    const AnsiString Line = LogStamp(FClock()) + Text;
-    AppendToFile(FFiles.LogFileName, Line + "\r\n");
-    FLog->Refresh();
-}
+void TMainForm::WriteLog(const AnsiString& Text) { FActivityLog->Write(Text); }
 
 // ---- Requests -----------------------------------------------------------------
 
@@ -292,7 +279,8 @@ void TMainForm::StartRequest(const AnsiString& Request, const AnsiString& Result
     // request it belongs to whichever worker ends first.
     connect(Worker, &QThread::finished, this, [this, Worker, Id] {
         Handle([this, Worker, Id] {
-            FAccount->RequestDone(Worker->Result(), Worker->Response(), Worker->Kind(), Id, Worker->RequestLeft());
+            FAccount->RequestDone(Worker->Result(), Worker->Response(), TRequestKind(Worker->Kind()), Id,
+                                  Worker->RequestLeft());
         });
         Worker->deleteLater();
     });

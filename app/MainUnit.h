@@ -103,6 +103,7 @@ private:
     TStatusLine* FStatusLine = nullptr;
     TAnnouncer* FAnnouncer = nullptr;
     TScreenFit* FScreenFit = nullptr;
+    TActivityLog* FActivityLog = nullptr;
     TAccount* FAccount = nullptr;
     TDesktopIntegration* FDesktop = nullptr;
     TNetworkWatch* FNetworkWatch = nullptr;

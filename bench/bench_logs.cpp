@@ -5,6 +5,7 @@
 // The 100 MB activity log (2.4 million lines) and the 20 MB sent-messages
 // log (200,000 records) are made at run time under /tmp/pv-bench-logs.
 #include "support/MainWindow.h"
+#include "support/AccountAnswers.h"
 #include "logs/DebugLogStore.h"
 #include "logs/LogFile.h"
 #include "logs/LogView.h"
@@ -266,7 +267,7 @@ void BM_DebugLogAnswer(benchmark::State& State)
     const QByteArray Raw = BalanceAnswer(Kind == 1 ? 4 << 20 : 1 << 20, Kind == 1 ? '\n' : 'x');
     TWindow W(false);
     W.Open();
-    W.F->Account().SetLogonState(lsLoggedOn);
+    if (!AnswerLogon(W.F->Account())) qFatal("the window did not log on");
     Controls(W.F).PageControl1()->setCurrentWidget(Controls(W.F).TabSheet1());
     QPlainTextEdit Old;
     if (Kind == 2) {

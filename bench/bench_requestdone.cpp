@@ -1,6 +1,7 @@
 // The window's share of an answer: RequestDone for a 1 MiB balance answer,
 // which puts the whole raw answer into the debug log view.
 #include "support/MainWindow.h"
+#include "support/AccountAnswers.h"
 #include "support/DeadEndpoint.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDir.h"
@@ -26,7 +27,7 @@ void BM_RequestDone(benchmark::State& State)
     for (auto _ : State) {
         State.PauseTiming();
         auto F = std::make_unique<TMainForm>(Dir.Path(), P, E);
-        F->Account().SetLogonState(lsLoggedOn);
+        if (!AnswerLogon(F->Account())) qFatal("the window did not log on");
         State.ResumeTiming();
         F->Account().RequestDone("123.45", Raw, rkBalance);
         QCoreApplication::processEvents(); // let the view lay out what it got

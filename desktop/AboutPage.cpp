@@ -61,7 +61,7 @@ bool TAboutPage::eventFilter(QObject* Watched, QEvent* Event)
 
 void TAboutPage::TabSheetOmShow()
 {
-    LabelVersion->setText(QStringLiteral("Pelko Vivozav version 0.30 beta - 13. december 2011"));
+    LabelVersion->setText(QStringLiteral("Pelko Vivozav version " PV_RELEASE_TEXT));
 }
 
 void TAboutPage::LabelHjemmesideClick()

@@ -2,6 +2,7 @@
 #include "logs/LogFile.h"
 #include "logs/LogLines.h"
 #include "platform/DelimitedText.h"
+#include "platform/TextFile.h"
 #include <QLocale>
 
 TClock SystemClock()
@@ -43,6 +44,19 @@ AnsiString LogStamp(const QDateTime& When, QChar TimeSeparator)
 AnsiString SentStamp(const QDateTime& When, QChar TimeSeparator)
 {
     return QStringToAnsi(Stamp(When, TimeSeparator) + QLatin1Char(' '));
+}
+
+TActivityLog::TActivityLog(const QString& FileName, TClock Clock, QObject* Parent)
+    : QObject(Parent)
+    , FFileName(FileName)
+    , FClock(std::move(Clock))
+{
+}
+
+void TActivityLog::Write(const AnsiString& Text)
+{
+    AppendToFile(FFileName, LogStamp(FClock()) + Text + "\r\n");
+    emit Written();
 }
 
 AnsiString SentRecord(const AnsiString& Stamp, const AnsiString& FromNumber, const QList<AnsiString>& Recipients,

@@ -3,6 +3,7 @@
 #include "service/RequestKinds.h"
 #include <QDateTime>
 #include <QList>
+#include <QObject>
 #include <QStringList>
 #include <functional>
 
@@ -17,6 +18,27 @@ QChar SystemTimeSeparator();
 // for the regional time separator.
 AnsiString LogStamp(const QDateTime& When, QChar TimeSeparator = SystemTimeSeparator());
 AnsiString SentStamp(const QDateTime& When, QChar TimeSeparator = SystemTimeSeparator());
+
+// The activity log ("Log.txt"): one line per event, the time stamp first,
+// each line ended by CR LF and appended to what the file holds. The file is
+// read where it is shown; Written tells the views to look again.
+class TActivityLog : public QObject {
+    Q_OBJECT
+public:
+    TActivityLog(const QString& FileName, TClock Clock, QObject* Parent = nullptr);
+    // Appends LogStamp(now) + Text. A line that cannot be written raises the
+    // error naming the file, and the file is left as it was.
+    void Write(const AnsiString& Text);
+    const QString& FileName() const { return FFileName; }
+
+signals:
+    // A line was added to the file.
+    void Written();
+
+private:
+    const QString FFileName;
+    TClock FClock;
+};
 
 // One record of the sent-messages log, lines joined by CR LF, without the
 // final line end. MessageText is the message exactly as sent (line breaks

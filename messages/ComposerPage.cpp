@@ -225,7 +225,7 @@ void TComposerPage::ExplainNotLoggedOn()
     }
     if (FAccount.LogonState() == lsChecking && FAccount.LogonRetryTimer().Enabled()) {
         // A harmless question: trying again sends nothing but the logon.
-        TSwitchTimer& Retry = FAccount.LogonRetryTimer();
+        const TSwitchTimer& Retry = FAccount.LogonRetryTimer();
         if (P.Question(QStringLiteral("Ingen forbindelse"),
                        Q(NoConnectionText(FAccount.LogonFailure(), Retry.Pending() ? Retry.RemainingMs() : -1)), false)
             && FAccount.LogonState() == lsChecking && Retry.Enabled())

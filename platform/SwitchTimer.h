@@ -5,9 +5,10 @@
 
 // A user-interface timer with the switch semantics the program relies on:
 // switching it on from off starts a full interval, switching it on while it
-// runs changes nothing, an interval of 0 (or less) never fires, and Tag is a
-// free integer for the owner. Tests read its state and call the handler
-// themselves instead of waiting for real time.
+// runs changes nothing, and an interval of 0 (or less) never fires. What the
+// owner counts along with it lives in the owner's own named fields. Tests
+// read its state and call the handler themselves instead of waiting for
+// real time.
 class TSwitchTimer : public QObject {
     Q_OBJECT
 public:
@@ -23,10 +24,6 @@ public:
     // Milliseconds until the next firing; -1 when none is pending.
     int RemainingMs() const { return FTimer.remainingTime(); }
 
-    // A free number for the owner's own bookkeeping.
-    int Tag() const { return FTag; }
-    void SetTag(int Tag) { FTag = Tag; }
-
 signals:
     void Timeout();
 
@@ -35,5 +32,4 @@ private:
     QTimer FTimer;
     int FInterval;
     bool FEnabled = false;
-    int FTag = 0;
 };

@@ -76,7 +76,9 @@ demo_data() {
   if [ ! -f "$1/PelkoVivozav.ini" ]; then
     local digest
     digest=$(printf '%s' demo | md5sum | cut -d' ' -f1)
-    printf '[System]\r\nKlient version=0.30\r\nMobilnummer=12345678\r\nAdgangskode=%s\r\n' "$digest" > "$1/PelkoVivozav.ini"
+    # The version the program is, so that the first start shows no notice of a new one.
+    printf '[System]\r\nKlient version=%s\r\nMobilnummer=12345678\r\nAdgangskode=%s\r\n' \
+      "$(demo_cached CMAKE_PROJECT_VERSION)" "$digest" > "$1/PelkoVivozav.ini"
   fi
   if [ ! -f "$1/Personer.txt" ]; then
     printf 'Nummer;Fornavn;Efternavn;Gruppe\r\n87654321;Poul;Andersen;Familie\r\n12345678;Hans;Petersen;Familie\r\n40506070;Lise;Holm;Arbejde\r\n+4740506070;Kari;Nordmann;Arbejde\r\n' > "$1/Personer.txt"

@@ -1,20 +1,27 @@
 #include "service/Account.h"
+#include "platform/Failure.h"
 #include "service/AccountRules.h"
 #include "service/Templates.h"
 #include "service/XmlText.h"
 #include "settings/Settings.h"
 #include <algorithm>
 
-TAccount::TAccount(const TIniFile& Settings, TStartRequest Start, TShowStatus ShowStatus, QObject* Parent)
+template <class F> void TAccount::Handle(F&& Handler) { RunHandler(FPrompter, std::forward<F>(Handler)); }
+
+TAccount::TAccount(const TIniFile& Settings, TStartRequest Start, TShowStatus ShowStatus, TPrompter& Prompter,
+                   QObject* Parent)
     : QObject(Parent)
     , FSettings(Settings)
     , FStart(std::move(Start))
     , FShowStatus(std::move(ShowStatus))
+    , FPrompter(Prompter)
     , TimerCheckSaldo(new TSwitchTimer(3600000, this))
     , TimerLogonRetry(new TSwitchTimer(FirstLogonRetryMs, this))
 {
     TimerCheckSaldo->setObjectName(QStringLiteral("TimerCheckSaldo"));
     TimerLogonRetry->setObjectName(QStringLiteral("TimerLogonRetry"));
+    connect(TimerCheckSaldo, &TSwitchTimer::Timeout, this, [this] { Handle([this] { TimerCheckSaldoTimer(); }); });
+    connect(TimerLogonRetry, &TSwitchTimer::Timeout, this, [this] { Handle([this] { TimerLogonRetryTimer(); }); });
 }
 
 void TAccount::SetLogonState(TLogonState State)
@@ -26,6 +33,9 @@ void TAccount::SetLogonState(TLogonState State)
 
 void TAccount::Start()
 {
+    // Whatever was wired to the account after it was made learns the state
+    // it starts from before the first change.
+    emit LogonStateChanged(FLogonState);
     if (ReadSetting(FSettings, SettingsKeys::CheckMobilOgKode)) {
         Logon();
     } else {
@@ -73,10 +83,9 @@ void TAccount::ScheduleLogonRetry(const AnsiString& Sentinel)
     // setting). A stored interval that never fires caps nothing here.
     const int Balance = NormalBalanceInterval();
     const int Cap = Balance > 0 ? std::min(Balance, MaxLogonRetryMs) : MaxLogonRetryMs;
-    const int Previous = TimerLogonRetry->Tag() ? TimerLogonRetry->Interval() : 0;
+    FLogonRetryWaitMs = NextLogonRetryMs(FLogonRetryWaitMs, Cap);
     TimerLogonRetry->SetEnabled(false);
-    TimerLogonRetry->SetInterval(NextLogonRetryMs(Previous, Cap));
-    TimerLogonRetry->SetTag(1); // a wait has been made; the next one doubles it
+    TimerLogonRetry->SetInterval(FLogonRetryWaitMs);
     TimerLogonRetry->SetEnabled(true);
     FLogonFailure = Sentinel;
     NoteLogonRetry();
@@ -86,7 +95,7 @@ void TAccount::ScheduleLogonRetry(const AnsiString& Sentinel)
 void TAccount::StopLogonRetry()
 {
     TimerLogonRetry->SetEnabled(false);
-    TimerLogonRetry->SetTag(0);
+    FLogonRetryWaitMs = 0;
     FLogonFailure.clear();
     NoteLogonRetry();
 }
@@ -107,18 +116,39 @@ void TAccount::TimerLogonRetryTimer()
 
 void TAccount::NetworkOnline()
 {
-    // The waits go on growing where they were: a network that is back does
-    // not say the service is.
-    if (TimerLogonRetry->Enabled()) TimerLogonRetryTimer();
+    Handle([this] {
+        // The waits go on growing where they were: a network that is back
+        // does not say the service is.
+        if (TimerLogonRetry->Enabled()) TimerLogonRetryTimer();
+    });
 }
 
 void TAccount::PanelSaldoClick()
 {
-    if (TimerLogonRetry->Enabled()) {
-        TimerLogonRetryTimer();
-        return;
-    }
-    RequestBalance();
+    Handle([this] {
+        if (TimerLogonRetry->Enabled()) {
+            TimerLogonRetryTimer();
+            return;
+        }
+        RequestBalance();
+    });
+}
+
+void TAccount::CredentialsChanged()
+{
+    Handle([this] {
+        SetLogonState(lsNone);
+        FShowStatus("Indtast mobilnummer og adgangskode", 1, 0, false);
+        Logon();
+    });
+}
+
+void TAccount::SettingsChanged()
+{
+    Handle([this] {
+        StartBalanceTimer();
+        CheckLowBalance(FBalance);
+    });
 }
 
 void TAccount::RequestBalance()
@@ -154,7 +184,7 @@ bool TAccount::BalanceKnown() const
     return !FBalance.isEmpty() && FBalance != UnknownBalanceText;
 }
 
-void TAccount::RequestDone(const AnsiString& R, const AnsiString& Response, quint8 Kind, TRequestId Id,
+void TAccount::RequestDone(const AnsiString& R, const AnsiString& Response, TRequestKind Kind, TRequestId Id,
                            bool RequestLeft)
 {
     emit Traffic(Response, false);
@@ -188,7 +218,7 @@ void TAccount::RequestDone(const AnsiString& R, const AnsiString& Response, quin
         break;
     case rkBalance: {
         const AnsiString Display = BalanceDisplayForm(R);
-        OnBalanceAnswer(*TimerCheckSaldo, Display, FBalance, NormalBalanceInterval());
+        OnBalanceAnswer(*TimerCheckSaldo, FQuickPollsLeft, Display, FBalance, NormalBalanceInterval());
         FBalance = Display;
         emit BalanceChanged(Display);
         FShowStatus("Saldo modtaget", 2, 5, true);
@@ -204,8 +234,6 @@ void TAccount::RequestDone(const AnsiString& R, const AnsiString& Response, quin
     case rkScheduleMessage:
         emit Answered(Kind, R, Id);
         break;
-    default:
-        break;
     }
 }
 
@@ -216,7 +244,7 @@ int TAccount::NormalBalanceInterval() const
 
 void TAccount::StartBalanceTimer() { ::StartBalanceTimer(*TimerCheckSaldo, NormalBalanceInterval()); }
 
-void TAccount::ArmQuickPoll() { ::ArmQuickPoll(*TimerCheckSaldo); }
+void TAccount::ArmQuickPoll() { ::ArmQuickPoll(*TimerCheckSaldo, FQuickPollsLeft); }
 
 void TAccount::TimerCheckSaldoTimer()
 {
@@ -248,5 +276,3 @@ void TAccount::LowBalanceNoticeShown()
 {
     if (FLowBalance) FLowBalanceNoticeShown = true;
 }
-
-void TAccount::ReviewLowBalance() { CheckLowBalance(FBalance); }

@@ -123,23 +123,23 @@ void StartBalanceTimer(TSwitchTimer& Timer, int NormalIntervalMs)
     Timer.SetEnabled(true);
 }
 
-void ArmQuickPoll(TSwitchTimer& Timer)
+void ArmQuickPoll(TSwitchTimer& Timer, int& QuickPollsLeft)
 {
     Timer.SetEnabled(false);
     Timer.SetInterval(QuickPollIntervalMs);
-    Timer.SetTag(1);
+    QuickPollsLeft = QuickPollCount;
     Timer.SetEnabled(true);
 }
 
-void OnBalanceAnswer(TSwitchTimer& Timer, const AnsiString& DisplayForm, const AnsiString& ShownBalance,
-                     int NormalIntervalMs)
+void OnBalanceAnswer(TSwitchTimer& Timer, int& QuickPollsLeft, const AnsiString& DisplayForm,
+                     const AnsiString& ShownBalance, int NormalIntervalMs)
 {
-    if ((Timer.Tag() == 1 || Timer.Tag() == 2) && DisplayForm == ShownBalance) {
-        Timer.SetTag(Timer.Tag() + 1);
+    if (QuickPollsLeft > 1 && DisplayForm == ShownBalance) {
+        --QuickPollsLeft;
         Timer.SetEnabled(true); // a running timer keeps its count
         return;
     }
-    Timer.SetTag(0);
+    QuickPollsLeft = 0;
     StartBalanceTimer(Timer, NormalIntervalMs);
 }
 

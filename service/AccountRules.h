@@ -27,9 +27,12 @@ qint64 ParsePrice(const AnsiString& Text);
 // 64-bit amount; an amount that rounds to zero shows without a sign.
 AnsiString FormatAmount(qint64 TenThousandths);
 
-// The decisions on the balance timer. They act on the timer itself, whose
-// state a test reads without waiting for it to fire.
+// The decisions on the balance timer. They act on the timer and on the
+// quick poll's count (both the account's), whose state a test reads without
+// waiting for the timer to fire.
 inline constexpr int QuickPollIntervalMs = 10000;
+// The most balance requests one quick poll makes.
+inline constexpr int QuickPollCount = 3;
 
 // The normal refresh interval for the stored minutes. Values that cannot
 // come from the setup page (negative, or too large for a 32-bit interval)
@@ -38,13 +41,15 @@ int NormalBalanceIntervalMs(int Minutes);
 
 // StartBalanceTimer: off, normal interval, on: a full interval from now.
 void StartBalanceTimer(TSwitchTimer& Timer, int NormalIntervalMs);
-// After an accepted message: quick polls every ten seconds, Tag 1.
-void ArmQuickPoll(TSwitchTimer& Timer);
+// After an accepted message: a poll every ten seconds, QuickPollCount of
+// them to come.
+void ArmQuickPoll(TSwitchTimer& Timer, int& QuickPollsLeft);
 // A balance answer arrived (before it is shown). During a quick poll an
-// unchanged balance (compared in its display form) goes on polling, up to
-// three polls; anything else returns to the normal interval.
-void OnBalanceAnswer(TSwitchTimer& Timer, const AnsiString& DisplayForm, const AnsiString& ShownBalance,
-                     int NormalIntervalMs);
+// unchanged balance (compared in its display form) goes on polling while
+// polls are left; anything else ends the poll (QuickPollsLeft 0) and
+// returns to the normal interval.
+void OnBalanceAnswer(TSwitchTimer& Timer, int& QuickPollsLeft, const AnsiString& DisplayForm,
+                     const AnsiString& ShownBalance, int NormalIntervalMs);
 
 // Trying the logon again after it failed on the way ("ERR" or "ERR2"): the
 // first try half a minute later, each further wait twice the one before,

@@ -1,7 +1,7 @@
 #include "service/DebugLog.h"
 #include "service/XmlText.h"
 
-// The text of one debug-log entry; the main window adds it to the memo.
+// The text of one debug-log entry; the debug log page keeps it in its store.
 // Credentials are masked on a copy, so the request that is sent stays as it is.
 QByteArray DebugLogEntry(const QByteArray& Stamp, const QByteArray& Text, bool Outgoing)
 {

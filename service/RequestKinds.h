@@ -1,8 +1,9 @@
 #pragma once
 #include <QtGlobal>
 
-// The kind of a service request; the value travels with the worker and routes
-// the answer. The value 2 belongs to no kind.
+// The kind of a service request. The account's signals carry it as it is;
+// the request's worker carries it as a plain number and the shell turns it
+// back, so the values stay fixed. The value 2 belongs to no kind.
 enum TRequestKind : quint8 {
     rkLogin = 0,
     rkBalance = 1,
@@ -12,5 +13,6 @@ enum TRequestKind : quint8 {
     rkScheduleMessage = 6,
 };
 
-// Logon state of the main window.
+// The account's logon state: nothing tried (or refused), a logon on its way
+// or waiting for its next try, logged on.
 enum TLogonState : int { lsNone = 0, lsChecking = 1, lsLoggedOn = 2 };

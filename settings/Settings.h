@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/AnsiText.h"
 #include "platform/IniFile.h"
+#include "PvConfig.h"
 
 // Every key of section "System", declared once with its type and default.
 // The setup controls carry no hints: each key is named once here, and
@@ -30,7 +31,7 @@ inline constexpr TStringKey KlientVersion{"Klient version", ""};
 
 // The program's version, stored under "Klient version" and reported to the
 // update check.
-inline constexpr const char* ClientVersion = "0.30";
+inline constexpr const char* ClientVersion = PV_VERSION;
 
 AnsiString ReadSetting(const TIniFile& Ini, const TStringKey& Key);
 bool ReadSetting(const TIniFile& Ini, const TBoolKey& Key);

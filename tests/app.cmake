@@ -1,5 +1,3 @@
-pv_add_test(NAME tst_logs LIBS pvcore SOURCES app/tst_logs.cpp)
-pv_add_test(NAME tst_account_rules LIBS pvcore SOURCES app/tst_account_rules.cpp)
 pv_add_test(NAME tst_mainform LIBS pvgui SOURCES app/tst_mainform.cpp)
 # The system's network information is driven by the logon test itself.
 pv_add_test(NAME tst_logon LIBS pvgui Qt6::Network SOURCES app/tst_logon.cpp)
@@ -23,7 +21,6 @@ foreach(screen desktop laptop 2x)
 endforeach()
 # What the imports tell the user, and exports imported through the real window.
 pv_add_test(NAME tst_import_window LIBS pvgui SOURCES app/tst_import_window.cpp)
-pv_add_test(NAME tst_account LIBS pvcore SOURCES app/tst_account.cpp)
 pv_add_test(NAME tst_compose_safety LIBS pvgui SOURCES app/tst_compose_safety.cpp)
 # Without sight and without a mouse: what a screen reader reads of the
 # window and its dialogs, and the whole job done by keyboard alone.
@@ -37,3 +34,10 @@ pv_add_test(NAME tst_keyboard_window LIBS pvgui SOURCES app/tst_keyboard_window.
 add_test(NAME tst_keyboard_window_2x COMMAND tst_keyboard_window FocusShows)
 set_tests_properties(tst_keyboard_window_2x PROPERTIES TIMEOUT 600 ENVIRONMENT
   "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_LIST_DIR}/app/screen-4k.json;QT_SCALE_FACTOR=2;PV_SOURCE_DIR=${CMAKE_SOURCE_DIR};PV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+# Every place that names the program's version agrees with the one the build
+# is made from.
+add_test(NAME tst_version_agrees COMMAND ${CMAKE_COMMAND}
+  -DPV_SOURCE_DIR=${CMAKE_SOURCE_DIR} -DPV_BINARY_DIR=${CMAKE_BINARY_DIR}
+  -DPV_VERSION=${PROJECT_VERSION} "-DPV_RELEASE_TEXT=${PV_RELEASE_TEXT}" -DPV_RELEASE_DATE=${PV_RELEASE_DATE}
+  -DPV_METAINFO=${CMAKE_BINARY_DIR}/desktop/${PV_APP_ID}.metainfo.xml
+  -P ${CMAKE_SOURCE_DIR}/cmake/CheckVersion.cmake)

@@ -1,3 +1,5 @@
+# The activity log, the records of the sent-messages log and their stamps.
+pv_add_test(NAME tst_logs LIBS pvcore SOURCES ${CMAKE_CURRENT_LIST_DIR}/logs/tst_Logs.cpp)
 # The log views: lines of a log file and of the debug log found where they
 # are shown, the debug log's budget, the view itself.
 pv_add_test(NAME tst_loglines LIBS pvcore SOURCES ${CMAKE_CURRENT_LIST_DIR}/logs/tst_LogLines.cpp)

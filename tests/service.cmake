@@ -3,11 +3,20 @@
 target_sources(pvtestsupport PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/support/FakeOperator.h
   ${CMAKE_CURRENT_LIST_DIR}/support/FakeOperator.cpp)
+# The account with its requests recorded, and the answers tests hand it.
+target_sources(pvtestsupport PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/support/RecordingAccount.h
+  ${CMAKE_CURRENT_LIST_DIR}/support/RecordingAccount.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/support/AccountAnswers.h)
 
 pv_add_test(NAME tst_service_text LIBS pvcore
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/service/tst_ServiceText.cpp)
 pv_add_test(NAME tst_service_transport LIBS pvcore
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/service/tst_SoapTransport.cpp)
+# The account without a window: its requests recorded, its answers handed
+# in, its timers fired by hand; and the rules it decides by.
+pv_add_test(NAME tst_account LIBS pvcore SOURCES ${CMAKE_CURRENT_LIST_DIR}/service/tst_Account.cpp)
+pv_add_test(NAME tst_account_rules LIBS pvcore SOURCES ${CMAKE_CURRENT_LIST_DIR}/service/tst_AccountRules.cpp)
 
 # The resolver shim the transport test preloads into a child of itself to make
 # one host name's lookup hang (tests/support/stall_resolver.c). It is built

@@ -10,6 +10,8 @@
 #include "logs/LogViewAccessible.h"
 #include "messages/ComposerPage.h"
 #include "service/Account.h"
+#include "settings/Settings.h"
+#include "support/AccountAnswers.h"
 #include "support/DeadEndpoint.h"
 #include "support/MainWindow.h"
 #include "support/ScriptedPrompter.h"
@@ -219,7 +221,7 @@ private slots:
         FDir.Write("SendteSMS.txt", "15-12-2026 10:00:00 \r\nFra nummer: 20202020\r\nSendt til: \"87654321\"\r\nHej\r\n"
                                     "----------\r\n");
         FDir.Write("StdTekster.ini", "[Hilsen]\r\nTekst=Hej\r\n");
-        FDir.Write("PelkoVivozav.ini", "[System]\r\nKlient version=0.30\r\n");
+        FDir.Write("PelkoVivozav.ini", "[System]\r\nKlient version=" + QByteArray(ClientVersion) + "\r\n");
         FWindow = ShownWindow(FDir, FPrompter, DeadEndpoint(), Now);
         QVERIFY(QTest::qWaitForWindowExposed(&Window()));
         Window().ApplicationEventsActivate();
@@ -378,7 +380,7 @@ private slots:
         // the other cases read.
         TTestDir Dir;
         Dir.Write("Personer.txt", Persons);
-        Dir.Write("PelkoVivozav.ini", "[System]\r\nKlient version=0.30\r\n");
+        Dir.Write("PelkoVivozav.ini", "[System]\r\nKlient version=" + QByteArray(ClientVersion) + "\r\n");
         TScriptedPrompter P;
         auto F = ShownWindow(Dir, P, DeadEndpoint(), Now);
         F->ApplicationEventsActivate();
@@ -394,8 +396,8 @@ private slots:
         QCOMPARE(Log.Announced(), QStringList{"SMS afsendelse fejlede"});
         // A send that fails on the way: the text goes back, and the reader
         // hears that once, with where it went.
+        QVERIFY(AnswerLogon(F->Account()));
         Log.Clear();
-        F->Account().SetLogonState(lsLoggedOn);
         Controls(*F).MemoBeskedTekst()->setPlainText("Hej igen");
         QVERIFY(Controls(*F).BtnSendSMS()->isEnabled());
         Composer.BtnSendSMSClick();
@@ -409,7 +411,7 @@ private slots:
     {
         TEventLog Log;
         TTestDir Dir;
-        Dir.Write("PelkoVivozav.ini", "[System]\r\nKlient version=0.30\r\nMobilnummer=12345678\r\nAdgangskode="
+        Dir.Write("PelkoVivozav.ini", "[System]\r\nKlient version=" + QByteArray(ClientVersion) + "\r\nMobilnummer=12345678\r\nAdgangskode="
                                       "fe01ce2a7fbac8fafaed7c982a04e229\r\n");
         TScriptedPrompter P;
         auto F = ShownWindow(Dir, P, DeadEndpoint(), Now);

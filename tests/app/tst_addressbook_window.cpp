@@ -453,7 +453,7 @@ private slots:
                                     {"first": "Uden", "last": "Nummer", "number": ""},
                                     {"first": "Ōsaka", "last": "Åse", "number": "+4687654321"}]})");
         TTestDir Dir;
-        Dir.Write("PelkoVivozav.ini", "[System]\r\nKlient version=0.30\r\nMobilnummer=" + QByteArray(TFakeOperator::Mobile)
+        Dir.Write("PelkoVivozav.ini", "[System]\r\nKlient version=" + QByteArray(ClientVersion) + "\r\nMobilnummer=" + QByteArray(TFakeOperator::Mobile)
                                           + "\r\nAdgangskode=" + TFakeOperator::PasswordMd5() + "\r\n");
         TScriptedPrompter P;
         auto F = Make(Dir, P, Op.Endpoint());

@@ -8,6 +8,7 @@
 #include "service/SOAPThread.h"
 #include "service/SoapTransport.h"
 #include "settings/Settings.h"
+#include "support/AccountAnswers.h"
 #include "support/DeadEndpoint.h"
 #include "support/FakeOperator.h"
 #include "support/ScriptedPrompter.h"
@@ -42,7 +43,7 @@ QString U(const char* Utf8) { return QString::fromUtf8(Utf8); }
 
 QByteArray Ini(const QByteArray& Digest, const QByteArray& Extra = {})
 {
-    return "[System]\r\nKlient version=0.30\r\nMobilnummer=" + QByteArray(TFakeOperator::Mobile) + "\r\nAdgangskode="
+    return "[System]\r\nKlient version=" + QByteArray(ClientVersion) + "\r\nMobilnummer=" + QByteArray(TFakeOperator::Mobile) + "\r\nAdgangskode="
         + Digest + "\r\n" + Extra;
 }
 
@@ -176,7 +177,7 @@ private slots:
         QVERIFY(LogTexts(Dir).contains(Logged));
         QVERIFY(!Dir.Read("Log.txt").contains("teksten"));
         QCOMPARE(Dir.Read("SendteSMS.txt"), SentRecord(SentNumbers) + OutcomeRecord(Outcome));
-        QCOMPARE(F->Account().BalanceTimer().Tag(), 0); // no quick poll
+        QCOMPARE(F->Account().QuickPollsLeft(), 0); // no quick poll
     }
 
     void NewTextIsNeverOverwritten_data()
@@ -359,10 +360,10 @@ private slots:
                                   "+45 11 22 33 44;Hans;Petersen;Familie\r\n");
         TScriptedPrompter P;
         auto F = std::make_unique<TMainForm>(Dir.Path(), P, DeadEndpoint(), [] { return Now; });
-        F->Account().SetLogonState(lsLoggedOn);
+        QVERIFY(AnswerLogon(F->Account()));
         if (!Balance.isEmpty()) F->Account().RequestDone(Balance, "", rkBalance);
         QCOMPARE(Controls(F).PanelSaldo()->text(), Shown);
-        if (Domestic >= 0) F->Account().SetPrices(Domestic, Foreign);
+        if (Domestic >= 0) F->Account().RequestDone(PricePlanAnswer(Domestic, Foreign), "", rkPricePlan);
         F->AddressBook().ToggleNodeCheck(F->AddressBook().FindGroup("Familie"));
         Controls(F).EditEkstraNumre()->setText(Extra);
         Controls(F).MemoBeskedTekst()->setPlainText(Message);
@@ -407,7 +408,7 @@ private slots:
     void SetupPageKeepsTheNoticeAmount()
     {
         TTestDir Dir;
-        Dir.Write("PelkoVivozav.ini", "[System]\r\nKlient version=0.30\r\n");
+        Dir.Write("PelkoVivozav.ini", "[System]\r\nKlient version=" + QByteArray(ClientVersion) + "\r\n");
         TScriptedPrompter P;
         auto F = std::make_unique<TMainForm>(Dir.Path(), P, DeadEndpoint(), [] { return Now; });
         // Saving applies the autostart setting: kept in the test's own folder.
@@ -458,7 +459,7 @@ private slots:
         Dir.Write("PelkoVivozav.ini", Ini(TFakeOperator::PasswordMd5()));
         TScriptedPrompter P;
         auto F = Start(Dir, P, Op.Endpoint());
-        TSwitchTimer& Retry = F->Account().LogonRetryTimer();
+        const TSwitchTimer& Retry = F->Account().LogonRetryTimer();
 
         QTRY_COMPARE_WITH_TIMEOUT(F->StatusText(), Waiting + U(" - prøver igen om 30 sekunder"), 60000);
         QCOMPARE(F->Account().LogonState(), lsChecking);
@@ -468,7 +469,7 @@ private slots:
 
         // The wait is over (the timer fires): tried again, still away, and
         // the next wait is twice as long.
-        emit Retry.Timeout();
+        emit F->Account().findChild<TSwitchTimer*>("TimerLogonRetry")->Timeout();
         QVERIFY(!Retry.Enabled());
         QCOMPARE(F->StatusText(), QString("Tester mobilnummer og adgangskode"));
         QTRY_COMPARE_WITH_TIMEOUT(F->StatusText(), Waiting + U(" - prøver igen om 1 minut"), 60000);
@@ -500,7 +501,7 @@ private slots:
         Dir.Write("PelkoVivozav.ini", Ini(TFakeOperator::PasswordMd5()));
         TScriptedPrompter P;
         auto F = Start(Dir, P, Op.Endpoint());
-        TSwitchTimer& Retry = F->Account().LogonRetryTimer();
+        const TSwitchTimer& Retry = F->Account().LogonRetryTimer();
         Controls(F).EditEkstraNumre()->setText("12345678");
         Controls(F).MemoBeskedTekst()->setPlainText("Hej");
         QCOMPARE(Controls(F).LabelPris()->text(), QString("kr -,--"));
@@ -550,7 +551,7 @@ private slots:
         Dir.Write("PelkoVivozav.ini", Ini(Md5Hex("forkert")));
         TScriptedPrompter P;
         auto F = Start(Dir, P, Op.Endpoint());
-        TSwitchTimer& Retry = F->Account().LogonRetryTimer();
+        const TSwitchTimer& Retry = F->Account().LogonRetryTimer();
         QTRY_COMPARE_WITH_TIMEOUT(F->Account().LogonState(), lsNone, 60000);
         QVERIFY(F->StatusText().startsWith("FEJL ved check af mobilnummer og adgangskode: "));
         QVERIFY(!Retry.Enabled());
@@ -569,7 +570,7 @@ private slots:
         F->Account().Logon();
         QTRY_VERIFY_WITH_TIMEOUT(Retry.Pending(), 60000);
         Op.Control(R"({"down": false})");
-        emit Retry.Timeout();
+        emit F->Account().findChild<TSwitchTimer*>("TimerLogonRetry")->Timeout();
         QTRY_COMPARE_WITH_TIMEOUT(F->Account().LogonState(), lsNone, 60000);
         QVERIFY(F->StatusText().startsWith("FEJL ved check af mobilnummer og adgangskode: "));
         QVERIFY(!Retry.Enabled());

@@ -9,6 +9,7 @@
 #include "addressbook/ContactImport.h"
 #include "addressbook/ImportFraCSVUnit.h"
 #include "addressbook/NumberRules.h"
+#include "settings/Settings.h"
 #include "support/DeadEndpoint.h"
 #include "support/FakeOperator.h"
 #include "support/MainWindow.h"
@@ -578,7 +579,7 @@ private slots:
                                     {"first": "", "last": "", "number": ""},
                                     {"first": "Åse", "last": "Ørsted", "number": "+4587654321"}]})");
         TTestDir Dir;
-        Dir.Write("PelkoVivozav.ini", "[System]\r\nKlient version=0.30\r\nMobilnummer=" + QByteArray(TFakeOperator::Mobile)
+        Dir.Write("PelkoVivozav.ini", "[System]\r\nKlient version=" + QByteArray(ClientVersion) + "\r\nMobilnummer=" + QByteArray(TFakeOperator::Mobile)
                                           + "\r\nAdgangskode=" + TFakeOperator::PasswordMd5() + "\r\n");
         TScriptedPrompter P;
         P.Answers = {true};

@@ -5,6 +5,7 @@
 // job from ticking a group to reading the balance.
 #include "addressbook/ImportFraCSVUnit.h"
 #include "addressbook/OpretRetPersonUnit.h"
+#include "settings/Settings.h"
 #include "support/DeadEndpoint.h"
 #include "support/FakeOperator.h"
 #include "support/MainWindow.h"
@@ -441,7 +442,7 @@ private slots:
         QVERIFY2(Op.Started(), qPrintable(Op.Error()));
         Op.Control(R"({"balance": "100.5"})");
         TTestDir Dir;
-        Dir.Write("PelkoVivozav.ini", "[System]\r\nKlient version=0.30\r\nMobilnummer=" + QByteArray(TFakeOperator::Mobile)
+        Dir.Write("PelkoVivozav.ini", "[System]\r\nKlient version=" + QByteArray(ClientVersion) + "\r\nMobilnummer=" + QByteArray(TFakeOperator::Mobile)
                                           + "\r\nAdgangskode=" + TFakeOperator::PasswordMd5() + "\r\n");
         Dir.Write("Personer.txt", Persons);
         Dir.Write("StdTekster.ini", "[Hilsen]\r\nTekst=\xA4Hej fra os\xA4\r\n");

@@ -2,6 +2,7 @@
 #include "service/NetworkWatch.h"
 #include "service/SOAPThread.h"
 #include "settings/Settings.h"
+#include "support/AccountAnswers.h"
 #include "support/FakeOperator.h"
 #include "support/DeadEndpoint.h"
 #include "support/ScriptedPrompter.h"
@@ -16,7 +17,7 @@
 namespace {
 QByteArray Ini(const QByteArray& Mobile, const QByteArray& Digest, const QByteArray& Extra = {})
 {
-    return "[System]\r\nKlient version=0.30\r\nMobilnummer=" + Mobile + "\r\nAdgangskode=" + Digest + "\r\n" + Extra;
+    return "[System]\r\nKlient version=" + QByteArray(ClientVersion) + "\r\nMobilnummer=" + Mobile + "\r\nAdgangskode=" + Digest + "\r\n" + Extra;
 }
 
 // The texts of the activity log, without their time stamps.
@@ -251,32 +252,34 @@ private slots:
         Dir.Write("PelkoVivozav.ini", Ini(TFakeOperator::Mobile, TFakeOperator::PasswordMd5()));
         TScriptedPrompter P;
         auto F = Make(Dir, P, Op.Endpoint());
-        F->Account().SetLogonState(lsLoggedOn);
-        F->PanelSaldoClick();
-        QTRY_COMPARE_WITH_TIMEOUT(F->Account().Balance(), QByteArray("100.50"), 60000);
+        F->Account().Logon();
+        // Logged on, and the balance and the prices in: nothing more is on its way.
+        QTRY_VERIFY_WITH_TIMEOUT(F->Account().Balance() == "100.50" && F->Account().PricesKnown(), 60000);
+        QCOMPARE(F->Account().LogonState(), lsLoggedOn);
+        QCOMPARE(Op.Requests().size(), 3);
 
         // After an accepted message: three quick polls of an unchanged balance,
         // the third answer returns to the normal interval.
         F->Account().ArmQuickPoll();
-        QCOMPARE(F->Account().BalanceTimer().Tag(), 1);
+        QCOMPARE(F->Account().QuickPollsLeft(), 3);
         QCOMPARE(F->Account().BalanceTimer().Interval(), 10000);
-        for (int Expected : {2, 3, 0}) {
+        for (int Expected : {2, 1, 0}) {
             const int Before = Op.Requests().size();
             F->Account().TimerCheckSaldoTimer();
             QVERIFY(!F->Account().BalanceTimer().Enabled());
             QTRY_COMPARE_WITH_TIMEOUT(Op.Requests().size(), Before + 1, 60000);
             QTRY_VERIFY_WITH_TIMEOUT(F->Account().BalanceTimer().Enabled(), 60000);
-            QCOMPARE(F->Account().BalanceTimer().Tag(), Expected);
+            QCOMPARE(F->Account().QuickPollsLeft(), Expected);
             QCOMPARE(F->Account().BalanceTimer().Interval(), Expected ? 10000 : 600000);
         }
 
-        // A failed poll leaves the timer off with its Tag.
+        // A failed poll leaves the timer off with its count.
         F->Account().ArmQuickPoll();
         Op.Control(R"({"next": {"status": 500, "body": "fault"}})");
         F->Account().TimerCheckSaldoTimer();
         QTRY_COMPARE_WITH_TIMEOUT(F->StatusText(), QString("Klar - FEJL: ERR"), 60000);
         QVERIFY(!F->Account().BalanceTimer().Enabled());
-        QCOMPARE(F->Account().BalanceTimer().Tag(), 1);
+        QCOMPARE(F->Account().QuickPollsLeft(), 3);
     }
 
     void CraftedCredentialsCannotUnmaskTheDigest_data()
@@ -308,7 +311,7 @@ private slots:
         TTestDir Dir;
         TScriptedPrompter P;
         auto F = Make(Dir, P, DeadEndpoint());
-        F->Account().SetLogonState(lsLoggedOn);
+        QVERIFY(AnswerLogon(F->Account()));
         F->Account().RequestDone("<DomesticPrice>0.29</DomesticPrice><ForeignPrice>1.5</ForeignPrice>", "raw", rkPricePlan);
         QCOMPARE(PriceSection(*F), QString("SMS priser indland/udland 0.29 / 1.50"));
         F->Account().RequestDone("<DomesticPrice>x</DomesticPrice>", "raw", rkPricePlan);
@@ -326,7 +329,7 @@ private slots:
 
         // A zero refresh time never fires, yet the panel still refreshes.
         F->Settings().WriteInteger("System", "Hent saldo antal minutter", 0);
-        F->Account().StartBalanceTimer();
+        F->Account().SettingsChanged();
         QVERIFY(F->Account().BalanceTimer().Enabled());
         QVERIFY(!F->Account().BalanceTimer().Pending());
     }

@@ -10,6 +10,7 @@
 #include "platform/QuitOnSignal.h"
 #include "platform/TextFile.h"
 #include "settings/Settings.h"
+#include "support/AccountAnswers.h"
 #include "support/DeadEndpoint.h"
 #include "support/KeptCopy.h"
 #include "support/LocaleScope.h"
@@ -218,11 +219,11 @@ private slots:
         TTestDir Dir;
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        F->Account().SetLogonState(lsLoggedOn);
+        QVERIFY(AnswerLogon(F->Account()));
         F->ShowStatus("SMS afsendt", 2, 5, true);
         QCOMPARE(F->StatusText(), QString("Klar - SMS afsendt"));
         QCOMPARE(Controls(F).PanelStatus()->palette().color(QPalette::Window), QColor(0, 255, 0));
-        QCOMPARE(Dir.Read("Log.txt"), QByteArray("15-12-2026 10:00:00: SMS afsendt\r\n"));
+        QVERIFY(Dir.Read("Log.txt").endsWith("\r\n15-12-2026 10:00:00: SMS afsendt\r\n"));
         QVERIFY(F->TimerVisStatus().Pending());
         QCOMPARE(F->TimerVisStatus().Interval(), 5000);
 
@@ -237,14 +238,16 @@ private slots:
         QCOMPARE(F->StatusText(), QString("Klar"));
         QVERIFY(!F->TimerVisStatus().Enabled());
 
-        // Not logged on: the timed text stays when its time is up.
-        F->Account().SetLogonState(lsChecking);
+        // Not logged on (the service refused the logon): the timed text
+        // stays when its time is up.
+        F->Account().RequestDone("Forkert adgangskode", "raw", rkLogin);
+        QCOMPARE(F->Account().LogonState(), lsNone);
         F->ShowStatus("Saldo modtaget", 2, 5, false);
         F->TimerVisStatusTimer();
         QCOMPARE(F->StatusText(), QString("Saldo modtaget"));
 
         // The real timer does fire on its own.
-        F->Account().SetLogonState(lsLoggedOn);
+        QVERIFY(AnswerLogon(F->Account()));
         F->ShowStatus("Saldo modtaget", 2, 1, false);
         QTRY_COMPARE_WITH_TIMEOUT(F->StatusText(), QString("Klar"), 60000);
     }
@@ -330,7 +333,7 @@ private slots:
 
         // Only a check box changed: no logon, state kept, confirmation shown,
         // the timer at the 10 minutes the field showed and the save wrote.
-        F->Account().SetLogonState(lsLoggedOn);
+        QVERIFY(AnswerLogon(F->Account()));
         Controls(F).CheckSendTilTray()->setChecked(true);
         Controls(F).BtnGemSetup()->click();
         QCOMPARE(F->Account().LogonState(), lsLoggedOn);
@@ -504,7 +507,7 @@ private slots:
         auto F = Make(Dir, P);
         F->show();
         QVERIFY(QTest::qWaitForWindowExposed(F.get()));
-        F->Account().SetPrices(2900, 15000);
+        F->Account().RequestDone(PricePlanAnswer(2900, 15000), "raw", rkPricePlan);
         F->Composer().SetRecipients({}, Domestic, Foreign);
         F->Composer().SetCharCount(Chars);
         const QList<QLabel*> Figures{Controls(F).LabelxTegn(), Controls(F).LabelxBeskeder(), Controls(F).LabelPris()};
@@ -591,7 +594,7 @@ private slots:
             QFont Font = Label->font();
             Font.setPointSizeF(Font.pointSizeF() * FontScale);
             Label->setFont(Font);
-            F->Account().SetLogonState(LoggedOn ? lsLoggedOn : lsNone);
+            if (LoggedOn) QVERIFY(AnswerLogon(F->Account()));
             F->ShowStatus(QStringToAnsi(Text), 1, 0, true);
             const QString Shown = LoggedOn ? "Klar - " + Text : Text;
             const QString Scale = QString(" (font x%1)").arg(FontScale);
@@ -663,7 +666,7 @@ private slots:
         auto F = Make(Dir, P);
         F->show();
         QVERIFY(QTest::qWaitForWindowExposed(F.get()));
-        F->Account().SetLogonState(lsLoggedOn);
+        QVERIFY(AnswerLogon(F->Account()));
         QList<QWidget*> Texts; // each text of the panel, measured on its own
         QWidget* Panel = nullptr;
         QColor Colour;

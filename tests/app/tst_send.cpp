@@ -75,7 +75,7 @@ class TstSend : public QObject {
     // numbers, and the message typed in.
     std::unique_ptr<TMainForm> Ready(const TTestDir& Dir, TScriptedPrompter& P, TFakeOperator& Op)
     {
-        Dir.Write("PelkoVivozav.ini", "[System]\r\nKlient version=0.30\r\nMobilnummer=" + QByteArray(TFakeOperator::Mobile)
+        Dir.Write("PelkoVivozav.ini", "[System]\r\nKlient version=" + QByteArray(ClientVersion) + "\r\nMobilnummer=" + QByteArray(TFakeOperator::Mobile)
                                           + "\r\nAdgangskode=" + TFakeOperator::PasswordMd5() + "\r\n");
         Dir.Write("Personer.txt", "Nummer;Fornavn;Efternavn;Gruppe\r\n"
                                   "87654321;Poul;Andersen;Familie\r\n"
@@ -131,7 +131,7 @@ private slots:
         QVERIFY(P.Shown.isEmpty());
 
         // The quick poll: ten seconds, then a balance request.
-        QCOMPARE(F->Account().BalanceTimer().Tag(), 1);
+        QCOMPARE(F->Account().QuickPollsLeft(), 3);
         QCOMPARE(F->Account().BalanceTimer().Interval(), 10000);
         QVERIFY(F->Account().BalanceTimer().Pending());
         F->Account().TimerCheckSaldoTimer();
@@ -178,7 +178,7 @@ private slots:
         // The status line also tells where the text went (back into the composer).
         QCOMPARE(F->StatusText(), QString("Klar - SMS afsendelse fejlede - teksten er lagt tilbage i \"Besked tekst\""));
         QVERIFY(LogTexts(Dir).contains("SMS afsendelse fejlede"));
-        QVERIFY(!F->Account().BalanceTimer().Tag()); // no quick poll
+        QCOMPARE(F->Account().QuickPollsLeft(), 0); // no quick poll
         // The record of the failed send stays.
         QVERIFY(Dir.Read("SendteSMS.txt").contains("<&> i morgen"));
     }

@@ -1,5 +1,6 @@
 #include "desktop/DataFolder.h"
 #include "support/TestDir.h"
+#include "PvConfig.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -90,7 +91,7 @@ private slots:
         // The version history exactly as shipped: code page 1252, CR LF.
         const QByteArray Log = ReadAll(P.filePath(QStringLiteral("share/pelkovivozav/Versionslog.txt")));
         QCOMPARE(Log, ReadAll(SourceDir() + QStringLiteral("/desktop/Versionslog.txt")));
-        QVERIFY(Log.contains("Version 0.30 beta - 13. december 2011\r\n"));
+        QVERIFY(Log.contains("Version " PV_RELEASE_TEXT "\r\n"));
         QVERIFY(Log.contains("sp\xf8rger"));
         QVERIFY(!Log.contains('\n' + QByteArray(1, '\n')) && Log.count('\n') == Log.count("\r\n"));
     }

@@ -7,6 +7,7 @@
 #include "addressbook/StateImageDelegate.h"
 #include "platform/SwitchTimer.h"
 #include "settings/Settings.h"
+#include "support/AccountAnswers.h"
 #include "support/DeadEndpoint.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDir.h"
@@ -33,7 +34,7 @@ public:
     bool Opens = true; // false: as a desktop without a program to open it with
 };
 
-const QByteArray Known = "[System]\r\nKlient version=0.30\r\n";
+const QByteArray Known = "[System]\r\nKlient version=" PV_VERSION "\r\n";
 
 struct TWindow {
     TTestDir Dir;
@@ -182,7 +183,7 @@ private slots:
         });
         F.show();
         QVERIFY(QTest::qWaitForWindowExposed(&F));
-        F.Account().SetLogonState(lsLoggedOn);
+        QVERIFY(AnswerLogon(F.Account()));
         QLabel* Panel = Controls(F).PanelSaldo();
         const QColor Normal = Panel->palette().color(QPalette::Window);
         const auto Balance = [&](const char* Answer) { F.Account().RequestDone(Answer, "raw", rkBalance); };
@@ -337,7 +338,7 @@ private slots:
         for (int Shown = 0; Shown < 2; ++Shown) {
             Controls(F).PageControl1()->setCurrentWidget(Controls(F).TabSheetSMS());
             Controls(F).PageControl1()->setCurrentWidget(Controls(F).TabSheetOm());
-            QCOMPARE(Controls(F).LabelVersion()->text(), QStringLiteral("Pelko Vivozav version 0.30 beta - 13. december 2011"));
+            QCOMPARE(Controls(F).LabelVersion()->text(), QStringLiteral("Pelko Vivozav version " PV_RELEASE_TEXT));
         }
         F.show();
         QVERIFY(QTest::qWaitForWindowExposed(&F));
@@ -455,8 +456,8 @@ private slots:
         QVERIFY(!F->About().UpdateChecker());
         F->ApplicationEventsActivate();
         QVERIFY(F->About().UpdateChecker());
-        QCOMPARE(F->About().UpdateChecker()->Url(), QByteArray("http://" PV_MAKER_WEB_HOST "/zaridude.php?OldVer=0.30"));
-        QCOMPARE(F->About().UpdateChecker()->CurrentVersion(), QByteArray("0.30"));
+        QCOMPARE(F->About().UpdateChecker()->Url(), QByteArray("http://" PV_MAKER_WEB_HOST "/zaridude.php?OldVer=" PV_VERSION));
+        QCOMPARE(F->About().UpdateChecker()->CurrentVersion(), QByteArray(PV_VERSION));
         QVERIFY(F->About().UpdateChecker()->Active());
         QVERIFY(F->About().UpdateChecker()->Timer()->Enabled());
         QCOMPARE(F->About().UpdateChecker()->Timer()->Interval(), 10000);
@@ -472,8 +473,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("Body");
         QTest::addColumn<bool>("Offered");
-        QTest::newRow("newer") << QByteArray("0.31") << true;
-        QTest::newRow("same") << QByteArray("0.30") << false;
+        QTest::newRow("newer") << QByteArray(PV_VERSION "1") << true; // a further decimal
+        QTest::newRow("same") << QByteArray(PV_VERSION) << false;
         QTest::newRow("older") << QByteArray("0.29") << false;
     }
     void CheckFromTheWindow()
@@ -493,7 +494,7 @@ private slots:
         QCOMPARE(W.P.Texts("Question").size(), Offered ? 1 : 0);
         QCOMPARE(W.Shell.Opened, Offered ? QStringList{"https://" + Site.Host() + "/DazazErududoZizedoz.exe"} : QStringList());
         QCOMPARE(Site.Requests().size(), 1);
-        QVERIFY(Site.Requests().first().startsWith("GET /zaridude.php?OldVer=0.30 "));
+        QVERIFY(Site.Requests().first().startsWith("GET /zaridude.php?OldVer=" PV_VERSION " "));
     }
 
     void ClosingWithACheckInFlight()

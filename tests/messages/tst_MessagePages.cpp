@@ -13,6 +13,7 @@
 #include "platform/SwitchTimer.h"
 #include "service/AccountRules.h"
 #include "settings/Settings.h"
+#include "support/AccountAnswers.h"
 #include "support/FileSizeLimit.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDir.h"
@@ -144,7 +145,7 @@ private slots:
         TTestDir Dir;
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        F->Account().SetPrices(Price, F->Account().ForeignPrice());
+        F->Answer(rkPricePlan, PricePlanAnswer(Price, F->Account().ForeignPrice()));
         QCOMPARE(Figures(*F).Chars, QString("0 tegn"));
         QCOMPARE(Figures(*F).Price, QString("kr 0.00"));
         Controls(F).EditEkstraNumre()->setText(Extra);
@@ -285,7 +286,17 @@ private slots:
         Dir.Write("PelkoVivozav.ini", "[System]\r\n" + Settings);
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        F->Account().SetLogonState(TLogonState(LogonState));
+        if (LogonState == lsChecking) {
+            // A logon on its way whose number and password left the file since.
+            Dir.Write("PelkoVivozav.ini", "[System]\r\nMobilnummer=20202020\r\nAdgangskode=" + Md5Hex("x") + "\r\n"
+                                              + Settings);
+            F->Account().Logon();
+            Dir.Write("PelkoVivozav.ini", "[System]\r\n" + Settings);
+        }
+        if (LogonState == lsLoggedOn) F->Answer(rkLogin, "");
+        QCOMPARE(F->Account().LogonState(), TLogonState(LogonState));
+        const qsizetype LogLines = F->Host().LogLines().size();
+        const qsizetype Requests = F->Requests().size();
         Controls(F).EditEkstraNumre()->setText("11111111,22222222,33333333");
         Controls(F).MemoBeskedTekst()->setPlainText(QString(161, 'x'));
         QCOMPARE(F->Composer().MessageCount(), 6);
@@ -303,8 +314,8 @@ private slots:
             QVERIFY(P.Shown[0].DefaultNo);
         }
         // Nothing logged, sent or cleared.
-        QVERIFY(F->Host().LogLines().isEmpty());
-        QVERIFY(F->Requests().isEmpty());
+        QCOMPARE(F->Host().LogLines().size(), LogLines);
+        QCOMPARE(F->Requests().size(), Requests);
         QVERIFY(!Dir.Exists("SendteSMS.txt"));
         QCOMPARE(F->Composer().CharCount(), 161);
     }
@@ -502,8 +513,8 @@ private slots:
         TScriptedPrompter P;
         auto F = Make(Dir, P);
         F->AddressBook().LoadAddressBook();
-        F->Account().SetPrices(2900, 15000);
-        F->Account().SetLogonState(lsLoggedOn);
+        F->Answer(rkLogin, "");
+        F->Answer(rkPricePlan, PricePlanAnswer(2900, 15000));
         F->AddressBook().ToggleNodeCheck(F->AddressBook().FindGroup("Familie"));
         F->AddressBook().ToggleNodeCheck(F->AddressBook().FindGroup("Venner"));
         Controls(F).EditEkstraNumre()->setText("0045 4444 4444, 87654321; +46 70 123 45 67, 4444 4444");

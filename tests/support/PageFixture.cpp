@@ -25,21 +25,3 @@ void TFakeHost::ShowStatus(const AnsiString& Text, int, int, bool Log)
 }
 
 void TFakeHost::WriteLog(const AnsiString& Text) { FLogLines << Text; }
-
-TRecordingAccount::TRecordingAccount(const TIniFile& Settings, TPageHost& Host)
-    : FAccount(
-          Settings,
-          [this](const AnsiString& Request, const AnsiString& Tag, TRequestKind Kind, TRequestId Id) {
-              FRequests.append({Request, Tag, Kind, Id});
-          },
-          [&Host](const AnsiString& Text, int Colour, int Seconds, bool Log) { Host.ShowStatus(Text, Colour, Seconds, Log); })
-{
-}
-
-void TRecordingAccount::Answer(TRequestKind Kind, const AnsiString& Result)
-{
-    TRequestId Id = 0;
-    for (const TStartedRequest& R : FRequests)
-        if (R.Kind == Kind) Id = R.Id;
-    FAccount.RequestDone(Result, "<answer/>", Kind, Id);
-}

@@ -1,9 +1,10 @@
 #pragma once
 // A page of the main window without the window around it: the layout on a
 // bare window, a host that records what the page asks of the window, and
-// an account whose requests are recorded instead of sent.
+// an account whose requests are recorded instead of sent
+// (support/RecordingAccount.h).
 #include "platform/PageHost.h"
-#include "service/Account.h"
+#include "support/RecordingAccount.h"
 #include "support/WindowControls.h"
 #include <QDialog>
 #include <QMainWindow>
@@ -59,27 +60,4 @@ private:
     QList<AnsiString> FStatuses;
     QList<AnsiString> FLogLines;
     QList<AnsiString> FAnnouncements;
-};
-
-// One request the account started.
-struct TStartedRequest {
-    AnsiString Request;
-    AnsiString ResultTag;
-    TRequestKind Kind;
-    TRequestId Id;
-};
-
-// An account over Settings whose requests go nowhere: they are recorded,
-// and a test answers them through Answer.
-class TRecordingAccount {
-public:
-    TRecordingAccount(const TIniFile& Settings, TPageHost& Host);
-    TAccount& Account() { return FAccount; }
-    const QList<TStartedRequest>& Requests() const { return FRequests; }
-    // Answers the request of Kind started last, as its worker would.
-    void Answer(TRequestKind Kind, const AnsiString& Result);
-
-private:
-    QList<TStartedRequest> FRequests;
-    TAccount FAccount;
 };

@@ -7,21 +7,43 @@
 #include "service/Account.h"
 #include "service/AccountRules.h"
 #include "settings/Settings.h"
+#include "support/RecordingAccount.h"
+#include "support/ScriptedPrompter.h"
 #include "support/TestDir.h"
 #include <QSignalSpy>
 #include <QtTest>
 
 namespace {
-struct TSent {
-    AnsiString Tag;
-    TRequestKind Kind;
-    TRequestId Id;
-};
-
 struct TShown {
     AnsiString Text;
     int Colour;
     bool Log;
+};
+
+// The window's status line as the account sees it: every status recorded,
+// and, on demand, a line that cannot be written (the log's file refused).
+class TStatusHost : public TPageHost {
+public:
+    explicit TStatusHost(TPrompter& Prompter)
+        : FPrompter(Prompter)
+    {
+    }
+    void ShowStatus(const AnsiString& Text, int Colour, int, bool Log) override
+    {
+        if (Log && LogFails) throw std::runtime_error("Kan ikke skrive til Log.txt");
+        Shown.append({Text, Colour, Log});
+    }
+    void WriteLog(const AnsiString&) override {}
+    TPrompter& Prompter() override { return FPrompter; }
+    QDateTime Now() const override { return {}; }
+    int ExecDialog(QDialog&) override { return 0; }
+    QWidget* DialogParent() override { return nullptr; }
+
+    QList<TShown> Shown;
+    bool LogFails = false;
+
+private:
+    TPrompter& FPrompter;
 };
 
 // An account on a settings file of its own, whose requests go nowhere:
@@ -29,13 +51,12 @@ struct TShown {
 struct TAccountFixture {
     TTestDir Dir;
     TIniFile Settings{Dir.File("PelkoVivozav.ini")};
-    QList<TSent> Sent;
-    QList<TShown> Shown;
-    TAccount Account{Settings,
-                     [this](const AnsiString&, const AnsiString& Tag, TRequestKind Kind, TRequestId Id) {
-                         Sent.append({Tag, Kind, Id});
-                     },
-                     [this](const AnsiString& Text, int Colour, int, bool Log) { Shown.append({Text, Colour, Log}); }};
+    TScriptedPrompter Prompter;
+    TStatusHost Host{Prompter};
+    QList<TShown>& Shown = Host.Shown;
+    TRecordingAccount Recording{Settings, Host};
+    TAccount& Account = Recording.Account();
+    const QList<TStartedRequest>& Sent = Recording.Requests();
 
     explicit TAccountFixture(const QByteArray& Extra = {})
     {
@@ -44,16 +65,37 @@ struct TAccountFixture {
     int Logons() const
     {
         int N = 0;
-        for (const TSent& S : Sent) N += S.Kind == rkLogin;
+        for (const TStartedRequest& S : Sent) N += S.Kind == rkLogin;
         return N;
     }
     TRequestId LastId() const { return Sent.isEmpty() ? 0 : Sent.last().Id; }
     // The answer to the last request sent.
     void Answer(const AnsiString& Result) { Account.RequestDone(Result, "raw", Sent.last().Kind, Sent.last().Id); }
+    // Logged on as the service's yes to the logon makes it.
+    void LogOn()
+    {
+        Account.Logon();
+        Answer("");
+        QCOMPARE(Account.LogonState(), lsLoggedOn);
+    }
     AnsiString Status() const { return Shown.isEmpty() ? AnsiString() : Shown.last().Text; }
+    // The account's timer going off, as its time being up makes it.
+    void Fire(const TSwitchTimer& Timer)
+    {
+        auto* Own = Account.findChild<TSwitchTimer*>(Timer.objectName());
+        QVERIFY(Own == &Timer);
+        emit Own->Timeout();
+    }
 };
 
 AnsiString Ansi(const char* Utf8) { return QStringToAnsi(QString::fromUtf8(Utf8)); }
+
+QList<TLogonState> States(const QSignalSpy& Spy)
+{
+    QList<TLogonState> R;
+    for (const QList<QVariant>& Args : Spy) R << Args.at(0).value<TLogonState>();
+    return R;
+}
 }
 
 class TstAccount : public QObject {
@@ -64,7 +106,6 @@ private slots:
     void AnswersCarryTheirRequestsId()
     {
         TAccountFixture A;
-        A.Account.SetLogonState(lsLoggedOn);
         QSignalSpy Answered(&A.Account, &TAccount::Answered);
         QSignalSpy Failed(&A.Account, &TAccount::Failed);
         const TRequestId First = A.Account.Request("<SendMessage/>", "<SendMessageResult>", rkSendMessage);
@@ -77,8 +118,10 @@ private slots:
         A.Account.RequestDone("<ResultCode>0</ResultCode>", "raw", rkSendMessage, Second);
         A.Account.RequestDone("ERR", "", rkSendMessage, First);
         QCOMPARE(Answered.size(), 1);
+        QCOMPARE(Answered.first().at(0).value<TRequestKind>(), rkSendMessage);
         QCOMPARE(Answered.first().at(2).value<TRequestId>(), Second);
         QCOMPARE(Failed.size(), 1);
+        QCOMPARE(Failed.first().at(0).value<TRequestKind>(), rkSendMessage);
         QCOMPARE(Failed.first().at(1).toByteArray(), QByteArray("ERR"));
         QCOMPARE(Failed.first().at(2).value<TRequestId>(), First);
     }
@@ -102,7 +145,6 @@ private slots:
         QFETCH(bool, Left);
         QFETCH(bool, Reported);
         TAccountFixture A;
-        A.Account.SetLogonState(lsLoggedOn);
         QSignalSpy Failed(&A.Account, &TAccount::Failed);
         const TRequestId Id = A.Account.Request("<SendMessage/>", "<SendMessageResult>", rkSendMessage);
         A.Account.RequestDone(Sentinel, "", rkSendMessage, Id, Left);
@@ -182,7 +224,7 @@ private slots:
         QFETCH(QList<int>, Waits);
         QFETCH(QByteArray, FirstStatus);
         TAccountFixture A(Minutes.isEmpty() ? QByteArray() : "Hent saldo antal minutter=" + Minutes + "\r\n");
-        TSwitchTimer& Retry = A.Account.LogonRetryTimer();
+        const TSwitchTimer& Retry = A.Account.LogonRetryTimer();
         A.Account.Logon();
         QCOMPARE(A.Logons(), 1);
         QVERIFY(!Retry.Enabled());
@@ -200,7 +242,7 @@ private slots:
             QCOMPARE(A.Shown.last().Colour, 1);
             QVERIFY(A.Status().endsWith(Ansi(" - prøver igen om ") + WaitText(Waits[I])));
             if (I == 0) QCOMPARE(A.Status(), FirstStatus);
-            A.Account.TimerLogonRetryTimer();
+            A.Fire(Retry);
             QVERIFY(!Retry.Enabled());
             QCOMPARE(A.Logons(), I + 2);
             QCOMPARE(A.Status(), AnsiString("Tester mobilnummer og adgangskode"));
@@ -247,7 +289,7 @@ private slots:
     void RefusedLogonIsNotTriedAgain()
     {
         TAccountFixture A;
-        TSwitchTimer& Retry = A.Account.LogonRetryTimer();
+        const TSwitchTimer& Retry = A.Account.LogonRetryTimer();
         A.Account.Logon();
         A.Answer("ERR");
         QVERIFY(Retry.Enabled());
@@ -266,7 +308,7 @@ private slots:
     void ClickOnTheBalanceTriesAtOnce()
     {
         TAccountFixture A;
-        TSwitchTimer& Retry = A.Account.LogonRetryTimer();
+        const TSwitchTimer& Retry = A.Account.LogonRetryTimer();
         A.Account.Logon();
         A.Answer("ERR");
         A.Account.TimerLogonRetryTimer();
@@ -298,7 +340,7 @@ private slots:
     void NetworkBackTriesAtOnce()
     {
         TAccountFixture A;
-        TSwitchTimer& Retry = A.Account.LogonRetryTimer();
+        const TSwitchTimer& Retry = A.Account.LogonRetryTimer();
         QSignalSpy Waiting(&A.Account, &TAccount::LogonRetryChanged);
         A.Account.NetworkOnline(); // nothing waits: nothing is sent
         QVERIFY(A.Sent.isEmpty());
@@ -337,7 +379,7 @@ private slots:
     void OnlyTheLatestLogonIsTriedAgain()
     {
         TAccountFixture A;
-        TSwitchTimer& Retry = A.Account.LogonRetryTimer();
+        const TSwitchTimer& Retry = A.Account.LogonRetryTimer();
         A.Account.Logon();
         const TRequestId Old = A.LastId();
         A.Account.Logon(); // new credentials saved meanwhile
@@ -358,9 +400,9 @@ private slots:
 
         // Credentials removed: no logon, and no more tries.
         A.Dir.Write("PelkoVivozav.ini", "[System]\r\n");
-        A.Account.SetLogonState(lsNone);
         const int Before = A.Sent.size();
-        A.Account.Logon();
+        A.Account.CredentialsChanged();
+        QCOMPARE(A.Account.LogonState(), lsNone);
         QVERIFY(!Retry.Enabled());
         QCOMPARE(A.Sent.size(), Before);
     }
@@ -370,9 +412,184 @@ private slots:
         TAccountFixture A("Check mobil og kode ved program start=0\r\n");
         A.Account.Start();
         QCOMPARE(A.Account.LogonState(), lsLoggedOn);
-        for (const TSent& S : QList<TSent>(A.Sent)) A.Account.RequestDone("ERR", "", S.Kind, S.Id);
+        for (const TStartedRequest& S : QList<TStartedRequest>(A.Sent)) A.Account.RequestDone("ERR", "", S.Kind, S.Id);
         QVERIFY(!A.Account.LogonRetryTimer().Enabled());
         QCOMPARE(A.Logons(), 0);
+    }
+
+    // ---- Who changes the logon state ----------------------------------------
+
+    // The state it starts from is told once at the start, so that whatever
+    // was wired to the account after it was made shows it.
+    void StartTellsTheStateItStartsFrom_data()
+    {
+        QTest::addColumn<QByteArray>("Ini");
+        QTest::addColumn<QList<TLogonState>>("Told");
+        QTest::addColumn<QList<TRequestKind>>("Asked");
+        const QByteArray Credentials = "Mobilnummer=20202020\r\nAdgangskode=" + Md5Hex("x") + "\r\n";
+        QTest::newRow("logon check") << Credentials << QList<TLogonState>{lsNone, lsChecking}
+                                     << QList<TRequestKind>{rkLogin};
+        QTest::newRow("logon check without credentials") << QByteArray() << QList<TLogonState>{lsNone}
+                                                         << QList<TRequestKind>{};
+        QTest::newRow("no logon check") << Credentials + "Check mobil og kode ved program start=0\r\n"
+                                        << QList<TLogonState>{lsNone, lsLoggedOn}
+                                        << QList<TRequestKind>{rkBalance, rkPricePlan};
+    }
+    void StartTellsTheStateItStartsFrom()
+    {
+        QFETCH(QByteArray, Ini);
+        QFETCH(QList<TLogonState>, Told);
+        QFETCH(QList<TRequestKind>, Asked);
+        TAccountFixture A;
+        A.Dir.Write("PelkoVivozav.ini", "[System]\r\n" + Ini);
+        QSignalSpy Changed(&A.Account, &TAccount::LogonStateChanged);
+        QCOMPARE(A.Account.LogonState(), lsNone);
+        A.Account.Start();
+        QCOMPARE(States(Changed), Told);
+        QList<TRequestKind> Kinds;
+        for (const TStartedRequest& S : A.Sent) Kinds << S.Kind;
+        QCOMPARE(Kinds, Asked);
+    }
+
+    // New credentials saved: logged off, the user asked for them on the
+    // status line, and the new ones tried at once, whatever the account
+    // was doing.
+    void CredentialsChangedLogsOnAnew_data()
+    {
+        QTest::addColumn<QByteArray>("Before"); // "off", "on" or "waiting"
+        QTest::addColumn<bool>("Credentials");  // any left in the file
+        QTest::addColumn<QList<TLogonState>>("Told");
+        QTest::newRow("off") << QByteArray("off") << true << QList<TLogonState>{lsChecking};
+        QTest::newRow("logged on") << QByteArray("on") << true << QList<TLogonState>{lsNone, lsChecking};
+        QTest::newRow("a failed logon waits") << QByteArray("waiting") << true << QList<TLogonState>{lsNone, lsChecking};
+        QTest::newRow("logged on, credentials removed") << QByteArray("on") << false << QList<TLogonState>{lsNone};
+        QTest::newRow("waiting, credentials removed") << QByteArray("waiting") << false << QList<TLogonState>{lsNone};
+    }
+    void CredentialsChangedLogsOnAnew()
+    {
+        QFETCH(QByteArray, Before);
+        QFETCH(bool, Credentials);
+        QFETCH(QList<TLogonState>, Told);
+        TAccountFixture A;
+        if (Before == "on") A.LogOn();
+        if (Before == "waiting") {
+            A.Account.Logon();
+            A.Answer("ERR");
+            QVERIFY(A.Account.LogonRetryWaiting());
+        }
+        if (!Credentials) A.Dir.Write("PelkoVivozav.ini", "[System]\r\n");
+        const int Logons = A.Logons();
+        const int Statuses = A.Shown.size();
+        QSignalSpy Changed(&A.Account, &TAccount::LogonStateChanged);
+        A.Account.CredentialsChanged();
+        QCOMPARE(States(Changed), Told);
+        QVERIFY(!A.Account.LogonRetryWaiting());
+        QCOMPARE(A.Logons(), Logons + (Credentials ? 1 : 0));
+        // Asked for in red, and not logged; then the logon as always.
+        const TShown Asked = A.Shown.at(Statuses);
+        QCOMPARE(Asked.Text, AnsiString("Indtast mobilnummer og adgangskode"));
+        QCOMPARE(Asked.Colour, 1);
+        QVERIFY(!Asked.Log);
+        QCOMPARE(A.Status(), Credentials ? AnsiString("Tester mobilnummer og adgangskode")
+                                         : AnsiString("Indtast mobilnummer og adgangskode"));
+        if (Credentials) {
+            A.Answer("");
+            QCOMPARE(A.Account.LogonState(), lsLoggedOn);
+        }
+    }
+
+    // The setup page saved: the balance is asked for at the stored interval,
+    // a full interval from now.
+    void SettingsChangedTakesUpTheInterval()
+    {
+        TAccountFixture A("Hent saldo antal minutter=5\r\n");
+        const TSwitchTimer& Timer = A.Account.BalanceTimer();
+        QVERIFY(!Timer.Enabled());
+        A.Account.SettingsChanged();
+        QVERIFY(Timer.Pending());
+        QCOMPARE(Timer.Interval(), 300000);
+        A.Settings.WriteInteger("System", "Hent saldo antal minutter", 0);
+        A.Account.SettingsChanged();
+        QVERIFY(Timer.Enabled());
+        QVERIFY(!Timer.Pending()); // never: a stored 0 stops the refresh
+        QVERIFY(A.Sent.isEmpty());
+    }
+
+    // ---- The account's own timers --------------------------------------------
+
+    // After an accepted message the balance is polled every ten seconds
+    // while it stays the same, three times at most; a poll that fails
+    // leaves the count where it was.
+    void QuickPollThroughTheTimer()
+    {
+        TAccountFixture A;
+        A.LogOn();
+        A.Account.RequestBalance();
+        A.Answer("100.5");
+        const TSwitchTimer& Timer = A.Account.BalanceTimer();
+        QCOMPARE(Timer.Interval(), 600000);
+        QCOMPARE(A.Account.QuickPollsLeft(), 0);
+        A.Account.ArmQuickPoll();
+        QCOMPARE(A.Account.QuickPollsLeft(), QuickPollCount);
+        QCOMPARE(Timer.Interval(), QuickPollIntervalMs);
+        QVERIFY(Timer.Pending());
+
+        // A poll that fails: the timer waits, off, with its count.
+        const int Before = A.Sent.size();
+        A.Fire(Timer);
+        QCOMPARE(A.Sent.size(), Before + 1);
+        QCOMPARE(A.Sent.last().Kind, rkBalance);
+        QVERIFY(!Timer.Enabled());
+        A.Answer("ERR");
+        QVERIFY(!Timer.Enabled());
+        QCOMPARE(A.Account.QuickPollsLeft(), QuickPollCount);
+
+        for (int Left : {2, 1, 0}) {
+            A.Fire(Timer);
+            QVERIFY(!Timer.Enabled());
+            A.Answer("100.50");
+            QVERIFY(Timer.Pending());
+            QCOMPARE(A.Account.QuickPollsLeft(), Left);
+            QCOMPARE(Timer.Interval(), Left ? QuickPollIntervalMs : 600000);
+        }
+        // Not logged on, the timer's firing asks for nothing.
+        A.Account.CredentialsChanged();
+        A.Answer(Ansi("Forkert adgangskode"));
+        const int Sent = A.Sent.size();
+        A.Fire(Timer);
+        QCOMPARE(A.Sent.size(), Sent);
+    }
+
+    // What a timer or a slot does runs under the failure convention: an
+    // error escaping it (here the log's file refusing the status line's
+    // text) is shown in the error box, and goes no further.
+    void ErrorsOfTimersAndSlotsGoToTheErrorBox_data()
+    {
+        QTest::addColumn<QByteArray>("Trigger");
+        QTest::newRow("balance timer") << QByteArray("balance timer");
+        QTest::newRow("retry timer") << QByteArray("retry timer");
+        QTest::newRow("new credentials") << QByteArray("credentials");
+        QTest::newRow("network back") << QByteArray("network");
+        QTest::newRow("balance panel") << QByteArray("panel");
+    }
+    void ErrorsOfTimersAndSlotsGoToTheErrorBox()
+    {
+        QFETCH(QByteArray, Trigger);
+        TAccountFixture A;
+        if (Trigger == "balance timer") {
+            A.LogOn();
+            A.Account.SettingsChanged();
+        } else if (Trigger != "credentials") {
+            A.Account.Logon();
+            A.Answer("ERR");
+        }
+        A.Host.LogFails = true;
+        if (Trigger == "balance timer") A.Fire(A.Account.BalanceTimer());
+        if (Trigger == "retry timer") A.Fire(A.Account.LogonRetryTimer());
+        if (Trigger == "credentials") A.Account.CredentialsChanged();
+        if (Trigger == "network") A.Account.NetworkOnline();
+        if (Trigger == "panel") A.Account.PanelSaldoClick();
+        QCOMPARE(A.Prompter.Texts("Error"), QStringList{"Kan ikke skrive til Log.txt."});
     }
 
     // ---- The low-balance notice ---------------------------------------------
@@ -408,7 +625,7 @@ private slots:
     void AccountTellsOfTheFall()
     {
         TAccountFixture A("Advar ved saldo under=20\r\n");
-        A.Account.SetLogonState(lsLoggedOn);
+        A.LogOn();
         QSignalSpy Low(&A.Account, &TAccount::BalanceLow);
         // Shown each time, as the window does where the user sees it.
         connect(&A.Account, &TAccount::BalanceLow, &A.Account, [&] { A.Account.LowBalanceNoticeShown(); });
@@ -444,7 +661,7 @@ private slots:
     void LowBalanceNoticeCountsOnlyWhenShown()
     {
         TAccountFixture A("Advar ved saldo under=20\r\n");
-        A.Account.SetLogonState(lsLoggedOn);
+        A.LogOn();
         QSignalSpy Due(&A.Account, &TAccount::BalanceLow);
         QSignalSpy Changed(&A.Account, &TAccount::LowBalanceChanged);
         const auto Balance = [&](const char* Answer) {
@@ -480,16 +697,16 @@ private slots:
         // weighed against it at once.
         A.Account.LowBalanceNoticeShown();
         A.Settings.WriteInteger("System", "Advar ved saldo under", 5);
-        A.Account.ReviewLowBalance();
+        A.Account.SettingsChanged();
         QCOMPARE(Changed.last(), (QVariantList{false, 0}));
         A.Settings.WriteInteger("System", "Advar ved saldo under", 50);
-        A.Account.ReviewLowBalance();
+        A.Account.SettingsChanged();
         QCOMPARE(Changed.last(), (QVariantList{true, 50}));
         QCOMPARE(Due.size(), 4);
         QCOMPARE(Due.last(), (QVariantList{QByteArray("10.00"), 50}));
         A.Account.LowBalanceNoticeShown();
         A.Settings.WriteInteger("System", "Advar ved saldo under", 60);
-        A.Account.ReviewLowBalance(); // still below, the amount told anew, no second notice
+        A.Account.SettingsChanged(); // still below, the amount told anew, no second notice
         QCOMPARE(Changed.last(), (QVariantList{true, 60}));
         QCOMPARE(Due.size(), 4);
     }
@@ -545,7 +762,7 @@ private slots:
         QCOMPARE(LoadSetupValues(A.Settings).AdvarSaldoUnder, Shown);
         QCOMPARE(LowBalanceThreshold(A.Settings), Shown);
         // A balance below every amount there is: the notice names the same amount, or none.
-        A.Account.SetLogonState(lsLoggedOn);
+        A.LogOn();
         QSignalSpy Due(&A.Account, &TAccount::BalanceLow);
         A.Account.RequestBalance();
         A.Answer("-1000000");
@@ -558,7 +775,7 @@ private slots:
     void BalanceNotGivenIsUnknown()
     {
         TAccountFixture A;
-        A.Account.SetLogonState(lsLoggedOn);
+        A.LogOn();
         QSignalSpy Changed(&A.Account, &TAccount::BalanceChanged);
         QVERIFY(!A.Account.BalanceKnown());
         const QList<std::pair<QByteArray, QByteArray>> Steps = {
@@ -604,4 +821,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TstAccount)
-#include "tst_account.moc"
+#include "tst_Account.moc"

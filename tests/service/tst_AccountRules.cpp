@@ -115,11 +115,11 @@ private slots:
     void QuickPoll_data()
     {
         QTest::addColumn<QList<QByteArray>>("Answers");
-        QTest::addColumn<QList<int>>("Tags");
+        QTest::addColumn<QList<int>>("Left"); // the polls still to come after each answer
         QTest::addColumn<QList<int>>("Intervals");
         const int N = 600000, Q = QuickPollIntervalMs;
         // The shown balance is 100.50 before the send.
-        QTest::newRow("unchanged three times") << QList<QByteArray>{"100.5", "100.5", "100.5"} << QList<int>{2, 3, 0}
+        QTest::newRow("unchanged three times") << QList<QByteArray>{"100.5", "100.5", "100.5"} << QList<int>{2, 1, 0}
                                                 << QList<int>{Q, Q, N};
         QTest::newRow("changes at once") << QList<QByteArray>{"99.5"} << QList<int>{0} << QList<int>{N};
         QTest::newRow("changes at second") << QList<QByteArray>{"100.50", "99.71"} << QList<int>{2, 0} << QList<int>{Q, N};
@@ -128,31 +128,41 @@ private slots:
     void QuickPoll()
     {
         QFETCH(QList<QByteArray>, Answers);
-        QFETCH(QList<int>, Tags);
+        QFETCH(QList<int>, Left);
         QFETCH(QList<int>, Intervals);
         TSwitchTimer T(3600000);
+        int PollsLeft = 0;
         StartBalanceTimer(T, 600000);
-        ArmQuickPoll(T);
-        QCOMPARE(T.Tag(), 1);
+        ArmQuickPoll(T, PollsLeft);
+        QCOMPARE(PollsLeft, QuickPollCount);
         QCOMPARE(T.Interval(), QuickPollIntervalMs);
         QByteArray Shown = "100.50";
         for (int I = 0; I < Answers.size(); ++I) {
             T.SetEnabled(false); // the firing switched it off
             const QByteArray Display = ::BalanceDisplayForm(Answers[I]);
-            OnBalanceAnswer(T, Display, Shown, 600000);
+            OnBalanceAnswer(T, PollsLeft, Display, Shown, 600000);
             Shown = Display;
-            QCOMPARE(T.Tag(), Tags[I]);
+            QCOMPARE(PollsLeft, Left[I]);
             QCOMPARE(T.Interval(), Intervals[I]);
             QVERIFY(T.Enabled());
         }
     }
 
+    // Outside a quick poll (or at its last poll) an unchanged balance
+    // starts no poll: the normal interval again.
+    void NormalAnswerRestartsTheInterval_data()
+    {
+        QTest::addColumn<int>("PollsLeft");
+        QTest::newRow("no quick poll") << 0;
+        QTest::newRow("the last poll") << 1;
+    }
     void NormalAnswerRestartsTheInterval()
     {
+        QFETCH(int, PollsLeft);
         TSwitchTimer T(3600000);
-        T.SetTag(7); // any other value ends the poll
-        OnBalanceAnswer(T, "1.00", "1.00", 120000);
-        QCOMPARE(T.Tag(), 0);
+        T.SetInterval(QuickPollIntervalMs);
+        OnBalanceAnswer(T, PollsLeft, "1.00", "1.00", 120000);
+        QCOMPARE(PollsLeft, 0);
         QCOMPARE(T.Interval(), 120000);
         QVERIFY(T.Enabled());
     }
@@ -166,19 +176,21 @@ private slots:
         QTest::qWait(50);
         const int Before = T.RemainingMs();
         QVERIFY(Before < 600000);
-        OnBalanceAnswer(T, "1.00", "2.00", 600000);
+        int NoPoll = 0;
+        OnBalanceAnswer(T, NoPoll, "1.00", "2.00", 600000);
         QVERIFY(T.RemainingMs() > Before);
 
         // During a quick poll an unchanged balance switches the timer on
         // without restarting a count already running.
-        ArmQuickPoll(T);
+        int PollsLeft = 0;
+        ArmQuickPoll(T, PollsLeft);
         QTest::qWait(50);
         const int Polling = T.RemainingMs();
-        OnBalanceAnswer(T, "1.00", "1.00", 600000);
-        QCOMPARE(T.Tag(), 2);
+        OnBalanceAnswer(T, PollsLeft, "1.00", "1.00", 600000);
+        QCOMPARE(PollsLeft, 2);
         QVERIFY(T.RemainingMs() <= Polling);
     }
 };
 
 QTEST_GUILESS_MAIN(TstAccountRules)
-#include "tst_account_rules.moc"
+#include "tst_AccountRules.moc"

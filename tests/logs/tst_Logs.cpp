@@ -1,6 +1,8 @@
 #include "logs/Logs.h"
 #include "messages/SendRequest.h"
+#include "platform/Errors.h"
 #include "support/TestDir.h"
+#include <QSignalSpy>
 #include <QtTest>
 
 class TstLogs : public QObject {
@@ -14,6 +16,53 @@ private slots:
         // Every ':' of the pattern is the regional time separator, the last one too.
         QCOMPARE(LogStamp(When, '.'), QByteArray("14-12-2011 09.05.03. "));
         QCOMPARE(LogStamp(QDateTime(QDate(2026, 1, 2), QTime(23, 59, 59)), ':'), QByteArray("02-01-2026 23:59:59: "));
+    }
+
+    // Each line goes to the end of the file as it stands, stamped, in code
+    // page 1252, CR LF after it; the file is made when missing. The views
+    // hear of each line.
+    void ActivityLogAppendsStampedLines_data()
+    {
+        QTest::addColumn<QByteArray>("Before"); // the file before, "-" for none
+        QTest::newRow("no file yet") << QByteArray("-");
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("earlier lines") << QByteArray("14-12-2026 09:00:00: Program start\r\n");
+        // Whatever the file holds stays as it is, its last line unended too.
+        QTest::newRow("last line unended") << QByteArray("a\r\nb");
+    }
+    void ActivityLogAppendsStampedLines()
+    {
+        QFETCH(QByteArray, Before);
+        TTestDir Dir;
+        if (Before != "-") Dir.Write("Log.txt", Before);
+        QDateTime Now(QDate(2026, 12, 15), QTime(10, 0, 0));
+        TActivityLog Log(Dir.File("Log.txt"), [&] { return Now; });
+        QSignalSpy Written(&Log, &TActivityLog::Written);
+        const AnsiString Second = QStringToAnsi(QString::fromUtf8("Saldoen er under kr. 50 - æøå"));
+        const AnsiString Expected = (Before == "-" ? QByteArray() : Before) + LogStamp(Now) + "Program start\r\n"
+            + LogStamp(Now.addSecs(61)) + Second + "\r\n";
+        Log.Write("Program start");
+        QCOMPARE(Written.size(), 1);
+        Now = Now.addSecs(61);
+        Log.Write(Second);
+        QCOMPARE(Written.size(), 2);
+        QCOMPARE(Dir.Read("Log.txt"), Expected);
+    }
+
+    void ActivityLogThatCannotBeWrittenSaysWhich()
+    {
+        TTestDir Dir;
+        const QString Missing = Dir.File("ikke-her/Log.txt");
+        TActivityLog Log(Missing, [] { return QDateTime(QDate(2026, 12, 15), QTime(10, 0, 0)); });
+        QSignalSpy Written(&Log, &TActivityLog::Written);
+        try {
+            Log.Write("Program start");
+            QFAIL("the line was written");
+        } catch (const EInOutError& E) {
+            QVERIFY2(E.Message().contains(Missing), qPrintable(E.Message()));
+        }
+        QCOMPARE(Written.size(), 0);
+        QVERIFY(!QFileInfo::exists(Missing));
     }
 
     void SentRecordHoldsTheTextAsSent_data()
@@ -111,4 +160,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TstLogs)
-#include "tst_logs.moc"
+#include "tst_Logs.moc"

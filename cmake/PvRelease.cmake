@@ -1,0 +1,22 @@
+# The release as people read it: "0.30 beta - 13. december 2011", from the
+# version, the stage and the ISO date set at the top of the build. The about
+# page shows it and the version history's newest entry carries it.
+if(NOT PV_RELEASE_DATE MATCHES "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
+  message(FATAL_ERROR "PV_RELEASE_DATE must be a date written YYYY-MM-DD, not '${PV_RELEASE_DATE}'")
+endif()
+set(pv_year ${CMAKE_MATCH_1})
+math(EXPR pv_month "${CMAKE_MATCH_2}")
+math(EXPR pv_day "${CMAKE_MATCH_3}")
+set(pv_months januar februar marts april maj juni juli august september oktober november december)
+if(pv_month LESS 1 OR pv_month GREATER 12 OR pv_day LESS 1 OR pv_day GREATER 31)
+  message(FATAL_ERROR "PV_RELEASE_DATE '${PV_RELEASE_DATE}' is no day of the year")
+endif()
+math(EXPR pv_month_index "${pv_month} - 1")
+list(GET pv_months ${pv_month_index} pv_month_name)
+set(PV_RELEASE_TEXT "${PROJECT_VERSION} ${PV_RELEASE_STAGE} - ${pv_day}. ${pv_month_name} ${pv_year}")
+unset(pv_year)
+unset(pv_month)
+unset(pv_day)
+unset(pv_months)
+unset(pv_month_index)
+unset(pv_month_name)
