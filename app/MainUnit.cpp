@@ -1,5 +1,6 @@
 #include "app/MainUnit.h"
 #include "addressbook/AddressBookPage.h"
+#include "app/PageWiring.h"
 #include "app/ScreenFit.h"
 #include "app/StatusLine.h"
 #include "desktop/AboutPage.h"
@@ -19,7 +20,6 @@
 #include "ui_MainForm.h"
 #include <QApplication>
 #include <QDialog>
-#include <QScrollArea>
 #include <QTimer>
 
 namespace {
@@ -67,27 +67,16 @@ TMainForm::TMainForm(const QString& DataFolder, TPrompter& Prompter, const TEndp
     , FExecDialog([](QDialog& Dialog) { return Dialog.exec(); })
 {
     ui->setupUi(this);
-    FStatusLine = new TStatusLine(this);
+    FStatusLine = new TStatusLine(ui->PanelStatus, ui->LabelStatus, ui->PanelSaldo, ui->StatusBar, this);
     FAnnouncer = new TAnnouncer(this);
     new TQuitWatch(this, FQuitRequested);
     setWindowTitle(QString::fromUtf8(ApplicationTitle));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    // The pages keep their places at any window size: a window smaller than
-    // its own size (where a screen cannot hold it) scrolls its content.
-    QWidget* Content = takeCentralWidget();
-    const QRect Controls = Content->childrenRect();
-    Content->setMinimumSize(Controls.right() + 1, Controls.bottom() + 1);
-    auto* Scroll = new QScrollArea(this);
-    Scroll->setObjectName(QStringLiteral("ScrollAreaClient"));
-    Scroll->setFrameShape(QFrame::NoFrame);
-    Scroll->setFocusPolicy(Qt::NoFocus); // not a stop of the Tab key
-    Scroll->setWidgetResizable(true);
-    Scroll->setWidget(Content);
-    setCentralWidget(Scroll);
-    FScreenFit = new TScreenFit(*this, OwnClientSize);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                   | Qt::WindowCloseButtonHint);
     BuildPages();
     BindEvents();
+    // Sized once the pages are in: their content decides how large the window must be.
+    FScreenFit = new TScreenFit(*this, OwnClientSize);
     Handle([this] { FormCreate(); });
     // Where the desktop has no notification area the icon simply stays unseen.
     FDesktop->ShowIcon();
@@ -134,31 +123,32 @@ void TMainForm::BuildPages()
     FNetworkWatch = new TNetworkWatch(this);
     FAddressBook = new TAddressBookPage(ui->TabSheetSMS, *this, *FAccount, FFiles.PersonFileName, this);
     FComposer = new TComposerPage(ui->TabSheetSMS, *this, *FAccount, FSettings, FStdTexts, FFiles.SentFileName, this);
-    FStdMessages = new TStdMessagesPage(ui->TabSheetStdBeskeder, *this, FStdTexts, this);
-    FSetup = new TSetupPage(ui->TabSheetSetup, *this, FSettings, [this](bool CredentialsEdited) {
-        if (CredentialsEdited) FAccount->CredentialsChanged();
-        FAccount->SettingsChanged();
-        FDesktop->ApplyAutostart(ReadSetting(FSettings, SettingsKeys::StartMedWindows));
-    }, this);
-    FLog = new TLogPage(ui->TabSheetLog, "MemoLog", *this, FFiles.LogFileName,
-                        QStringLiteral("Vil du slette hele loggen?"), this);
-    FSentLog = new TLogPage(ui->TabSheetSendteBeskeder, "MemoSendteBeskeder", *this, FFiles.SentFileName,
-                            QStringLiteral("Vil du slette hele loggen med afsendte beskeder?"), this);
-    FDebugLog = new TDebugLogPage(ui->TabSheet1, *this, this);
-    FAbout = new TAboutPage(ui->TabSheetOm, *this, *FDesktop, FFiles, this);
+    FStdMessages = new TStdMessagesPage(*this, FStdTexts, ui->TabSheetStdBeskeder);
+    ui->LayoutStdBeskeder->addWidget(FStdMessages);
+    FSentLog = new TLogPage(TLogKind::Sent, *this, FFiles.SentFileName, ui->TabSheetSendteBeskeder);
+    ui->LayoutSendteBeskeder->addWidget(FSentLog);
+    FSetup = new TSetupPage(*this, FSettings, ui->TabSheetSetup);
+    ui->LayoutSetup->addWidget(FSetup);
+    FLog = new TLogPage(TLogKind::Activity, *this, FFiles.LogFileName, ui->TabSheetLog);
+    ui->LayoutLog->addWidget(FLog);
+    FAbout = new TAboutPage(*this, *FDesktop, FFiles, ui->TabSheetOm);
+    ui->LayoutOm->addWidget(FAbout);
+    FDebugLog = new TDebugLogPage(*this, ui->TabSheet1);
+    ui->LayoutDebugLog->addWidget(FDebugLog);
 }
 
 void TMainForm::BindEvents()
 {
-    connect(FAddressBook, &TAddressBookPage::RecipientsChanged, FComposer, &TComposerPage::SetRecipients);
-    connect(FStdMessages, &TStdMessagesPage::NamesChanged, FComposer, &TComposerPage::SetStandardMessageNames);
-    connect(FComposer, &TComposerPage::MessageRecorded, FSentLog, &TLogPage::Refresh);
+    WirePages({FAddressBook, FComposer, FStdMessages, FSentLog, FDebugLog}, FAccount);
     connect(FActivityLog, &TActivityLog::Written, FLog, [this] { Handle([this] { FLog->Refresh(); }); });
-    // A failed send's extra numbers go back where they were typed.
-    FComposer->SetExtraNumbersField(
-        {[this] { return FAddressBook->ExtraNumbers(); },
-         [this](const AnsiString& Numbers) { return FAddressBook->PutBackExtraNumbers(Numbers); }});
-    connect(FAccount, &TAccount::Traffic, FDebugLog, &TDebugLogPage::Add);
+    // A logon that could not start is tried again at the next save.
+    connect(FSetup, &TSetupPage::Saved, this, [this](bool CredentialsEdited) {
+        Handle([this, CredentialsEdited] {
+            if (CredentialsEdited) FAccount->CredentialsChanged();
+            FAccount->SettingsChanged();
+            FDesktop->ApplyAutostart(ReadSetting(FSettings, SettingsKeys::StartMedWindows));
+        });
+    });
     connect(FAccount, &TAccount::BalanceChanged, this, [this](const AnsiString& Balance) {
         FStatusLine->ShowBalance(Balance);
         FDesktop->ShowBalance(Balance);

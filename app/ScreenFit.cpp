@@ -1,9 +1,9 @@
 #include "app/ScreenFit.h"
 #include "app/WindowPlacement.h"
 #include <QApplication>
+#include <QLayout>
 #include <QMainWindow>
 #include <QScreen>
-#include <QStyle>
 #include <QWindow>
 
 TScreenFit::TScreenFit(QMainWindow& Window, QSize OwnClientSize)
@@ -35,7 +35,8 @@ void TScreenFit::Shown()
 void TScreenFit::Fit(bool Place)
 {
     const QScreen* S = FWindow.screen();
-    if (!S) return;
+    QLayout* Layout = FWindow.layout();
+    if (!S || !Layout) return;
     const QRect Outer = FWindow.frameGeometry();
     const QRect Inner = FWindow.geometry();
     QMargins Frame(Inner.left() - Outer.left(), Inner.top() - Outer.top(), Outer.right() - Inner.right(),
@@ -47,16 +48,24 @@ void TScreenFit::Fit(bool Place)
         const int TitleBar = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).height() * 5 / 2;
         Frame = QMargins(4, TitleBar, 4, 4);
     }
-    // A scroll bar's width and two pixels more: on a scaled screen a size
-    // may come out a fraction of a pixel smaller than asked for.
-    const int ScrollBar = FWindow.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, FWindow.centralWidget()) + 2;
-    const TWindowFit Fit = FitWindow(S->availableGeometry(), Frame, FOwnClientSize, ScrollBar);
-    FWindow.setMinimumSize(Fit.Minimum);
-    FWindow.setMaximumSize(Fit.Maximum);
+    // The content as the style and the screen's fonts shape it.
+    FWindow.ensurePolished();
+    Layout->setSizeConstraint(QLayout::SetNoConstraint);
+    Layout->invalidate();
+    const QSize Needed = Layout->minimumSize();
+    const TWindowFit Fit = FitWindow(S->availableGeometry(), Frame, FOwnClientSize, Needed);
+    if (Fit.Minimum == Needed) {
+        // Room for the whole content: the layout keeps the window at least
+        // as large as the content needs, also when that grows later.
+        FWindow.setMinimumSize(0, 0);
+        Layout->setSizeConstraint(QLayout::SetDefaultConstraint);
+    } else {
+        FWindow.setMinimumSize(Fit.Minimum);
+    }
     if (Place) {
         FWindow.resize(Fit.Client.size());
         FWindow.move(Fit.Client.topLeft() - QPoint(Frame.left(), Frame.top()));
     } else {
-        FWindow.resize(Fit.Shrunk() ? FWindow.size().boundedTo(Fit.Client.size()) : Fit.Client.size());
+        FWindow.resize(FWindow.size().boundedTo(Fit.Largest).expandedTo(Fit.Minimum));
     }
 }

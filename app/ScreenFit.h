@@ -1,8 +1,8 @@
 #pragma once
-// Keeps a window of a fixed size of its own on its screen: placed and sized
-// to fit before it first shows, and fitted again whenever it moves to
-// another screen or that screen's available area changes (resolution,
-// scaling, panels).
+// Keeps the main window on its screen: placed and sized before it first
+// shows (its own size, or what its content needs where that is more), and
+// fitted again whenever it moves to another screen or that screen's
+// available area changes (resolution, scaling, panels).
 #include <QObject>
 #include <QSize>
 

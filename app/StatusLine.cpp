@@ -1,7 +1,6 @@
 #include "app/StatusLine.h"
 #include "platform/ActionLabel.h"
 #include "platform/ElidedLabel.h"
-#include "platform/PageHost.h"
 #include "platform/SwitchTimer.h"
 #include "service/AccountRules.h"
 #include <QFrame>
@@ -13,18 +12,6 @@
 namespace {
 const QColor Red(255, 0, 0);
 const QColor Lime(0, 255, 0);
-
-// A large balance would be cut off in the narrow panel: shrink its font
-// until the caption fits.
-void FitCaption(QLabel* Label, int MaxPointSize)
-{
-    QFont F = Label->font();
-    F.setPointSize(MaxPointSize);
-    const int Room = Label->contentsRect().width() - 2 * Label->margin() - 4;
-    while (F.pointSize() > 6 && QFontMetrics(F).horizontalAdvance(Label->text()) > Room)
-        F.setPointSize(F.pointSize() - 1);
-    Label->setFont(F);
-}
 
 void SetTextColour(QWidget* Widget, const QColor& Colour)
 {
@@ -70,20 +57,16 @@ QColor TextColourOn(const QColor& Background)
 
 AnsiString LowBalanceStatus(int ThresholdKroner) { return "Saldoen er under kr. " + AnsiString::number(ThresholdKroner); }
 
-TStatusLine::TStatusLine(QWidget* Window)
-    : QObject(Window)
-    , PanelStatus(PageControl<QFrame>(Window, "PanelStatus"))
-    , LabelStatus(PageControl<TElidedLabel>(Window, "LabelStatus"))
-    , PanelSaldo(PageControl<QLabel>(Window, "PanelSaldo"))
-    , StatusBar(PageControl<QStatusBar>(Window, "StatusBar"))
+TStatusLine::TStatusLine(QFrame* PanelStatus, TElidedLabel* LabelStatus, QLabel* PanelSaldo, QStatusBar* StatusBar,
+                         QObject* Parent)
+    : QObject(Parent)
+    , PanelStatus(PanelStatus)
+    , LabelStatus(LabelStatus)
+    , PanelSaldo(PanelSaldo)
+    , StatusBar(StatusBar)
     , TimerVisStatus(new TSwitchTimer(1000, this))
-    , FPanelSaldoPointSize(PanelSaldo->font().pointSize())
 {
     TimerVisStatus->setObjectName(QStringLiteral("TimerVisStatus"));
-    // The status text has the panel's whole height, room for a second line
-    // when it is long.
-    const QRect Inside = PanelStatus->contentsRect();
-    LabelStatus->setGeometry(LabelStatus->x(), Inside.top(), LabelStatus->width(), Inside.height());
     SetPanelColour(PanelStatus, PanelStatus->palette().color(QPalette::Window));
     SetPanelColour(PanelSaldo, PanelSaldo->palette().color(QPalette::Window));
     PanelSaldo->installEventFilter(this);
@@ -120,8 +103,8 @@ QString TStatusLine::Text() const { return LabelStatus->text(); }
 
 void TStatusLine::ShowBalance(const AnsiString& Balance)
 {
+    // The panel grows with a large balance; the status text gives it the room.
     PanelSaldo->setText(AnsiToQString("kr. " + Balance));
-    FitCaption(PanelSaldo, FPanelSaldoPointSize);
 }
 
 void TStatusLine::ShowPrices(qint64 Domestic, qint64 Foreign)

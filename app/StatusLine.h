@@ -9,7 +9,6 @@
 class QFrame;
 class QLabel;
 class QStatusBar;
-class QWidget;
 class TElidedLabel;
 class TSwitchTimer;
 
@@ -31,8 +30,10 @@ AnsiString LowBalanceStatus(int ThresholdKroner);
 class TStatusLine : public QObject {
     Q_OBJECT
 public:
-    // Window holds the controls: PanelStatus, LabelStatus, PanelSaldo, StatusBar.
-    explicit TStatusLine(QWidget* Window);
+    // The window's controls: the status panel and its text, the balance
+    // panel and the status bar.
+    TStatusLine(QFrame* PanelStatus, TElidedLabel* LabelStatus, QLabel* PanelSaldo, QStatusBar* StatusBar,
+                QObject* Parent);
 
     // A new text is coming: with Seconds above 0 the timer runs out after
     // that long, else it stops.
@@ -69,7 +70,6 @@ private:
     QStatusBar* StatusBar;
     TSwitchTimer* TimerVisStatus;
     QLabel* FPriceSection = nullptr;
-    int FPanelSaldoPointSize;
     TBalanceClick FBalanceClick = TBalanceClick::Nothing;
     int FLowBalanceThreshold = 0;
 };

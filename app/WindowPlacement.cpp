@@ -1,17 +1,15 @@
 #include "app/WindowPlacement.h"
 #include <algorithm>
 
-TWindowFit FitWindow(const QRect& Available, const QMargins& Frame, const QSize& Client, int ScrollBar)
+TWindowFit FitWindow(const QRect& Available, const QMargins& Frame, const QSize& Own, const QSize& Needed)
 {
-    const QSize Room(Available.width() - Frame.left() - Frame.right(),
-                     Available.height() - Frame.top() - Frame.bottom());
+    const QSize Room = QSize(Available.width() - Frame.left() - Frame.right(),
+                             Available.height() - Frame.top() - Frame.bottom())
+                           .expandedTo(QSize(1, 1));
     TWindowFit Fit;
-    QSize Wanted = Client;
-    if (Client.height() > Room.height()) Wanted.rwidth() += ScrollBar;
-    if (Client.width() > Room.width()) Wanted.rheight() += ScrollBar;
-    Fit.Maximum = Wanted;
-    const QSize Size = Wanted.boundedTo(Room).expandedTo(QSize(1, 1));
-    Fit.Minimum = Wanted == Client ? Client : SmallestClientSize.boundedTo(Size);
+    Fit.Minimum = Needed.boundedTo(Room);
+    Fit.Largest = Room;
+    const QSize Size = Own.expandedTo(Needed).boundedTo(Room);
     // Centred; an area too small even for the frame keeps the title bar
     // in reach at its top left.
     const QSize Outer = Size.grownBy(Frame);

@@ -9,9 +9,8 @@
 #include "platform/Prompter.h"
 #include "settings/Settings.h"
 #include "PvConfig.h"
-#include <QLabel>
+#include "ui_AboutPage.h"
 #include <QMouseEvent>
-#include <QPushButton>
 
 namespace {
 // The desktop's "open"; where it cannot, the user is told, with the address
@@ -22,29 +21,25 @@ void OpenOrTell(TShell& Shell, TPrompter& Prompter, const QUrl& Target)
 }
 }
 
-TAboutPage::TAboutPage(QWidget* Area, TPageHost& Host, TDesktopIntegration& Desktop, const TDataFiles& Files,
-                       QObject* Parent)
-    : QObject(Parent)
+TAboutPage::TAboutPage(TPageHost& Host, TDesktopIntegration& Desktop, const TDataFiles& Files, QWidget* Parent)
+    : QWidget(Parent)
+    , ui(std::make_unique<Ui::TAboutPage>())
     , FHost(Host)
     , FDesktop(Desktop)
     , FFiles(Files)
-    , LabelVersion(PageControl<QLabel>(Area, "LabelVersion"))
-    , LabelHjemmeside(PageControl<QLabel>(Area, "LabelHjemmeside"))
-    , LabelEmail(PageControl<QLabel>(Area, "LabelEmail"))
 {
+    ui->setupUi(this);
     // The maker's addresses are part of the layout; the build configuration names them.
-    LabelHjemmeside->setText(QStringLiteral(PV_MAKER_WEB_HOST));
-    LabelHjemmeside->adjustSize();
-    LabelEmail->setText(QStringLiteral(PV_MAKER_MAIL));
-    LabelEmail->adjustSize();
-    LabelHjemmeside->installEventFilter(this);
-    LabelEmail->installEventFilter(this);
+    ui->LabelHjemmeside->setText(QStringLiteral(PV_MAKER_WEB_HOST));
+    ui->LabelEmail->setText(QStringLiteral(PV_MAKER_MAIL));
+    ui->LabelHjemmeside->installEventFilter(this);
+    ui->LabelEmail->installEventFilter(this);
     // Links by keyboard too: reached by Tab, opened by Space or Enter.
-    new TActionLabel(LabelHjemmeside, QAccessible::Link, QStringLiteral("Hjemmeside:"),
+    new TActionLabel(ui->LabelHjemmeside, QAccessible::Link, QStringLiteral("Hjemmeside:"),
                      [this] { RunHandler(FHost.Prompter(), [this] { LabelHjemmesideClick(); }); });
-    new TActionLabel(LabelEmail, QAccessible::Link, QStringLiteral("Mail:"),
+    new TActionLabel(ui->LabelEmail, QAccessible::Link, QStringLiteral("Mail:"),
                      [this] { RunHandler(FHost.Prompter(), [this] { LabelEmailClick(); }); });
-    connect(PageControl<QPushButton>(Area, "BtnVisVersionsLog"), &QPushButton::clicked, this,
+    connect(ui->BtnVisVersionsLog, &QPushButton::clicked, this,
             [this] { RunHandler(FHost.Prompter(), [this] { BtnVisVersionsLogClick(); }); });
 }
 
@@ -53,25 +48,25 @@ TAboutPage::~TAboutPage() { FreeUpdateChecker(); }
 bool TAboutPage::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (Event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton) {
-        if (Watched == LabelHjemmeside) RunHandler(FHost.Prompter(), [this] { LabelHjemmesideClick(); });
-        else if (Watched == LabelEmail) RunHandler(FHost.Prompter(), [this] { LabelEmailClick(); });
+        if (Watched == ui->LabelHjemmeside) RunHandler(FHost.Prompter(), [this] { LabelHjemmesideClick(); });
+        else if (Watched == ui->LabelEmail) RunHandler(FHost.Prompter(), [this] { LabelEmailClick(); });
     }
-    return QObject::eventFilter(Watched, Event);
+    return QWidget::eventFilter(Watched, Event);
 }
 
 void TAboutPage::TabSheetOmShow()
 {
-    LabelVersion->setText(QStringLiteral("Pelko Vivozav version " PV_RELEASE_TEXT));
+    ui->LabelVersion->setText(QStringLiteral("Pelko Vivozav version " PV_RELEASE_TEXT));
 }
 
 void TAboutPage::LabelHjemmesideClick()
 {
-    OpenOrTell(FDesktop.Shell(), FHost.Prompter(), QUrl(QStringLiteral("http://") + LabelHjemmeside->text()));
+    OpenOrTell(FDesktop.Shell(), FHost.Prompter(), QUrl(QStringLiteral("http://") + ui->LabelHjemmeside->text()));
 }
 
 void TAboutPage::LabelEmailClick()
 {
-    OpenOrTell(FDesktop.Shell(), FHost.Prompter(), QUrl(QStringLiteral("mailto:") + LabelEmail->text()));
+    OpenOrTell(FDesktop.Shell(), FHost.Prompter(), QUrl(QStringLiteral("mailto:") + ui->LabelEmail->text()));
 }
 
 void TAboutPage::BtnVisVersionsLogClick()

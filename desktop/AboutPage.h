@@ -3,21 +3,23 @@
 // address, the version log; and the offer of a newer version, which the
 // daily update check makes from the first activation until shutdown.
 #include "platform/AnsiText.h"
-#include <QObject>
+#include <QWidget>
+#include <memory>
 
-class QLabel;
-class QWidget;
+namespace Ui {
+class TAboutPage;
+}
 struct TDataFiles;
 class TDesktopIntegration;
 class TPageHost;
 class TQvUpdateCheck;
 
-class TAboutPage : public QObject {
+class TAboutPage : public QWidget {
     Q_OBJECT
 public:
-    TAboutPage(QWidget* Area, TPageHost& Host, TDesktopIntegration& Desktop, const TDataFiles& Files,
-               QObject* Parent);
+    TAboutPage(TPageHost& Host, TDesktopIntegration& Desktop, const TDataFiles& Files, QWidget* Parent = nullptr);
     ~TAboutPage() override;
+    Ui::TAboutPage& Controls() const { return *ui; }
 
     void TabSheetOmShow();
     void LabelHjemmesideClick();
@@ -34,11 +36,9 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+    const std::unique_ptr<Ui::TAboutPage> ui;
     TPageHost& FHost;
     TDesktopIntegration& FDesktop;
     const TDataFiles& FFiles;
-    QLabel* LabelVersion;
-    QLabel* LabelHjemmeside;
-    QLabel* LabelEmail;
     TQvUpdateCheck* FUpdateChecker = nullptr;
 };

@@ -73,6 +73,15 @@ TLogFindBar::TLogFindBar(TLogView* View, TPageHost& Host, QWidget* Page)
     Row->addWidget(FMessage);
     Row->addWidget(FClose);
     hide();
+    // On a page laid out in a column the bar has its place below the view
+    // there, and the column gives it room while it shows.
+    if (auto* Column = qobject_cast<QBoxLayout*>(parentWidget()->layout())) {
+        const int At = Column->indexOf(View);
+        if (At >= 0) {
+            Column->insertWidget(At + 1, this);
+            FInColumn = true;
+        }
+    }
 
     const auto Handle = [this](void (TLogFindBar::*Work)()) {
         return [this, Work] { RunHandler(FHost.Prompter(), [this, Work] { (this->*Work)(); }); };
@@ -114,6 +123,12 @@ void TLogFindBar::ShowBar()
 {
     if (FOpen) return;
     FOpen = true;
+    if (FInColumn) {
+        show();
+        parentWidget()->layout()->activate();
+        FEscape->setEnabled(true);
+        return;
+    }
     FViewPlace = FView->geometry();
     const int Height = sizeHint().height();
     FView->setGeometry(FViewPlace.adjusted(0, 0, 0, -(Height + Gap)));
@@ -146,7 +161,8 @@ void TLogFindBar::Close()
     FEscape->setEnabled(false);
     const bool HadFocus = isAncestorOf(QApplication::focusWidget());
     hide();
-    FView->setGeometry(FViewPlace);
+    if (FInColumn) parentWidget()->layout()->activate();
+    else FView->setGeometry(FViewPlace);
     Say(QString());
     if (HadFocus) FView->setFocus(Qt::OtherFocusReason);
 }

@@ -30,7 +30,8 @@ class TPageHost;
 class TLogFindBar : public QWidget {
     Q_OBJECT
 public:
-    // Lies below View, in its parent; the keys work wherever Page shows.
+    // Lies below View, in its parent (in its column where the parent is laid
+    // out in one); the keys work wherever Page shows.
     TLogFindBar(TLogView* View, TPageHost& Host, QWidget* Page);
     ~TLogFindBar() override;
 
@@ -71,7 +72,9 @@ private:
     QToolButton* FClose;
     QShortcut* FEscape;
     bool FOpen = false;
-    // The view's place while the bar is closed.
+    // Placed by the layout of the view's column; else by hand, below the
+    // view, which keeps its place while the bar is closed in FViewPlace.
+    bool FInColumn = false;
     QRect FViewPlace;
     std::unique_ptr<TLogSearch> FSearch;
     TLogSearch::TDirection FDirection = TLogSearch::Forward;

@@ -9,67 +9,106 @@
 #include "platform/Prompter.h"
 #include "platform/TextFile.h"
 #include "service/DebugLog.h"
+#include "ui_DebugLogPage.h"
+#include "ui_LogPage.h"
 #include <QEvent>
 #include <QKeyEvent>
 
-TLogPage::TLogPage(QWidget* Area, const char* ViewName, TPageHost& Host, const QString& FileName,
-                   const QString& Question, QObject* Parent)
-    : QObject(Parent)
-    , FHost(Host)
-    , FView(PageControl<TLogView>(Area, ViewName))
-    , FFileName(FileName)
-    , FQuestion(Question)
+namespace {
+// What tells the two log file pages apart.
+struct TLogNames {
+    const char* Group;
+    const char* Caption;
+    const char* View;
+    const char* Reader; // what a screen reader calls the view
+    const char* Question;
+};
+
+TLogNames NamesOf(TLogKind Kind)
 {
-    FView->SetSource(std::make_unique<TLogFile>(FileName));
-    FView->viewport()->installEventFilter(this);
-    new TLogFindBar(FView, Host, Area);
-    FView->installEventFilter(this);
+    switch (Kind) {
+    case TLogKind::Activity:
+        return {"GroupBoxLog", "LabelLogSlet", "MemoLog", "Log", "Vil du slette hele loggen?"};
+    case TLogKind::Sent:
+        break;
+    }
+    return {"GroupBoxSendteBeskeder", "LabelSendteSlet", "MemoSendteBeskeder", "Afsendte beskeder",
+            "Vil du slette hele loggen med afsendte beskeder?"};
+}
 }
 
-void TLogPage::Refresh() { FView->Refresh(); }
+TLogPage::TLogPage(TLogKind Kind, TPageHost& Host, const QString& FileName, QWidget* Parent)
+    : QWidget(Parent)
+    , ui(std::make_unique<Ui::TLogPage>())
+    , FHost(Host)
+    , FFileName(FileName)
+{
+    ui->setupUi(this);
+    const TLogNames Names = NamesOf(Kind);
+    ui->GroupBoxLogFil->setObjectName(QLatin1String(Names.Group));
+    ui->LabelLogFilSlet->setObjectName(QLatin1String(Names.Caption));
+    ui->MemoLogFil->setObjectName(QLatin1String(Names.View));
+    ui->MemoLogFil->setAccessibleName(QString::fromLatin1(Names.Reader));
+    FQuestion = QString::fromLatin1(Names.Question);
 
-void TLogPage::ShowNewest() { FView->ShowNewest(); }
+    TLogView* View = ui->MemoLogFil;
+    View->SetSource(std::make_unique<TLogFile>(FileName));
+    View->viewport()->installEventFilter(this);
+    new TLogFindBar(View, Host, this);
+    View->installEventFilter(this);
+}
+
+TLogPage::~TLogPage() = default;
+
+TLogView* TLogPage::View() const { return ui->MemoLogFil; }
+
+void TLogPage::Refresh() { View()->Refresh(); }
+
+void TLogPage::ShowNewest() { View()->ShowNewest(); }
 
 void TLogPage::DblClick()
 {
     if (!FHost.Prompter().Question(QString::fromUtf8("Spørgsmål"), FQuestion, true)) return;
     // Emptied first: when the file cannot be written, the view stays empty
     // and the file keeps what it held.
-    FView->Clear();
+    View()->Clear();
     WriteFileAtomic(FFileName, QByteArray());
-    FView->Refresh();
+    View()->Refresh();
 }
 
 bool TLogPage::eventFilter(QObject* Watched, QEvent* Event)
 {
-    if (Watched == FView->viewport() && Event->type() == QEvent::MouseButtonDblClick) {
+    if (Watched == View()->viewport() && Event->type() == QEvent::MouseButtonDblClick) {
         RunHandler(FHost.Prompter(), [this] { DblClick(); });
         return true;
     }
     // Without a mouse, Delete asks the same question.
-    if (Watched == FView && Event->type() == QEvent::KeyPress) {
+    if (Watched == View() && Event->type() == QEvent::KeyPress) {
         const auto* Key = static_cast<QKeyEvent*>(Event);
         if (Key->key() == Qt::Key_Delete && (Key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
             RunHandler(FHost.Prompter(), [this] { DblClick(); });
             return true;
         }
     }
-    return QObject::eventFilter(Watched, Event);
+    return QWidget::eventFilter(Watched, Event);
 }
 
-TDebugLogPage::TDebugLogPage(QWidget* Area, TPageHost& Host, QObject* Parent)
-    : QObject(Parent)
+TDebugLogPage::TDebugLogPage(TPageHost& Host, QWidget* Parent)
+    : QWidget(Parent)
+    , ui(std::make_unique<Ui::TDebugLogPage>())
     , FHost(Host)
-    , MemoDebugLog(PageControl<TLogView>(Area, "MemoDebugLog"))
 {
+    ui->setupUi(this);
     auto Store = std::make_unique<TDebugLogStore>();
     FStore = Store.get();
-    MemoDebugLog->SetSource(std::move(Store));
-    new TLogFindBar(MemoDebugLog, Host, Area);
+    ui->MemoDebugLog->SetSource(std::move(Store));
+    new TLogFindBar(ui->MemoDebugLog, Host, this);
 }
+
+TDebugLogPage::~TDebugLogPage() = default;
 
 void TDebugLogPage::Add(const AnsiString& Text, bool Outgoing)
 {
     FStore->Add(DebugLogEntry(LogStamp(FHost.Now()), Text, Outgoing));
-    MemoDebugLog->Refresh();
+    ui->MemoDebugLog->Refresh();
 }

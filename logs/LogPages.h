@@ -4,20 +4,32 @@
 // the service, kept in memory for this run only. Ctrl+F finds text in each
 // (TLogFindBar).
 #include "platform/AnsiText.h"
-#include <QObject>
+#include <QWidget>
+#include <memory>
 
-class QWidget;
+namespace Ui {
+class TLogPage;
+class TDebugLogPage;
+}
 class TDebugLogStore;
 class TLogView;
 class TPageHost;
 
-class TLogPage : public QObject {
+// Which log file a log page shows: its controls' names and the question
+// before it is emptied go with it.
+enum class TLogKind {
+    Activity, // "Log": Log.txt, the view "MemoLog"
+    Sent,     // "Afsendte beskeder": SendteSMS.txt, the view "MemoSendteBeskeder"
+};
+
+class TLogPage : public QWidget {
     Q_OBJECT
 public:
-    // ViewName is the view's control; a double click on it asks Question
-    // and empties FileName.
-    TLogPage(QWidget* Area, const char* ViewName, TPageHost& Host, const QString& FileName, const QString& Question,
-             QObject* Parent);
+    // A double click on the view asks whether to empty FileName.
+    TLogPage(TLogKind Kind, TPageHost& Host, const QString& FileName, QWidget* Parent = nullptr);
+    ~TLogPage() override;
+    Ui::TLogPage& Controls() const { return *ui; }
+    TLogView* View() const;
 
     // The file grew: the view shows what was added.
     void Refresh();
@@ -31,22 +43,24 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+    const std::unique_ptr<Ui::TLogPage> ui;
     TPageHost& FHost;
-    TLogView* FView;
     QString FFileName;
     QString FQuestion;
 };
 
-class TDebugLogPage : public QObject {
+class TDebugLogPage : public QWidget {
     Q_OBJECT
 public:
-    TDebugLogPage(QWidget* Area, TPageHost& Host, QObject* Parent);
+    explicit TDebugLogPage(TPageHost& Host, QWidget* Parent = nullptr);
+    ~TDebugLogPage() override;
+    Ui::TDebugLogPage& Controls() const { return *ui; }
 
     // One request as sent or one answer as received.
     void Add(const AnsiString& Text, bool Outgoing);
 
 private:
+    const std::unique_ptr<Ui::TDebugLogPage> ui;
     TPageHost& FHost;
-    TLogView* MemoDebugLog;
     TDebugLogStore* FStore; // the view's, which owns it
 };

@@ -6,39 +6,34 @@
 #include "platform/FocusRing.h"
 #include "platform/MemoText.h"
 #include "platform/PageHost.h"
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPlainTextEdit>
-#include <QPushButton>
+#include "ui_StdMessagesPage.h"
 #include <QSignalBlocker>
 
 namespace {
 QString Q(const AnsiString& Ansi) { return AnsiToQString(Ansi); }
 }
 
-TStdMessagesPage::TStdMessagesPage(QWidget* Area, TPageHost& Host, TIniFile& StdTexts, QObject* Parent)
-    : QObject(Parent)
+TStdMessagesPage::TStdMessagesPage(TPageHost& Host, TIniFile& StdTexts, QWidget* Parent)
+    : QWidget(Parent)
+    , ui(std::make_unique<Ui::TStdMessagesPage>())
     , FHost(Host)
     , FStdTexts(StdTexts)
-    , ListBoxStdBeskrivelse(PageControl<QListWidget>(Area, "ListBoxStdBeskrivelse"))
-    , EditStdBeskrivelse(PageControl<QLineEdit>(Area, "EditStdBeskrivelse"))
-    , MemoStdBeskrivelse(PageControl<QPlainTextEdit>(Area, "MemoStdBeskrivelse"))
 {
-    EditStdBeskrivelse->setValidator(new TAnsiValidator(this));
-    ShowFocusRing(ListBoxStdBeskrivelse); // an empty list would show no focus at all
-    KeepMemoInCodePage(MemoStdBeskrivelse);
+    ui->setupUi(this);
+    ui->EditStdBeskrivelse->setValidator(new TAnsiValidator(this));
+    ShowFocusRing(ui->ListBoxStdBeskrivelse); // an empty list would show no focus at all
+    KeepMemoInCodePage(ui->MemoStdBeskrivelse);
     auto On = [this](void (TStdMessagesPage::*Method)()) {
         return [this, Method] { RunHandler(FHost.Prompter(), [this, Method] { (this->*Method)(); }); };
     };
-    connect(ListBoxStdBeskrivelse, &QListWidget::itemSelectionChanged, this,
+    connect(ui->ListBoxStdBeskrivelse, &QListWidget::itemSelectionChanged, this,
             On(&TStdMessagesPage::ListBoxStdBeskrivelseClick));
-    connect(PageControl<QPushButton>(Area, "BtnGemStdTekst"), &QPushButton::clicked, this,
-            On(&TStdMessagesPage::BtnGemStdTekstClick));
-    connect(PageControl<QPushButton>(Area, "BtnOpretNyStdTekst"), &QPushButton::clicked, this,
-            On(&TStdMessagesPage::BtnOpretNyStdTekstClick));
-    connect(PageControl<QPushButton>(Area, "BtnSletStdTekst"), &QPushButton::clicked, this,
-            On(&TStdMessagesPage::BtnSletStdTekstClick));
+    connect(ui->BtnGemStdTekst, &QPushButton::clicked, this, On(&TStdMessagesPage::BtnGemStdTekstClick));
+    connect(ui->BtnOpretNyStdTekst, &QPushButton::clicked, this, On(&TStdMessagesPage::BtnOpretNyStdTekstClick));
+    connect(ui->BtnSletStdTekst, &QPushButton::clicked, this, On(&TStdMessagesPage::BtnSletStdTekstClick));
 }
+
+TStdMessagesPage::~TStdMessagesPage() = default;
 
 void TStdMessagesPage::LoadStandardMessageNames()
 {
@@ -49,40 +44,40 @@ void TStdMessagesPage::LoadStandardMessageNames()
     {
         // Reloading is no change of the user's selection: the fields keep
         // what they show.
-        const QSignalBlocker Block(ListBoxStdBeskrivelse);
-        ListBoxStdBeskrivelse->clear();
-        ListBoxStdBeskrivelse->addItems(Shown);
-        ListBoxStdBeskrivelse->setCurrentRow(-1);
+        const QSignalBlocker Block(ui->ListBoxStdBeskrivelse);
+        ui->ListBoxStdBeskrivelse->clear();
+        ui->ListBoxStdBeskrivelse->addItems(Shown);
+        ui->ListBoxStdBeskrivelse->setCurrentRow(-1);
     }
     emit NamesChanged(Shown);
 }
 
 AnsiString TStdMessagesPage::SelectedStdMessage(bool& Selected) const
 {
-    const QList<QListWidgetItem*> Items = ListBoxStdBeskrivelse->selectedItems();
+    const QList<QListWidgetItem*> Items = ui->ListBoxStdBeskrivelse->selectedItems();
     Selected = !Items.isEmpty();
     return Selected ? QStringToAnsi(Items.first()->text()) : AnsiString();
 }
 
 void TStdMessagesPage::ListBoxStdBeskrivelseClick()
 {
-    EditStdBeskrivelse->clear();
-    MemoStdBeskrivelse->clear();
+    ui->EditStdBeskrivelse->clear();
+    ui->MemoStdBeskrivelse->clear();
     bool Selected = false;
     const AnsiString Name = SelectedStdMessage(Selected);
     if (!Selected) return;
-    EditStdBeskrivelse->setText(Q(Name));
-    SetMemoAnsiText(MemoStdBeskrivelse, LinesToMemoText(TStdMessages(FStdTexts).Lines(Name)));
+    ui->EditStdBeskrivelse->setText(Q(Name));
+    SetMemoAnsiText(ui->MemoStdBeskrivelse, LinesToMemoText(TStdMessages(FStdTexts).Lines(Name)));
 }
 
 void TStdMessagesPage::BtnGemStdTekstClick()
 {
-    const AnsiString Name = QStringToAnsi(EditStdBeskrivelse->text());
+    const AnsiString Name = QStringToAnsi(ui->EditStdBeskrivelse->text());
     if (TrimAnsi(Name).isEmpty()) return;
     bool Selected = false;
     const AnsiString Replaced = SelectedStdMessage(Selected);
     // The lines the user typed, not the lines the memo happens to wrap into.
-    TStdMessages(FStdTexts).Save(Replaced, Name, MemoLines(MemoAnsiText(MemoStdBeskrivelse)));
+    TStdMessages(FStdTexts).Save(Replaced, Name, MemoLines(MemoAnsiText(ui->MemoStdBeskrivelse)));
     LoadStandardMessageNames();
     BtnOpretNyStdTekstClick();
 }
@@ -90,11 +85,11 @@ void TStdMessagesPage::BtnGemStdTekstClick()
 void TStdMessagesPage::BtnOpretNyStdTekstClick()
 {
     {
-        const QSignalBlocker Block(ListBoxStdBeskrivelse);
-        ListBoxStdBeskrivelse->clearSelection();
-        ListBoxStdBeskrivelse->setCurrentRow(-1);
+        const QSignalBlocker Block(ui->ListBoxStdBeskrivelse);
+        ui->ListBoxStdBeskrivelse->clearSelection();
+        ui->ListBoxStdBeskrivelse->setCurrentRow(-1);
     }
-    EditStdBeskrivelse->setFocus();
+    ui->EditStdBeskrivelse->setFocus();
     ListBoxStdBeskrivelseClick();
 }
 

@@ -2,20 +2,22 @@
 // The standard-messages page ("Standard beskeder"): the list of named texts
 // in "StdTekster.ini", and a name and text to save, create or delete one.
 #include "platform/AnsiText.h"
-#include <QObject>
 #include <QStringList>
+#include <QWidget>
+#include <memory>
 
-class QLineEdit;
-class QListWidget;
-class QPlainTextEdit;
-class QWidget;
+namespace Ui {
+class TStdMessagesPage;
+}
 class TIniFile;
 class TPageHost;
 
-class TStdMessagesPage : public QObject {
+class TStdMessagesPage : public QWidget {
     Q_OBJECT
 public:
-    TStdMessagesPage(QWidget* Area, TPageHost& Host, TIniFile& StdTexts, QObject* Parent);
+    TStdMessagesPage(TPageHost& Host, TIniFile& StdTexts, QWidget* Parent = nullptr);
+    ~TStdMessagesPage() override;
+    Ui::TStdMessagesPage& Controls() const { return *ui; }
 
     // Reads the names again; what the fields show stays.
     void LoadStandardMessageNames();
@@ -30,9 +32,7 @@ signals:
 
 private:
     AnsiString SelectedStdMessage(bool& Selected) const;
+    const std::unique_ptr<Ui::TStdMessagesPage> ui;
     TPageHost& FHost;
     TIniFile& FStdTexts;
-    QListWidget* ListBoxStdBeskrivelse;
-    QLineEdit* EditStdBeskrivelse;
-    QPlainTextEdit* MemoStdBeskrivelse;
 };

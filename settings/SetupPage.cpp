@@ -5,10 +5,8 @@
 #include "platform/Prompter.h"
 #include "settings/WholeNumberSpin.h"
 #include "settings/Settings.h"
-#include <QCheckBox>
-#include <QLineEdit>
+#include "ui_SetupPage.h"
 #include <QProxyStyle>
-#include <QPushButton>
 
 namespace {
 QString Q(const AnsiString& Ansi) { return AnsiToQString(Ansi); }
@@ -26,52 +24,44 @@ public:
 };
 }
 
-TSetupPage::TSetupPage(QWidget* Area, TPageHost& Host, TIniFile& Settings, std::function<void(bool)> Saved,
-                       QObject* Parent)
-    : QObject(Parent)
+TSetupPage::TSetupPage(TPageHost& Host, TIniFile& Settings, QWidget* Parent)
+    : QWidget(Parent)
+    , ui(std::make_unique<Ui::TSetupPage>())
     , FHost(Host)
     , FSettings(Settings)
-    , FSaved(std::move(Saved))
-    , EditMobilnummer(PageControl<QLineEdit>(Area, "EditMobilnummer"))
-    , EditAdgangskode(PageControl<QLineEdit>(Area, "EditAdgangskode"))
-    , CheckMobilOgKode(PageControl<QCheckBox>(Area, "CheckMobilOgKode"))
-    , CheckBekraeftAfsendelse(PageControl<QCheckBox>(Area, "CheckBekraeftAfsendelse"))
-    , SpinBekraeftAfsendelse(PageControl<TWholeNumberSpin>(Area, "SpinBekraeftAfsendelse"))
-    , SpinHentSaldo(PageControl<TWholeNumberSpin>(Area, "SpinHentSaldo"))
-    , SpinAdvarSaldo(PageControl<TWholeNumberSpin>(Area, "SpinAdvarSaldo"))
-    , CheckStartMedWindows(PageControl<QCheckBox>(Area, "CheckStartMedWindows"))
-    , CheckSendTilTray(PageControl<QCheckBox>(Area, "CheckSendTilTray"))
 {
+    ui->setupUi(this);
     auto* Ansi = new TAnsiValidator(this);
-    EditMobilnummer->setValidator(Ansi);
-    EditAdgangskode->setValidator(Ansi);
+    ui->EditMobilnummer->setValidator(Ansi);
+    ui->EditAdgangskode->setValidator(Ansi);
+    // Made after the edit, the style goes after it with the page.
     auto* StarMask = new TStarMaskStyle;
-    // Outlives the edit, which goes with the window's content.
-    StarMask->setParent(Area->window());
-    EditAdgangskode->setStyle(StarMask);
+    StarMask->setParent(this);
+    ui->EditAdgangskode->setStyle(StarMask);
 
     auto On = [this](void (TSetupPage::*Method)()) {
         return [this, Method] { RunHandler(FHost.Prompter(), [this, Method] { (this->*Method)(); }); };
     };
-    connect(PageControl<QPushButton>(Area, "BtnGemSetup"), &QPushButton::clicked, this, On(&TSetupPage::BtnGemSetupClick));
-    connect(PageControl<QPushButton>(Area, "BtnAnnullerSetup"), &QPushButton::clicked, this,
-            On(&TSetupPage::BtnAnnullerSetupClick));
-    connect(EditMobilnummer, &QLineEdit::textEdited, this, [this] { FMobilnummerEdited = true; });
-    connect(EditAdgangskode, &QLineEdit::textEdited, this, [this] { FAdgangskodeEdited = true; });
+    connect(ui->BtnGemSetup, &QPushButton::clicked, this, On(&TSetupPage::BtnGemSetupClick));
+    connect(ui->BtnAnnullerSetup, &QPushButton::clicked, this, On(&TSetupPage::BtnAnnullerSetupClick));
+    connect(ui->EditMobilnummer, &QLineEdit::textEdited, this, [this] { FMobilnummerEdited = true; });
+    connect(ui->EditAdgangskode, &QLineEdit::textEdited, this, [this] { FAdgangskodeEdited = true; });
 }
+
+TSetupPage::~TSetupPage() = default;
 
 void TSetupPage::TabSheetSetupShow()
 {
     const TSetupValues V = LoadSetupValues(FSettings);
-    EditMobilnummer->setText(Q(V.Mobilnummer));
-    EditAdgangskode->setText(Q(V.Adgangskode));
-    CheckMobilOgKode->setChecked(V.CheckMobilOgKode);
-    CheckBekraeftAfsendelse->setChecked(V.BekraeftAfsendelse);
-    SpinBekraeftAfsendelse->setValue(V.BekraeftAfsendelseAntal);
-    SpinHentSaldo->setValue(V.HentSaldoMinutter);
-    SpinAdvarSaldo->setValue(V.AdvarSaldoUnder);
-    CheckStartMedWindows->setChecked(V.StartMedWindows);
-    CheckSendTilTray->setChecked(V.SendTilTray);
+    ui->EditMobilnummer->setText(Q(V.Mobilnummer));
+    ui->EditAdgangskode->setText(Q(V.Adgangskode));
+    ui->CheckMobilOgKode->setChecked(V.CheckMobilOgKode);
+    ui->CheckBekraeftAfsendelse->setChecked(V.BekraeftAfsendelse);
+    ui->SpinBekraeftAfsendelse->setValue(V.BekraeftAfsendelseAntal);
+    ui->SpinHentSaldo->setValue(V.HentSaldoMinutter);
+    ui->SpinAdvarSaldo->setValue(V.AdvarSaldoUnder);
+    ui->CheckStartMedWindows->setChecked(V.StartMedWindows);
+    ui->CheckSendTilTray->setChecked(V.SendTilTray);
     FMobilnummerEdited = false;
     FAdgangskodeEdited = false;
 }
@@ -81,18 +71,17 @@ void TSetupPage::BtnAnnullerSetupClick() { TabSheetSetupShow(); }
 void TSetupPage::BtnGemSetupClick()
 {
     TSetupValues V;
-    V.Mobilnummer = QStringToAnsi(EditMobilnummer->text());
-    V.Adgangskode = QStringToAnsi(EditAdgangskode->text());
-    V.CheckMobilOgKode = CheckMobilOgKode->isChecked();
-    V.BekraeftAfsendelse = CheckBekraeftAfsendelse->isChecked();
-    V.BekraeftAfsendelseAntal = SpinBekraeftAfsendelse->CommittedValue();
-    V.HentSaldoMinutter = SpinHentSaldo->CommittedValue();
-    V.AdvarSaldoUnder = SpinAdvarSaldo->CommittedValue();
-    V.StartMedWindows = CheckStartMedWindows->isChecked();
-    V.SendTilTray = CheckSendTilTray->isChecked();
+    V.Mobilnummer = QStringToAnsi(ui->EditMobilnummer->text());
+    V.Adgangskode = QStringToAnsi(ui->EditAdgangskode->text());
+    V.CheckMobilOgKode = ui->CheckMobilOgKode->isChecked();
+    V.BekraeftAfsendelse = ui->CheckBekraeftAfsendelse->isChecked();
+    V.BekraeftAfsendelseAntal = ui->SpinBekraeftAfsendelse->CommittedValue();
+    V.HentSaldoMinutter = ui->SpinHentSaldo->CommittedValue();
+    V.AdvarSaldoUnder = ui->SpinAdvarSaldo->CommittedValue();
+    V.StartMedWindows = ui->CheckStartMedWindows->isChecked();
+    V.SendTilTray = ui->CheckSendTilTray->isChecked();
     SaveSetupValues(FSettings, V, FAdgangskodeEdited);
-    // A logon that could not start is tried again at the next save.
-    FSaved(FMobilnummerEdited || FAdgangskodeEdited);
+    emit Saved(FMobilnummerEdited || FAdgangskodeEdited);
     FMobilnummerEdited = false;
     FAdgangskodeEdited = false;
     FHost.Prompter().Information(QStringLiteral("Information"), QString::fromUtf8("Opsætning er gemt."));

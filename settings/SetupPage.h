@@ -1,45 +1,38 @@
 #pragma once
 // The setup page ("Opsætning"): the number and password, the confirmation
 // and balance settings (the low-balance notice among them), start with the
-// desktop and start in the tray. It
-// shows what is stored each time it is opened and stores it on "Gem".
-#include <QObject>
-#include <functional>
+// desktop and start in the tray. It shows what is stored each time it is
+// opened and stores it on "Gem".
+#include <QWidget>
+#include <memory>
 
-class QCheckBox;
-class QLineEdit;
-class QPushButton;
-class QWidget;
+namespace Ui {
+class TSetupPage;
+}
 class TIniFile;
 class TPageHost;
-class TWholeNumberSpin;
 
-class TSetupPage : public QObject {
+class TSetupPage : public QWidget {
     Q_OBJECT
 public:
-    // Saved runs after the values are stored and before the user is told,
-    // with whether the number or password was typed in; the window logs on
-    // again and applies what changed.
-    TSetupPage(QWidget* Area, TPageHost& Host, TIniFile& Settings, std::function<void(bool CredentialsEdited)> Saved,
-               QObject* Parent);
+    TSetupPage(TPageHost& Host, TIniFile& Settings, QWidget* Parent = nullptr);
+    ~TSetupPage() override;
+    Ui::TSetupPage& Controls() const { return *ui; }
 
     void TabSheetSetupShow();
     void BtnGemSetupClick();
     void BtnAnnullerSetupClick();
 
+signals:
+    // The values are stored and the user is not yet told: with whether the
+    // number or password was typed in. Whoever logs on and applies the
+    // settings listens.
+    void Saved(bool CredentialsEdited);
+
 private:
+    const std::unique_ptr<Ui::TSetupPage> ui;
     TPageHost& FHost;
     TIniFile& FSettings;
-    std::function<void(bool)> FSaved;
-    QLineEdit* EditMobilnummer;
-    QLineEdit* EditAdgangskode;
-    QCheckBox* CheckMobilOgKode;
-    QCheckBox* CheckBekraeftAfsendelse;
-    TWholeNumberSpin* SpinBekraeftAfsendelse;
-    TWholeNumberSpin* SpinHentSaldo;
-    TWholeNumberSpin* SpinAdvarSaldo;
-    QCheckBox* CheckStartMedWindows;
-    QCheckBox* CheckSendTilTray;
     bool FMobilnummerEdited = false;
     bool FAdgangskodeEdited = false;
 };

@@ -4,13 +4,15 @@ pv_add_test(NAME tst_logon LIBS pvgui Qt6::Network SOURCES app/tst_logon.cpp)
 pv_add_test(NAME tst_addressbook_window LIBS pvgui SOURCES app/tst_addressbook_window.cpp)
 pv_add_test(NAME tst_send LIBS pvgui SOURCES app/tst_send.cpp)
 # The window's fit to its screen and its texts shown whole, once more on an
-# ordinary desktop screen, on a 1366x768 laptop screen at 150 % and at twice
-# the scale (the test screen's own 800x600 cannot hold the whole window).
+# ordinary desktop screen, on a 1366x768 laptop screen at 150 % and on a 4K
+# screen at twice the scale (the test screen's own 800x600 at twice the scale
+# cannot hold the whole window; how a screen too small is met is
+# FitsTheScreen's).
 foreach(screen desktop laptop 2x)
   add_test(NAME tst_mainform_${screen}
            COMMAND tst_mainform WindowFrame WindowOnItsScreen FiguresShownWhole StatusShownWhole PanelsReadable PickersSpeakDanish)
   if(screen STREQUAL "2x")
-    set(platform "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=2")
+    set(platform "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_LIST_DIR}/app/screen-4k.json;QT_SCALE_FACTOR=2")
   elseif(screen STREQUAL "laptop")
     set(platform "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_LIST_DIR}/app/screen-laptop-150.json")
   else()

@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QImage>
 #include <QMenu>
-#include <QScrollArea>
 #include <QStyleFactory>
 #include <QTabBar>
 #include <QtTest>
@@ -382,8 +381,6 @@ private slots:
                 if (!W->isEnabled()) continue;
                 // The same control with and without the focus, the focus
                 // brought by the keyboard both times.
-                // Where the screen cannot hold the whole window, its content scrolls.
-                F->findChild<QScrollArea*>("ScrollAreaClient")->ensureWidgetVisible(W, 8, 8);
                 QWidget* Other = F->findChild<QWidget*>(Name == "PanelSaldo" ? "qt_tabwidget_tabbar" : "PanelSaldo");
                 Other->setFocus(Qt::TabFocusReason);
                 QApplication::processEvents();

@@ -53,10 +53,7 @@ class TstMainForm : public QObject {
 
     QTemporaryDir FConfigHome;
 
-    std::unique_ptr<TMainForm> Make(const TTestDir& Dir, TScriptedPrompter& P)
-    {
-        return std::make_unique<TMainForm>(Dir.Path(), P, DeadEndpoint(), [] { return Now; });
-    }
+    std::unique_ptr<TMainForm> Make(const TTestDir& Dir, TScriptedPrompter& P) { return NewWindow(Dir, P, DeadEndpoint(), Now); }
 
 private slots:
     // Saving the setup page applies the autostart setting: in a
@@ -369,75 +366,76 @@ private slots:
         TTestDir Dir;
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        // Its own size, not resizable, on a screen with room to spare (on
-        // smaller ones: WindowOnItsScreen).
-        if (F->screen()->availableGeometry().height() >= 701) {
-            QCOMPARE(F->size(), QSize(560, 601));
-            QCOMPARE(F->minimumSize(), F->maximumSize());
-        }
-        QVERIFY(!(F->windowFlags() & Qt::WindowMaximizeButtonHint));
+        // A window like any other: it can be made larger, maximised and minimised.
+        QCOMPARE(F->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        QVERIFY(F->windowFlags() & Qt::WindowMaximizeButtonHint);
         QVERIFY(F->windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(F->windowFlags() & Qt::WindowCloseButtonHint);
         QCOMPARE(F->windowTitle(), QString("Pelko Vivozav"));
+        // Its own size where the screen holds it at the usual font size and
+        // scale; elsewhere see WindowOnItsScreen.
+        if (F->screen()->availableGeometry().height() >= 701 && F->logicalDpiY() == 96
+            && F->devicePixelRatio() == 1.0)
+            QCOMPARE(F->size(), QSize(560, 601));
         QCOMPARE(Controls(F).PageControl1()->currentWidget(), Controls(F).TabSheetSMS());
         QCOMPARE(F->Account().BalanceTimer().Interval(), 3600000);
         QVERIFY(!F->Account().BalanceTimer().Enabled());
         QVERIFY(!F->TimerVisStatus().Enabled());
     }
 
-    // Where the window goes on screens of every size: always wholly in the
-    // available area, title bar included; its own size where that fits, and
-    // otherwise as large as the area allows and resizable down to a small
-    // minimum.
+    // Where the window goes on screens of every size and how large it is:
+    // always wholly in the available area, title bar included; its own size
+    // where its content is whole in that, else as large as the content
+    // needs; and on a screen too small for the content, the whole area.
     void FitsTheScreen_data()
     {
         QTest::addColumn<QRect>("Available");
         QTest::addColumn<QMargins>("Frame");
+        QTest::addColumn<QSize>("Needed");
         QTest::addColumn<QRect>("Client");
         QTest::addColumn<QSize>("Minimum");
-        QTest::addColumn<QSize>("Maximum");
         const QMargins Frame(1, 30, 1, 1);
-        const QSize Own(560, 601);
-        const QSize Wider(574, 601);
-        QTest::newRow("full HD") << QRect(0, 0, 1920, 1040) << Frame << QRect(680, 234, 560, 601) << Own << Own;
-        QTest::newRow("exactly room") << QRect(0, 0, 562, 632) << Frame << QRect(1, 30, 560, 601) << Own << Own;
+        const QSize Small(480, 500);
+        QTest::newRow("full HD") << QRect(0, 0, 1920, 1040) << Frame << Small << QRect(680, 234, 560, 601) << Small;
+        QTest::newRow("content larger than its own size") << QRect(0, 0, 1920, 1040) << Frame << QSize(720, 760)
+                                                         << QRect(600, 154, 720, 760) << QSize(720, 760);
+        QTest::newRow("content only wider") << QRect(0, 0, 1920, 1040) << Frame << QSize(640, 500)
+                                            << QRect(640, 234, 640, 601) << QSize(640, 500);
+        QTest::newRow("exactly room") << QRect(0, 0, 562, 632) << Frame << Small << QRect(1, 30, 560, 601) << Small;
         // 1280x900 at 150 %: 853x600 device-independent pixels, less a
-        // panel. Too low: a scroll bar wider, which there is room for.
-        QTest::newRow("1280x900 at 150%") << QRect(0, 0, 853, 573) << Frame << QRect(139, 30, 574, 542)
-                                          << SmallestClientSize << Wider;
-        // 1366x768 at 125 % and 150 %, task bar at the bottom.
-        QTest::newRow("1366x768 at 125%") << QRect(0, 0, 1093, 574) << Frame << QRect(259, 30, 574, 543)
-                                          << SmallestClientSize << Wider;
-        QTest::newRow("1366x768 at 150%") << QRect(0, 0, 911, 472) << Frame << QRect(168, 30, 574, 441)
-                                          << SmallestClientSize << Wider;
+        // panel. Lower than its own size: as high as the area allows.
+        QTest::newRow("1280x900 at 150%") << QRect(0, 0, 853, 573) << Frame << Small << QRect(146, 30, 560, 542)
+                                          << Small;
         // A second screen left of the first, with a panel at its top.
-        QTest::newRow("screen left of the first") << QRect(-1280, 27, 1280, 573) << Frame
-                                                  << QRect(-927, 57, 574, 542) << SmallestClientSize << Wider;
-        // Too narrow: a scroll bar higher.
-        QTest::newRow("narrow") << QRect(0, 0, 400, 1000) << Frame << QRect(1, 207, 398, 615) << SmallestClientSize
-                                << QSize(560, 615);
-        QTest::newRow("smaller than the minimum") << QRect(0, 0, 240, 160) << Frame << QRect(1, 30, 238, 129)
-                                                  << QSize(238, 129) << QSize(574, 615);
-        QTest::newRow("no frame") << QRect(0, 0, 800, 600) << QMargins() << QRect(113, 0, 574, 600)
-                                  << SmallestClientSize << Wider;
+        QTest::newRow("screen left of the first") << QRect(-1280, 27, 1280, 573) << Frame << Small
+                                                  << QRect(-920, 57, 560, 542) << Small;
+        QTest::newRow("no frame") << QRect(0, 0, 800, 600) << QMargins() << Small << QRect(120, 0, 560, 600) << Small;
+        // Too small for the content: the whole area, which the user may not
+        // make smaller than it is.
+        QTest::newRow("smaller than the content") << QRect(0, 0, 400, 300) << Frame << Small << QRect(1, 30, 398, 269)
+                                                  << QSize(398, 269);
+        QTest::newRow("too low for the content") << QRect(0, 0, 1366, 500) << Frame << QSize(720, 760)
+                                                 << QRect(323, 30, 720, 469) << QSize(720, 469);
     }
     void FitsTheScreen()
     {
         QFETCH(QRect, Available);
         QFETCH(QMargins, Frame);
+        QFETCH(QSize, Needed);
         QFETCH(QRect, Client);
         QFETCH(QSize, Minimum);
-        QFETCH(QSize, Maximum);
-        const TWindowFit Fit = FitWindow(Available, Frame, QSize(560, 601), 14);
+        const TWindowFit Fit = FitWindow(Available, Frame, QSize(560, 601), Needed);
         QCOMPARE(Fit.Client, Client);
         QCOMPARE(Fit.Minimum, Minimum);
-        QCOMPARE(Fit.Maximum, Maximum);
         QVERIFY(Available.contains(Fit.Client.marginsAdded(Frame)));
+        QCOMPARE(Fit.Largest.grownBy(Frame), Available.size());
     }
 
     // The window as it shows on the screen the tests run on (ctest runs
-    // this once more on a small laptop screen at 150 % and once at 2x):
-    // wholly in the available area, and every control within reach, by
-    // scrolling where the screen cannot hold the whole window.
+    // this once more on a laptop screen at 150 % and on a 4K screen at
+    // twice the scale): wholly in the available area, nothing scrolls, and
+    // where the screen holds the content, the content is whole at the
+    // window's size and at the smallest size the user may give it.
     void WindowOnItsScreen()
     {
         TTestDir Dir;
@@ -446,36 +444,32 @@ private slots:
         F->show();
         QVERIFY(QTest::qWaitForWindowExposed(F.get()));
         const QRect Available = F->screen()->availableGeometry();
-        QVERIFY2(Available.contains(F->frameGeometry()),
-                 qPrintable(QString("window %1,%2 %3x%4 on %5x%6")
-                                .arg(F->frameGeometry().x()).arg(F->frameGeometry().y())
-                                .arg(F->frameGeometry().width()).arg(F->frameGeometry().height())
-                                .arg(Available.width()).arg(Available.height())));
-        // A screen with room to spare holds the window at its own size.
-        if (Available.width() >= 660 && Available.height() >= 701) {
-            QCOMPARE(F->size(), QSize(560, 601));
-            QCOMPARE(F->minimumSize(), F->maximumSize());
-        } else {
-            QVERIFY(F->size().width() < 560 || F->size().height() < 601);
-            QVERIFY(F->minimumSize().width() < 560 || F->minimumSize().height() < 601);
-        }
-        auto* Scroll = qobject_cast<QScrollArea*>(F->centralWidget());
-        QVERIFY(Scroll);
-        QCOMPARE(Scroll->focusPolicy(), Qt::NoFocus);
-        // Every control lies on the scrolled content, and the scroll bars
-        // reach all of it, at the smallest size the user may give the window too.
-        QWidget* Content = Scroll->widget();
-        QVERIFY(Content->rect().contains(Content->childrenRect()));
-        QVERIFY(Content->rect().contains(Controls(F).BtnSendSMS()->mapTo(Content, Controls(F).BtnSendSMS()->rect().bottomRight())));
-        // A window that is only too low for its screen scrolls up and down only.
-        QCoreApplication::processEvents();
-        if (Available.width() >= 660) QCOMPARE(Scroll->horizontalScrollBar()->maximum(), 0);
-        for (const QSize Size : {F->size(), F->minimumSize()}) {
-            F->resize(Size);
-            QCoreApplication::processEvents();
-            const QSize Viewport = Scroll->viewport()->size();
-            QCOMPARE(Scroll->horizontalScrollBar()->maximum(), std::max(0, Content->width() - Viewport.width()));
-            QCOMPARE(Scroll->verticalScrollBar()->maximum(), std::max(0, Content->height() - Viewport.height()));
+        const auto Where = [&] {
+            const QRect R = F->frameGeometry();
+            return qPrintable(QString("window %1,%2 %3x%4 on %5x%6")
+                                  .arg(R.x()).arg(R.y()).arg(R.width()).arg(R.height())
+                                  .arg(Available.width()).arg(Available.height()));
+        };
+        QVERIFY2(Available.contains(F->frameGeometry()), Where());
+        QVERIFY(F->findChildren<QScrollArea*>().isEmpty());
+        QCOMPARE(F->centralWidget(), Controls(F).CentralWidget());
+        const QSize Needed = F->minimumSizeHint();
+        // What the content needs fits this screen, frame and all: the window
+        // is no smaller, also at the smallest size the user may give it.
+        if (Available.width() >= Needed.width() + 100 && Available.height() >= Needed.height() + 100) {
+            for (const QSize Size : {F->size(), F->minimumSize()}) {
+                F->resize(Size);
+                QCoreApplication::processEvents();
+                QVERIFY2(F->width() >= Needed.width() && F->height() >= Needed.height(), Where());
+                QWidget* Client = F->centralWidget();
+                for (QWidget* W : QList<QWidget*>{Controls(F).PanelStatus(), Controls(F).PanelSaldo(), Controls(F).PageControl1()}) {
+                    const QRect Place(W->mapTo(Client, QPoint(0, 0)), W->size());
+                    QVERIFY2(Client->rect().contains(Place), qPrintable(W->objectName()));
+                    QVERIFY2(W->width() >= W->minimumSizeHint().width() && W->height() >= W->minimumSizeHint().height(),
+                             qPrintable(W->objectName()));
+                }
+                QVERIFY(!Controls(F).PanelStatus()->geometry().intersects(Controls(F).PanelSaldo()->geometry()));
+            }
         }
     }
 
@@ -717,8 +711,7 @@ private slots:
         TLocaleScope Scope(System);
         TTestDir Dir;
         TScriptedPrompter P;
-        auto F = std::make_unique<TMainForm>(Dir.Path(), P, DeadEndpoint(),
-                                             [] { return QDateTime(QDate(2026, 9, 16), QTime(10, 0, 0)); });
+        auto F = NewWindow(Dir, P, DeadEndpoint(), QDateTime(QDate(2026, 9, 16), QTime(10, 0, 0)));
         F->show();
         QVERIFY(QTest::qWaitForWindowExposed(F.get()));
         QDateEdit* Date = Controls(F).SenereDate();

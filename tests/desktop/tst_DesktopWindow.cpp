@@ -322,9 +322,12 @@ private slots:
         Controls(F).CheckStartMedWindows()->setChecked(true);
         Controls(F).BtnGemSetup()->click();
         QCOMPARE(W.P.Texts("Error"), QStringList{QStringLiteral("Failed to set data for 'Pelko Vivozav'")});
-        QCOMPARE(W.P.Shown.last().Caption, QStringLiteral("Pelko Vivozav"));
-        QVERIFY(W.P.Texts("Information").isEmpty());
-        // The settings were written before: the choice is kept.
+        // The error box first, from the window's reaction to the save; the
+        // settings were written before it, and the page says so.
+        QCOMPARE(W.P.Shown.size(), 2);
+        QCOMPARE(W.P.Shown.first().Caption, QStringLiteral("Pelko Vivozav"));
+        QCOMPARE(W.P.Texts("Information"), QStringList{QString::fromUtf8("Opsætning er gemt.")});
+        // The choice is kept.
         QVERIFY(ReadSetting(F.Settings(), SettingsKeys::StartMedWindows));
     }
 

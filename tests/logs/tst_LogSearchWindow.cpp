@@ -36,8 +36,7 @@ struct TWindow {
         Dir.Write("PelkoVivozav.ini", "[System]\r\nKlient version=0.30\r\n");
         Dir.Write("Log.txt", Log);
         Dir.Write("SendteSMS.txt", Sent);
-        F = std::make_unique<TMainForm>(Dir.Path(), P, DeadEndpoint(), [] { return Now; });
-        F->show();
+        F = ShownWindow(Dir, P, DeadEndpoint(), Now);
         QApplication::setActiveWindow(F.get());
         if (!QTest::qWaitForWindowActive(F.get())) qFatal("window not active");
         F->ApplicationEventsActivate();

@@ -2,6 +2,7 @@
 // their pages, with the address book page that gives them recipients, on
 // the window's layout with a fake host and an account that sends nothing.
 #include "addressbook/AddressBookPage.h"
+#include "app/PageWiring.h"
 #include "logs/Logs.h"
 #include "messages/ComposerPage.h"
 #include "messages/StdMessagesPage.h"
@@ -18,6 +19,7 @@
 #include "support/ScriptedPrompter.h"
 #include "support/TestDir.h"
 #include <QClipboard>
+#include <QLayout>
 #include <QMimeData>
 #include <QtTest>
 
@@ -42,11 +44,10 @@ public:
         , FAddressBook(FLayout.Area("TabSheetSMS"), FHost, FAccount.Account(), FFiles.PersonFileName, nullptr)
         , FComposer(FLayout.Area("TabSheetSMS"), FHost, FAccount.Account(), FSettings, FStdTexts, FFiles.SentFileName,
                     nullptr)
-        , FStdMessages(FLayout.Area("TabSheetStdBeskeder"), FHost, FStdTexts, nullptr)
+        , FStdMessages(FHost, FStdTexts)
     {
-        QObject::connect(&FAddressBook, &TAddressBookPage::RecipientsChanged, &FComposer, &TComposerPage::SetRecipients);
-        QObject::connect(&FStdMessages, &TStdMessagesPage::NamesChanged, &FComposer,
-                         &TComposerPage::SetStandardMessageNames);
+        FLayout.Area("TabSheetStdBeskeder")->layout()->addWidget(&FStdMessages);
+        WirePages({&FAddressBook, &FComposer, &FStdMessages}, nullptr);
         FStdMessages.LoadStandardMessageNames();
         FComposer.FormCreate();
     }

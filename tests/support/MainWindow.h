@@ -19,12 +19,19 @@
 #include <QTreeView>
 #include <memory>
 
-// The whole window on Dir's data files, shown, its clock standing at Now.
-// The update check asks this machine only.
-inline std::unique_ptr<TMainForm> ShownWindow(const TTestDir& Dir, TPrompter& P, const TEndpoint& E, const QDateTime& Now)
+// The whole window on Dir's data files, its clock standing at Now, not yet
+// shown. The update check asks this machine only.
+inline std::unique_ptr<TMainForm> NewWindow(const TTestDir& Dir, TPrompter& P, const TEndpoint& E, const QDateTime& Now)
 {
     auto F = std::make_unique<TMainForm>(Dir.Path(), P, E, [Now] { return Now; });
     F->Desktop().SetMakerHost("127.0.0.1:1");
+    return F;
+}
+
+// The same, shown.
+inline std::unique_ptr<TMainForm> ShownWindow(const TTestDir& Dir, TPrompter& P, const TEndpoint& E, const QDateTime& Now)
+{
+    auto F = NewWindow(Dir, P, E, Now);
     F->show();
     return F;
 }

@@ -1,9 +1,15 @@
-// The main window's layout as the window code relies on it: every control it
-// reaches by name exists with the class it expects, captions are exact, the
-// sheets come in their order, the Tab key walks the controls in the order the
-// user expects and skips the recipient list, and nothing is cut off at the
-// window's fixed size.
-#include "ui_MainForm.h"
+// The main window as the user gets it: every control the window code and
+// the tests reach by name exists once with the class they expect, captions
+// are exact, the sheets come in their order, the Tab key walks the controls
+// in the order the user expects; and laid out on the screen ctest gives it
+// (an ordinary desktop; 1280x900 at 150 %) the window lies on the screen,
+// needs no scrolling, and no control is cut off or covers another, at the
+// size it opens at and at the smallest size the user may give it.
+#include "PvConfig.h"
+#include "support/DeadEndpoint.h"
+#include "support/MainWindow.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TestDir.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -15,7 +21,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMainWindow>
+#include <QScreen>
+#include <QScrollArea>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -62,15 +69,22 @@ QString Describe(const QRect& R)
 class TTestUi : public QObject {
     Q_OBJECT
 
-    QMainWindow FWindow;
-    Ui::TMainForm FUi;
+    TTestDir FDir;
+    TScriptedPrompter FPrompter;
+    std::unique_ptr<TMainForm> FMain;
 
+    TMainForm& Window() { return *FMain; }
+    TWindowControls C() const { return TWindowControls(FMain.get()); }
     template <class T> T* Find(const QString& Name)
     {
-        T* W = FWindow.findChild<T*>(Name);
+        T* W = FMain->findChild<T*>(Name);
         if (!W) qFatal("control %s missing or of another class", qPrintable(Name));
         return W;
     }
+    // Every control of the sheets, the panels and the window, each sheet
+    // shown in turn: where one lies outside its container or covers a
+    // sibling, or is smaller than its content needs.
+    QStringList LayoutFaults();
 
 private slots:
     void initTestCase();
@@ -95,17 +109,18 @@ private slots:
     void programPictures();
     void tabOrder_data();
     void tabOrder();
-    void nothingClipped();
+    void opensOnItsScreen();
+    void nothingCutOrCovered_data();
+    void nothingCutOrCovered();
 };
 
 void TTestUi::initTestCase()
 {
-    Q_INIT_RESOURCE(pv);
-    FUi.setupUi(&FWindow);
-    // The window code fixes the client size; the layout has to fit in it.
-    FWindow.setFixedSize(560, 601);
-    FWindow.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&FWindow));
+    FMain = NewWindow(FDir, FPrompter, DeadEndpoint(), QDateTime(QDate(2026, 12, 15), QTime(10, 0, 0)));
+    // Started as the first showing starts it, so that what the start shows stays.
+    FMain->ApplicationEventsActivate();
+    FMain->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FMain.get()));
 }
 
 void TTestUi::controls_data()
@@ -119,7 +134,7 @@ void TTestUi::controls_data()
     };
     Row("PanelStatus", "QFrame");
     Row("LabelStatusCaption", "QLabel", "Status:");
-    Row("LabelStatus", "TElidedLabel", "- - -");
+    Row("LabelStatus", "TElidedLabel", "Indtast mobilnummer og adgangskode");
     Row("PanelSaldo", "QLabel", "kr. -,--");
     Row("PageControl1", "QTabWidget");
     Row("StatusBar", "QStatusBar");
@@ -135,7 +150,7 @@ void TTestUi::controls_data()
     Row("MemoBeskedTekst", "QPlainTextEdit", "");
     Row("LabelxTegn", "QLabel", "0 tegn");
     Row("LabelxBeskeder", "QLabel", "0 beskeder");
-    Row("LabelPris", "QLabel", "kr 0,00");
+    Row("LabelPris", "QLabel", "kr -,--"); // the prices come with the logon
     Row("BtnSendSMS", "QPushButton", "&Send SMS");
 
     Row("ListBoxStdBeskrivelse", "QListWidget");
@@ -161,8 +176,8 @@ void TTestUi::controls_data()
     Row("BtnAnnullerSetup", "QPushButton", "Annuller");
 
     Row("LabelVersion", "QLabel", "- - -");
-    Row("LabelHjemmeside", "QLabel", "");
-    Row("LabelEmail", "QLabel", "");
+    Row("LabelHjemmeside", "QLabel", PV_MAKER_WEB_HOST);
+    Row("LabelEmail", "QLabel", PV_MAKER_MAIL);
     Row("BtnVisVersionsLog", "QPushButton", "Se versions log");
 
     Row("MemoDebugLog", "TLogView", "");
@@ -174,7 +189,7 @@ void TTestUi::controls()
     QFETCH(QString, Class);
     QFETCH(QString, Text);
 
-    const QList<QWidget*> Found = FWindow.findChildren<QWidget*>(Name);
+    const QList<QWidget*> Found = Window().findChildren<QWidget*>(Name);
     QCOMPARE(Found.size(), 1);
     QCOMPARE(QString(Found.first()->metaObject()->className()), Class);
     QCOMPARE(Caption(Found.first()), Text);
@@ -226,13 +241,13 @@ void TTestUi::tabSheets()
         {"TabSheetLog", "Log"},                {"TabSheetOm", "Om"},
         {"TabSheet1", "Debug log"}};
 
-    QTabWidget* Pages = FUi.PageControl1;
+    QTabWidget* Pages = C().PageControl1();
     QCOMPARE(Pages->count(), Expected.size());
     for (int I = 0; I < Expected.size(); ++I) {
         QCOMPARE(Pages->widget(I)->objectName(), Expected[I].first);
         QCOMPARE(Pages->tabText(I), Expected[I].second);
     }
-    QCOMPARE(Pages->currentWidget(), FUi.TabSheetSMS);
+    QCOMPARE(Pages->currentWidget(), C().TabSheetSMS());
 }
 
 void TTestUi::spinRanges_data()
@@ -283,90 +298,89 @@ void TTestUi::readOnlyViews()
 
 void TTestUi::editBehaviour()
 {
-    QCOMPARE(FUi.EditAdgangskode->echoMode(), QLineEdit::Password);
-    for (const QLineEdit* Edit : {FUi.EditMobilnummer, FUi.EditEkstraNumre, FUi.EditStdBeskrivelse})
+    QCOMPARE(C().EditAdgangskode()->echoMode(), QLineEdit::Password);
+    for (const QLineEdit* Edit : {C().EditMobilnummer(), C().EditEkstraNumre(), C().EditStdBeskrivelse()})
         QCOMPARE(Edit->echoMode(), QLineEdit::Normal);
 
-    QVERIFY(!FUi.MemoBeskedTekst->isReadOnly());
-    QCOMPARE(FUi.MemoBeskedTekst->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-    QCOMPARE(FUi.MemoBeskedTekst->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    QVERIFY(FUi.MemoBeskedTekst->tabChangesFocus());
+    QVERIFY(!C().MemoBeskedTekst()->isReadOnly());
+    QCOMPARE(C().MemoBeskedTekst()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(C().MemoBeskedTekst()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QVERIFY(C().MemoBeskedTekst()->tabChangesFocus());
 
-    QVERIFY(!FUi.MemoStdBeskrivelse->isReadOnly());
-    QCOMPARE(FUi.MemoStdBeskrivelse->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-    QCOMPARE(FUi.MemoStdBeskrivelse->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    QCOMPARE(FUi.MemoStdBeskrivelse->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QVERIFY(!C().MemoStdBeskrivelse()->isReadOnly());
+    QCOMPARE(C().MemoStdBeskrivelse()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(C().MemoStdBeskrivelse()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(C().MemoStdBeskrivelse()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
     // Sender numbers and standard messages are picked, never typed.
-    QVERIFY(!FUi.ComboBoxFraNummer->isEditable());
-    QVERIFY(!FUi.ComboBoxStandardBeskeder->isEditable());
+    QVERIFY(!C().ComboBoxFraNummer()->isEditable());
+    QVERIFY(!C().ComboBoxStandardBeskeder()->isEditable());
 
-    QVERIFY(FUi.SenereDate->calendarPopup());
-    QCOMPARE(FUi.SenereTime->displayFormat(), QString("HH:mm:ss"));
+    QVERIFY(C().SenereDate()->calendarPopup());
+    QCOMPARE(C().SenereTime()->displayFormat(), QString("HH:mm:ss"));
 
-    QTreeView* Tree = FUi.TreeViewPersoner;
+    QTreeView* Tree = C().TreeViewPersoner();
     QVERIFY(Tree->isHeaderHidden());
     QCOMPARE(Tree->indentation(), 19);
     QCOMPARE(Tree->editTriggers(), QAbstractItemView::NoEditTriggers);
     QVERIFY(Tree->dragEnabled());
 
-    QVERIFY(FUi.ListBoxTilNummer->acceptDrops());
+    QVERIFY(C().ListBoxTilNummer()->acceptDrops());
     // A keyboard user reviews who will receive the message: a Tab stop.
-    QCOMPARE(FUi.ListBoxTilNummer->focusPolicy(), Qt::StrongFocus);
+    QCOMPARE(C().ListBoxTilNummer()->focusPolicy(), Qt::StrongFocus);
 }
 
 void TTestUi::enterStartsNewLine()
 {
-    FUi.PageControl1->setCurrentWidget(FUi.TabSheetSMS);
-    QPlainTextEdit* Memo = FUi.MemoBeskedTekst;
+    C().PageControl1()->setCurrentWidget(C().TabSheetSMS());
+    QPlainTextEdit* Memo = C().MemoBeskedTekst();
     Memo->setFocus();
     QTest::keyClicks(Memo, "Hej");
     QTest::keyClick(Memo, Qt::Key_Return);
     QTest::keyClicks(Memo, "du");
     QCOMPARE(Memo->toPlainText(), QString("Hej\ndu"));
-    QCOMPARE(FWindow.focusWidget(), Memo);
+    QCOMPARE(Window().focusWidget(), Memo);
     Memo->clear();
 }
 
 void TTestUi::startStates()
 {
     const QStringList Disabled = {"BtnSendSMS", "SenereDate", "SenereTime"};
-    for (const QWidget* W : FWindow.findChildren<QWidget*>()) {
+    for (const QWidget* W : Window().findChildren<QWidget*>()) {
         if (!IsOwnControl(W)) continue;
         QVERIFY2(W->isEnabled() == !Disabled.contains(W->objectName()), qPrintable(W->objectName()));
     }
-    QCOMPARE(FUi.PageControl1->currentIndex(), 0);
+    QCOMPARE(C().PageControl1()->currentIndex(), 0);
 }
 
 void TTestUi::panelsAndLinks()
 {
-    QVERIFY(FUi.PanelStatus->autoFillBackground());
-    QCOMPARE(FUi.PanelStatus->palette().color(QPalette::Window), QColor(Qt::red));
-    QCOMPARE(FUi.LabelStatus->palette().color(QPalette::WindowText), QColor(Qt::black));
-    QVERIFY(FUi.LabelStatus->font().bold());
-    QVERIFY(FUi.LabelStatusCaption->font().bold());
+    QVERIFY(C().PanelStatus()->autoFillBackground());
+    QCOMPARE(C().PanelStatus()->palette().color(QPalette::Window), QColor(Qt::red));
+    QCOMPARE(C().LabelStatus()->palette().color(QPalette::WindowText), QColor(Qt::black));
+    QVERIFY(C().LabelStatus()->font().bold());
+    QVERIFY(C().LabelStatusCaption()->font().bold());
 
-    QLabel* Saldo = FUi.PanelSaldo;
+    QLabel* Saldo = C().PanelSaldo();
     QVERIFY(Saldo->autoFillBackground());
     QCOMPARE(Saldo->palette().color(QPalette::Window), QColor(0, 255, 0));
     QVERIFY(Saldo->font().bold());
     QCOMPARE(Saldo->alignment(), Qt::AlignCenter);
     QCOMPARE(Saldo->cursor().shape(), Qt::PointingHandCursor);
 
-    for (const QLabel* Figure : {FUi.LabelxTegn, FUi.LabelxBeskeder, FUi.LabelPris})
+    for (const QLabel* Figure : {C().LabelxTegn(), C().LabelxBeskeder(), C().LabelPris()})
         QVERIFY2(Figure->font().bold(), qPrintable(Figure->objectName()));
 
-    for (const QLabel* Link : {FUi.LabelHjemmeside, FUi.LabelEmail}) {
+    for (const QLabel* Link : {C().LabelHjemmeside(), C().LabelEmail()}) {
         QVERIFY2(Link->font().underline(), qPrintable(Link->objectName()));
         QCOMPARE(Link->palette().color(QPalette::WindowText), QColor(Qt::blue));
         QCOMPARE(Link->cursor().shape(), Qt::PointingHandCursor);
     }
-    QVERIFY(FUi.LabelVersion->font().bold());
-    QVERIFY(FUi.LabelVersion->alignment() & Qt::AlignHCenter);
+    QVERIFY(C().LabelVersion()->font().bold());
+    QVERIFY(C().LabelVersion()->alignment() & Qt::AlignHCenter);
 
-    QStatusBar* Bar = FWindow.findChild<QStatusBar*>("StatusBar");
-    QVERIFY(Bar);
-    QCOMPARE(FWindow.statusBar(), Bar);
+    QStatusBar* Bar = C().StatusBar();
+    QCOMPARE(Window().statusBar(), Bar);
     QVERIFY(!Bar->isSizeGripEnabled());
 }
 
@@ -374,19 +388,19 @@ void TTestUi::noHints()
 {
     // The setup controls' hints are the settings' key names, not help texts;
     // nothing on the window may pop up a tooltip.
-    for (const QWidget* W : FWindow.findChildren<QWidget*>()) {
+    for (const QWidget* W : Window().findChildren<QWidget*>()) {
         QVERIFY2(W->toolTip().isEmpty(), qPrintable(W->objectName()));
         QVERIFY2(W->statusTip().isEmpty(), qPrintable(W->objectName()));
         QVERIFY2(W->whatsThis().isEmpty(), qPrintable(W->objectName()));
     }
-    for (int I = 0; I < FUi.PageControl1->count(); ++I)
-        QVERIFY(FUi.PageControl1->tabToolTip(I).isEmpty());
+    for (int I = 0; I < C().PageControl1()->count(); ++I)
+        QVERIFY(C().PageControl1()->tabToolTip(I).isEmpty());
 }
 
 void TTestUi::labelsArePlainText()
 {
     // Labels show text from the service and from files; none may read it as markup.
-    for (const QLabel* L : FWindow.findChildren<QLabel*>())
+    for (const QLabel* L : Window().findChildren<QLabel*>())
         QVERIFY2(L->textFormat() == Qt::PlainText, qPrintable(L->objectName()));
 }
 
@@ -409,7 +423,7 @@ void TTestUi::pictures()
 
 void TTestUi::programPictures()
 {
-    QVERIFY(!FWindow.windowIcon().pixmap(32, 32).isNull());
+    QVERIFY(!Window().windowIcon().pixmap(32, 32).isNull());
     const QImage Unticked(":/icons/state_unchecked.png");
     const QImage Ticked(":/icons/state_checked.png");
     QCOMPARE(Unticked.size(), QSize(16, 16));
@@ -442,76 +456,136 @@ void TTestUi::tabOrder()
 
     // The pickers and the send button start disabled and would be skipped for
     // that reason alone; enable them as the program does once they are usable.
-    const QList<QWidget*> StartDisabled = {FUi.SenereDate, FUi.SenereTime, FUi.BtnSendSMS};
+    const QList<QWidget*> StartDisabled = {C().SenereDate(), C().SenereTime(), C().BtnSendSMS()};
     for (QWidget* W : StartDisabled) W->setEnabled(true);
     const auto Restore = qScopeGuard([&] {
         for (QWidget* W : StartDisabled) W->setEnabled(false);
     });
 
-    FUi.PageControl1->setCurrentWidget(Find<QWidget>(Sheet));
+    C().PageControl1()->setCurrentWidget(Find<QWidget>(Sheet));
     Find<QWidget>(Order.first())->setFocus(Qt::TabFocusReason);
-    QCOMPARE(OwnerName(FWindow.focusWidget()), Order.first());
+    QCOMPARE(OwnerName(Window().focusWidget()), Order.first());
 
     // A date or time picker takes one Tab per section before it lets go, so
     // count the controls visited, not the key presses.
     QStringList Visited = {Order.first()};
     for (int Press = 0; Press < 50 && Visited.size() < Order.size(); ++Press) {
-        QTest::keyClick(FWindow.focusWidget(), Qt::Key_Tab);
-        const QString Now = OwnerName(FWindow.focusWidget());
+        QTest::keyClick(Window().focusWidget(), Qt::Key_Tab);
+        const QString Now = OwnerName(Window().focusWidget());
         if (Now != Visited.last()) Visited << Now;
     }
     QCOMPARE(Visited, Order);
 }
 
-void TTestUi::nothingClipped()
+void TTestUi::opensOnItsScreen()
 {
-    // Checked for every control placed on a sheet, a group box or the top row:
-    // it lies inside its container, and its caption fits in it with the fonts
-    // this system has.
-    // A sheet gets its size when it is first shown.
-    for (int I = FUi.PageControl1->count() - 1; I >= 0; --I) {
-        FUi.PageControl1->setCurrentIndex(I);
+    const QRect Available = Window().screen()->availableGeometry();
+    const QRect Frame = Window().frameGeometry();
+    QVERIFY2(Available.contains(Frame), qPrintable(Describe(Frame) + " on " + Describe(Available)));
+    // The content fits the window as it is: nothing to scroll.
+    QVERIFY(Window().findChildren<QScrollArea*>().isEmpty());
+    // At the usual font size and scale, on a screen with room: the size it always had.
+    if (Window().logicalDpiY() == 96 && Window().devicePixelRatio() == 1.0 && Available.height() >= 701)
+        QCOMPARE(Window().size(), QSize(560, 601));
+    // "Send SMS" in sight on the first sheet, whole. (The status texts are
+    // shown whole on these screens too: tst_mainform's StatusShownWhole.)
+    C().PageControl1()->setCurrentWidget(C().TabSheetSMS());
+    QApplication::processEvents();
+    QPushButton* Send = C().BtnSendSMS();
+    QVERIFY(Send->isVisible());
+    const QRect Place(Send->mapTo(Window().centralWidget(), QPoint(0, 0)), Send->size());
+    QVERIFY2(Window().centralWidget()->rect().contains(Place),
+             qPrintable(Describe(Place) + " in " + Describe(Window().centralWidget()->rect())));
+    QVERIFY(Send->width() >= Send->sizeHint().width() && Send->height() >= Send->sizeHint().height());
+}
+
+void TTestUi::nothingCutOrCovered_data()
+{
+    QTest::addColumn<bool>("Smallest");
+    QTest::newRow("as it opens") << false;
+    QTest::newRow("made as small as it goes") << true;
+}
+
+void TTestUi::nothingCutOrCovered()
+{
+    QFETCH(bool, Smallest);
+    const QSize Opened = Window().size();
+    const auto Restore = qScopeGuard([&] {
+        Window().resize(Opened);
+        QApplication::processEvents();
+    });
+    if (Smallest) {
+        Window().resize(Window().minimumSize());
         QApplication::processEvents();
     }
+    const QStringList Faults = LayoutFaults();
+    QVERIFY2(Faults.isEmpty(), qPrintable(QString("window %1x%2:\n").arg(Window().width()).arg(Window().height())
+                                          + Faults.join("\n")));
+}
+
+QStringList TTestUi::LayoutFaults()
+{
     QStringList Faults;
-    for (QWidget* W : FWindow.findChildren<QWidget*>()) {
-        if (!IsOwnControl(W) || !IsOwnControl(W->parentWidget())) continue;
-        W->ensurePolished();
+    QWidget* Client = Window().centralWidget();
+    QTabWidget* Sheets = C().PageControl1();
+    // All seven tabs show at once, without scroll arrows.
+    const QTabBar* Tabs = Sheets->tabBar();
+    if (Tabs->tabRect(Tabs->count() - 1).right() >= Tabs->width())
+        Faults << "the tabs need " + QString::number(Tabs->tabRect(Tabs->count() - 1).right() + 1) + " px, have "
+                      + QString::number(Tabs->width());
+    const auto Check = [&](QWidget* W) {
+        // The focus ring lies around the focused control on purpose.
+        if (!IsOwnControl(W) || !W->isVisible() || W->objectName() == QLatin1String("FocusRing")) return;
         const QString Name = W->objectName();
         const QRect Box = W->geometry();
-        if (!W->parentWidget()->rect().contains(Box))
-            Faults << Name + " at " + Describe(Box) + " outside " + W->parentWidget()->objectName() + " " +
-                          Describe(W->parentWidget()->rect());
-
+        const QRect InClient(W->mapTo(Client, QPoint(0, 0)), W->size());
+        if (!Client->rect().contains(InClient))
+            Faults << Name + " at " + Describe(InClient) + " outside the client area " + Describe(Client->rect());
+        QWidget* Parent = W->parentWidget();
+        if (IsOwnControl(Parent)) {
+            if (!Parent->rect().contains(Box))
+                Faults << Name + " at " + Describe(Box) + " outside " + Parent->objectName() + " "
+                              + Describe(Parent->rect());
+            for (QWidget* Other : Parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (Other != W && IsOwnControl(Other) && Other->isVisible() && Other->geometry().intersects(Box)
+                    && Name < Other->objectName())
+                    Faults << Name + " " + Describe(Box) + " and " + Other->objectName() + " "
+                                  + Describe(Other->geometry()) + " cover each other";
+        }
+        if (qobject_cast<TElidedLabel*>(W)) return; // shapes its text to its room itself
         if (auto* L = qobject_cast<QLabel*>(W)) {
-            const QRect Room = L->contentsRect();
             if (L->wordWrap()) {
                 if (L->heightForWidth(L->width()) > L->height())
-                    Faults << Name + " needs " + QString::number(L->heightForWidth(L->width())) +
-                                  " px height, has " + QString::number(L->height());
-            } else {
-                const QFontMetrics Fm(L->font());
-                if (Fm.horizontalAdvance(L->text()) > Room.width() || Fm.height() > Room.height())
-                    Faults << Name + " text needs " + QString::number(Fm.horizontalAdvance(L->text())) + "x" +
-                                  QString::number(Fm.height()) + ", has " + Describe(Room);
+                    Faults << Name + " needs " + QString::number(L->heightForWidth(L->width())) + " px height, has "
+                                  + QString::number(L->height());
+                return;
             }
-        } else if (qobject_cast<QAbstractButton*>(W)) {
-            const QSize Need = W->sizeHint();
-            if (Need.width() > Box.width() || Need.height() > Box.height())
-                Faults << Name + " needs " + QString::number(Need.width()) + "x" + QString::number(Need.height()) +
-                              ", has " + Describe(Box);
+            const QFontMetrics Fm(L->font());
+            const QRect Room = L->contentsRect();
+            if (Fm.horizontalAdvance(L->text()) > Room.width() || Fm.height() > Room.height())
+                Faults << Name + " text needs " + QString::number(Fm.horizontalAdvance(L->text())) + "x"
+                              + QString::number(Fm.height()) + ", has " + Describe(Room);
+            return;
         }
+        // A button or check box shows its whole caption; any other control
+        // has at least the room it needs to be used.
+        const QSize Need = qobject_cast<QAbstractButton*>(W) ? W->sizeHint() : W->minimumSizeHint();
+        if (Need.isValid() && W->sizePolicy().horizontalPolicy() != QSizePolicy::Ignored
+            && (Need.width() > Box.width() || Need.height() > Box.height()))
+            Faults << Name + " needs " + QString::number(Need.width()) + "x" + QString::number(Need.height())
+                          + ", has " + Describe(Box);
+    };
+    // A sheet's controls get their places when it is first shown.
+    for (int I = Sheets->count() - 1; I >= 0; --I) {
+        Sheets->setCurrentIndex(I);
+        QApplication::processEvents();
+        for (QWidget* W : Sheets->widget(I)->findChildren<QWidget*>()) Check(W);
     }
-    // The page control must fit above the status bar at the fixed client size.
-    if (!FUi.CentralWidget->rect().contains(FUi.PageControl1->geometry()))
-        Faults << "PageControl1 " + Describe(FUi.PageControl1->geometry()) + " below the client area " +
-                      Describe(FUi.CentralWidget->rect());
-    // All seven tabs show at once, without scroll arrows.
-    const QTabBar* Tabs = FUi.PageControl1->tabBar();
-    if (Tabs->tabRect(Tabs->count() - 1).right() >= Tabs->width())
-        Faults << "the tabs need " + QString::number(Tabs->tabRect(Tabs->count() - 1).right() + 1) + " px, have " +
-                      QString::number(Tabs->width());
-    QVERIFY2(Faults.isEmpty(), qPrintable("\n" + Faults.join("\n")));
+    for (QWidget* W : {static_cast<QWidget*>(C().PanelStatus()), static_cast<QWidget*>(C().LabelStatusCaption()),
+                       static_cast<QWidget*>(C().LabelStatus()), static_cast<QWidget*>(C().PanelSaldo()),
+                       static_cast<QWidget*>(Sheets)})
+        Check(W);
+    return Faults;
 }
 
 QTEST_MAIN(TTestUi)
