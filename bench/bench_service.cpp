@@ -4,7 +4,11 @@
 //    the program (templates, envelope, result extraction) and time on the wire
 //    (PostSoap wall time: connect, TLS handshake, request, answer), plus the
 //    CPU time of this process (libcurl and OpenSSL included);
-//  - the cost of the result handling for a 1 MiB answer.
+//  - the cost of the result handling for a 1 MiB answer;
+//  - 200 SendMessage requests one after the other through the transport,
+//    CPU time per request and wall time, with the TLS handshakes the
+//    stand-in counted, beside the floor: one bare libcurl handle posting the
+//    same 200 bodies over one kept-alive connection in the same run.
 #include "service/SOAPThread.h"
 #include "service/SoapTransport.h"
 #include "service/Templates.h"
@@ -12,6 +16,7 @@
 #include "support/FakeOperator.h"
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 #include <chrono>
 #include <ctime>
 #include <memory>
@@ -167,6 +172,113 @@ void BM_Transport_1MiB(benchmark::State& State)
     Report(State, S, CpuSeconds() - C0);
 }
 BENCHMARK(BM_Transport_1MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// ---- 200 sends one after the other -------------------------------------------
+
+constexpr int SendsPerRun = 200;
+
+// The envelopes of 200 sends, each of its own text, to one number.
+QList<QByteArray> SendEnvelopes()
+{
+    QList<QByteArray> L;
+    for (int I = 0; I < SendsPerRun; ++I) {
+        QByteArray Body = Filled(SendMessageTemplate());
+        SetElementText("<smsTo>", Body, "<string>20304050</string>");
+        SetElementText("<smscontents>", Body, "Besked nummer " + QByteArray::number(I));
+        SetElementText("<fromNumber>", Body, TFakeOperator::Mobile);
+        L.append(SoapEnvelope(Body));
+    }
+    return L;
+}
+
+struct TSendRun {
+    double Cpu = 0, Wall = 0;
+    int Handshakes = 0;
+    bool Ok = true;
+};
+
+template <class TSend> TSendRun RunSends(const QList<QByteArray>& Envelopes, TSend Send)
+{
+    // Enough money for every send of the run, and no connection kept from
+    // an earlier run: each run pays for one handshake, as the floor does.
+    Op->Control(R"({"down": true})");
+    Op->Control(R"({"down": false, "balance": "1000000"})");
+    TSendRun R;
+    const int H0 = Op->Handshakes();
+    const double C0 = CpuSeconds();
+    const double W0 = Now();
+    for (const QByteArray& E : Envelopes) R.Ok = Send(E) && R.Ok;
+    R.Wall = Now() - W0;
+    R.Cpu = CpuSeconds() - C0;
+    R.Handshakes = Op->Handshakes() - H0;
+    return R;
+}
+
+void ReportSends(benchmark::State& State, const TSendRun& R)
+{
+    if (!R.Ok) State.SkipWithError("a send failed");
+    State.counters["cpu_us_per_request"] = benchmark::Counter(R.Cpu * 1e6 / SendsPerRun);
+    State.counters["wall_ms_200"] = benchmark::Counter(R.Wall * 1e3);
+    State.counters["handshakes"] = benchmark::Counter(R.Handshakes);
+}
+
+// Through the program's transport, as the window's workers send.
+void BM_Sends200_Transport(benchmark::State& State)
+{
+    const TEndpoint E = Op->Endpoint();
+    const QList<QByteArray> Envelopes = SendEnvelopes();
+    for (auto _ : State) {
+        const TSendRun R = RunSends(Envelopes, [&](const QByteArray& Envelope) {
+            const TTransportResult T = PostSoap(E, Envelope);
+            return T.Ok && T.Body.contains("<ResultCode>0</ResultCode>");
+        });
+        ReportSends(State, R);
+    }
+}
+BENCHMARK(BM_Sends200_Transport)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+size_t CollectBody(char* Data, size_t Size, size_t Count, void* User)
+{
+    static_cast<QByteArray*>(User)->append(Data, qsizetype(Size * Count));
+    return Size * Count;
+}
+
+// The floor: one easy handle, its connection kept alive, the same header
+// lines and bodies, nothing else.
+void BM_Sends200_BareLibcurl(benchmark::State& State)
+{
+    const TEndpoint E = Op->Endpoint();
+    const QList<QByteArray> Envelopes = SendEnvelopes();
+    const QByteArray Url = "https://" + E.Host + ':' + QByteArray::number(E.Port) + E.Path;
+    const QByteArray Ca = E.CaBundle.toLocal8Bit();
+    for (auto _ : State) {
+        CURL* H = curl_easy_init();
+        QByteArray Answer;
+        curl_easy_setopt(H, CURLOPT_URL, Url.constData());
+        curl_easy_setopt(H, CURLOPT_CAINFO, Ca.constData());
+        curl_easy_setopt(H, CURLOPT_PROXY, "");
+        curl_easy_setopt(H, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(H, CURLOPT_WRITEFUNCTION, CollectBody);
+        curl_easy_setopt(H, CURLOPT_WRITEDATA, &Answer);
+        const TSendRun R = RunSends(Envelopes, [&](const QByteArray& Envelope) {
+            curl_slist* Headers = curl_slist_append(nullptr, "Host:");
+            for (const QByteArray& L : SoapHeaderLines(E, Envelope.size())) Headers = curl_slist_append(Headers, L.constData());
+            Headers = curl_slist_append(Headers, "Expect:");
+            Answer.clear();
+            curl_easy_setopt(H, CURLOPT_HTTPHEADER, Headers);
+            curl_easy_setopt(H, CURLOPT_POSTFIELDS, Envelope.constData());
+            curl_easy_setopt(H, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(Envelope.size()));
+            const CURLcode Rc = curl_easy_perform(H);
+            long Code = 0;
+            curl_easy_getinfo(H, CURLINFO_RESPONSE_CODE, &Code);
+            curl_slist_free_all(Headers);
+            return Rc == CURLE_OK && Code == 200 && Answer.contains("<ResultCode>0</ResultCode>");
+        });
+        curl_easy_cleanup(H);
+        ReportSends(State, R);
+    }
+}
+BENCHMARK(BM_Sends200_BareLibcurl)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -1,8 +1,8 @@
 #pragma once
 #include "platform/AnsiText.h"
+#include "service/HttpClient.h"
 #include <QByteArray>
 #include <QObject>
-#include <QThread>
 #include <atomic>
 #include <functional>
 
@@ -49,20 +49,23 @@ struct TUpdateFetchLimits {
     int DeadlineMs = 60000;
 };
 
-// GET of Url over plain HTTP, without cookies, proxy or redirects. True and
-// the body for a 2xx answer that arrived whole; false for every failure (no
-// connection, a wait longer than the read time-out, the deadline passed, any
-// other status, a redirect, an oversized body, Abort set). Abort may be
-// null; once it is set the call returns within a fraction of a second.
+// GET of Url over plain HTTP through the program's HTTP client, without
+// cookies, proxy or redirects. True and the body for a 2xx answer that
+// arrived whole; false for every failure (no connection, a wait longer than
+// the read time-out, the deadline passed, any other status, a redirect, an
+// oversized body, Abort set). Abort may be null; once it is set the call
+// returns within a fraction of a second.
 bool FetchUpdateAnswer(const QByteArray& Url, const TUpdateFetchLimits& Limits, QByteArray& Body,
                        const std::atomic<bool>* Abort = nullptr);
 
 // ---- The worker and the checker ---------------------------------------------------
 
-// One check on a thread of its own. It owns a copy of the address and
-// touches nothing shared; its result is "Error" until a fetch succeeds, and is
-// read on the user-interface thread after the worker has finished.
-class TUpdateCheckThread : public QThread {
+// One check on a thread of its own, waiting for the program's HTTP client.
+// It owns a copy of the address and touches nothing shared; its result is
+// "Error" until a fetch succeeds, and is read on the user-interface thread
+// after the worker has finished. A checker freed while its worker could not
+// stop in time lets it go as every worker is let go (TRequestWorker::Stop).
+class TUpdateCheckThread : public TRequestWorker {
     Q_OBJECT
 public:
     TUpdateCheckThread(const QByteArray& Url, const TUpdateFetchLimits& Limits);
@@ -71,14 +74,6 @@ public:
     // "Error", or the answer of a fetch that succeeded.
     const QByteArray& Result() const { return FResult; }
 
-    // Asks a running fetch to give up; it does within a fraction of a second.
-    void Abort() { FAbort = true; }
-
-    // Workers whose checker was freed while they could not stop in time.
-    // They are kept (never freed) so that their thread ends on valid memory.
-    static int AbandonedCount();
-    static void Abandon(TUpdateCheckThread* Worker);
-
 protected:
     void run() override;
 
@@ -86,7 +81,6 @@ private:
     QByteArray FUrl;
     QByteArray FResult;
     TUpdateFetchLimits FLimits;
-    std::atomic<bool> FAbort{false};
 };
 
 // Asks the maker's site for the newest version: ten seconds after it is

@@ -1,11 +1,9 @@
 #include "service/SOAPThread.h"
 #include "service/RequestKinds.h"
 #include "service/XmlText.h"
-#include <QDeadlineTimer>
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
-#include <openssl/crypto.h>
 
 // The registry of live workers. Constructor and destructor run on the
 // user-interface thread; the mutex only keeps LiveCount honest if it is ever
@@ -20,14 +18,6 @@ QList<TSOAPThread*>& Registry()
 {
     static QList<TSOAPThread*> L;
     return L;
-}
-// Workers ShutdownAll gave up waiting for. Never freed: their threads may run
-// until the process ends, so neither the list nor the workers may go away
-// with the static objects at exit.
-QList<TSOAPThread*>& Abandoned()
-{
-    static auto* L = new QList<TSOAPThread*>;
-    return *L;
 }
 } // namespace
 
@@ -53,43 +43,28 @@ TSOAPThread::~TSOAPThread()
         QMutexLocker Lock(&RegistryLock());
         Registry().removeAll(this);
     }
-    // Deleting a running QThread is fatal; a worker deleted early is told to
-    // stop and waited for (it stops within about a second).
-    if (isRunning()) {
-        FAbort = true;
-        wait();
-    }
+    // A worker deleted early is told to stop and waited for (it stops
+    // within a fraction of a second).
+    StopAndWait();
+}
+
+bool TSOAPThread::MayRepeat(quint8 Kind)
+{
+    return Kind == rkLogin || Kind == rkBalance || Kind == rkPricePlan || Kind == rkRemoteContacts;
 }
 
 void TSOAPThread::ShutdownAll()
 {
-    QList<TSOAPThread*> Live;
+    QList<TRequestWorker*> Live;
     {
         QMutexLocker Lock(&RegistryLock());
-        Live = Registry();
+        for (TSOAPThread* T : Registry()) Live.append(T);
     }
-    for (TSOAPThread* T : Live) T->FAbort = true;
-    // A worker sees the flag within a fraction of a second wherever it is in
-    // a request; the grace covers that, and no more, so that closing the
-    // window never waits for a worker that cannot stop.
-    const QDeadlineTimer Grace(ShutdownGraceMs);
-    for (TSOAPThread* T : Live) T->wait(Grace);
-    for (TSOAPThread* T : Live) {
-        if (!T->isRunning()) {
-            delete T;
-            continue;
-        }
-        // Abandoned: no signal of it reaches anyone from now on (Qt makes
-        // disconnecting safe against an emission on the worker's thread),
-        // and it leaves the registry but stays allocated, listed where it
-        // remains reachable, for as long as the process lives.
-        QObject::disconnect(T, nullptr, nullptr, nullptr);
-        {
-            QMutexLocker Lock(&RegistryLock());
-            Registry().removeAll(T);
-            Abandoned().append(T);
-        }
-    }
+    // Those that ended are deleted (and leave the registry themselves); the
+    // abandoned ones leave it here, though they stay allocated.
+    const QList<TRequestWorker*> Abandoned = TRequestWorker::Stop(Live, ShutdownGraceMs);
+    QMutexLocker Lock(&RegistryLock());
+    for (TRequestWorker* T : Abandoned) Registry().removeAll(static_cast<TSOAPThread*>(T));
     // A finished-handler already queued for one of these workers belongs to
     // its receiver (the main window); the caller destroys that receiver or
     // drops its posted events before the event loop runs again, so no
@@ -109,7 +84,7 @@ void TSOAPThread::run()
         FResponse.clear();
         FRequestLeft = false;
         FRequest = SoapEnvelope(FRequest);
-        TTransportResult R = PostSoap(FEndpoint, FRequest, &FAbort);
+        TTransportResult R = PostSoap(FEndpoint, FRequest, AbortFlag(), MayRepeat(FKind));
         FRequestLeft = R.Ok || R.RequestLeft;
         if (!R.Ok) {
             FResult = QByteArrayLiteral("ERR");
@@ -126,11 +101,6 @@ void TSOAPThread::run()
         } catch (...) {
         }
     }
-    // The thread's own OpenSSL state (its error queue) is freed here, while
-    // the worker still counts as running. Left to the thread's exit, it is
-    // freed after wait() has returned, and a process that ends just then
-    // leaves it half let go.
-    OPENSSL_thread_stop();
 }
 
 void TSOAPThread::ExtractResult()

@@ -1,14 +1,14 @@
 #pragma once
+#include "service/HttpClient.h"
 #include "service/SoapTransport.h"
 #include <QByteArray>
-#include <QThread>
 
-// One worker per service request. It owns copies of its inputs, touches
-// nothing shared, and ends with Result() holding the result element's text,
-// "ERR" (transport failure) or "ERR2" (no result element). Completion is the
-// QThread::finished signal, which the main window receives queued on the
-// user-interface thread.
-class TSOAPThread : public QThread {
+// One worker per service request. It owns copies of its inputs, waits for
+// the program's HTTP client to carry the request, and ends with Result()
+// holding the result element's text, "ERR" (transport failure) or "ERR2" (no
+// result element). Completion is the QThread::finished signal, which the
+// main window receives queued on the user-interface thread.
+class TSOAPThread : public TRequestWorker {
     Q_OBJECT
 public:
     TSOAPThread(const TEndpoint& Endpoint, const QByteArray& Request, const QByteArray& ResultTag, quint8 Kind);
@@ -25,14 +25,16 @@ public:
     const QByteArray& Request() const { return FRequest; }
     quint8 Kind() const { return FKind; }
 
-    // Program end: asks every live worker to stop and returns within about a
-    // second, whatever the workers are doing. A worker that has stopped by
-    // then is deleted. One that has not (stuck in a call nothing can
-    // interrupt) is abandoned: its signals are cut off, so it reaches no
-    // receiver, and it is never deleted, so its thread ends on memory that
-    // stays valid. Completions a worker queued before this call belong to
-    // their receiver: the caller drops them (or destroys the receiver)
-    // before its event loop runs again.
+    // Whether the request may go out a second time on a fresh connection:
+    // only for the requests that read (logon, balance, prices, contacts),
+    // never for those that send.
+    static bool MayRepeat(quint8 Kind);
+
+    // Program end: stops every live worker the one way workers are let go
+    // (TRequestWorker::Stop) and returns within about a second, whatever
+    // the workers are doing. Completions a worker queued before this call
+    // belong to their receiver: the caller drops them (or destroys the
+    // receiver) before its event loop runs again.
     static void ShutdownAll();
     // How long ShutdownAll waits for the workers, all together.
     static constexpr int ShutdownGraceMs = 1000;
@@ -51,5 +53,4 @@ protected:
 private:
     void ExtractResult();
     TEndpoint FEndpoint;
-    std::atomic<bool> FAbort{false};
 };

@@ -76,17 +76,21 @@ struct TTransportResult {
 };
 
 // One POST of Envelope over HTTPS with exactly the program's six header
-// lines. Every failure (name lookup, connect, TLS, time-out, an interim
-// status other than 100, a connection lost before the answer is whole,
-// non-2xx status, oversized answer, the request's deadline passed, an
+// lines, through the program's HTTP client (a kept-alive connection to the
+// service is reused). Every failure (name lookup, connect, TLS, time-out, an
+// interim status other than 100, a connection lost before the answer is
+// whole, non-2xx status, oversized answer, the request's deadline passed, an
 // answer slower than the minimum pace, Abort set) gives Ok == false. The
 // deadline is Endpoint.DeadlineMs (the worker puts the contact list's
 // there). RequestLeft tells whether the failure came before or after any
-// of the request was written. Abort may be null; once it is set the call returns within a
-// fraction of a second, whatever the request is doing, a hanging name
-// lookup included.
+// of the request was written. Abort may be null; once it is set the call
+// returns within a fraction of a second, whatever the request is doing, a
+// hanging name lookup included. MayRepeat: whether the request may go out a
+// second time when a kept-alive connection died under it unanswered (only
+// for a request that acts no differently when received twice); without it
+// that ends as a failure with RequestLeft set.
 TTransportResult PostSoap(const TEndpoint& Endpoint, const QByteArray& Envelope,
-                          const std::atomic<bool>* Abort = nullptr);
+                          const std::atomic<bool>* Abort = nullptr, bool MayRepeat = false);
 
 // Cuts the text of the result element out of an answer: the element's text,
 // empty for the self-closing form, or "ERR2" when neither form occurs.

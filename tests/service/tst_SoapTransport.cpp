@@ -27,6 +27,7 @@ struct TOutcome {
     QByteArray Result;
     QByteArray Response;
     QByteArray Request;
+    bool RequestLeft = false;
 };
 
 // One worker, the way the main window runs it: finished-lambda on a receiver,
@@ -43,6 +44,7 @@ TOutcome RunWorker(const TEndpoint& E, const QByteArray& Body, const QByteArray&
         O.Result = T->Result();
         O.Response = T->Response();
         O.Request = T->Request();
+        O.RequestLeft = T->RequestLeft();
         T->deleteLater();
         Loop.quit();
     });
@@ -191,6 +193,9 @@ private slots:
     void badCertificates();
     void refusedConnection();
     void severalInFlight();
+    void keptAlive();
+    void deadKeptConnection_data();
+    void deadKeptConnection();
     void abortFlag();
     void shutdownAllStalled();
     void shutdownAllWithQueuedCompletion();
@@ -635,6 +640,116 @@ void TSoapTransportTest::severalInFlight()
     QCOMPARE(Results[rkBalance], (QList<QByteArray>{"100.00", "100.00"}));
     QVERIFY(Results[rkPricePlan].value(0).contains("<DomesticPrice>0.29</DomesticPrice>"));
     QVERIFY(Results[rkRemoteContacts].value(0).startsWith("<Contacts>"));
+}
+
+int OperationCount(const QList<QByteArray>& Requests, const QByteArray& Operation)
+{
+    int N = 0;
+    for (const QByteArray& R : Requests) N += R.contains("<" + Operation + " xmlns=") ? 1 : 0;
+    return N;
+}
+
+QJsonObject StateOf(const TFakeOperator& Op) { return QJsonDocument::fromJson(Op.State()).object(); }
+
+void TSoapTransportTest::keptAlive()
+{
+    // Once the connections kept from earlier tests are gone, a run of
+    // requests of every kind rides on one connection, each with the same
+    // bytes on the wire as a request on a fresh one.
+    QVERIFY(!FOp->Control(R"({"down": true})").isEmpty());
+    QVERIFY(!FOp->Control(R"({"down": false, "reset": true})").isEmpty());
+    const TEndpoint E = FOp->Endpoint();
+    QByteArray Send = WithCredentials(SendMessageTemplate());
+    SetElementText("<smsTo>", Send, "<string>20304050</string>");
+    SetElementText("<smscontents>", Send, "Hej");
+    const struct {
+        QByteArray Body, Tag;
+        quint8 Kind;
+    } Steps[] = {
+        {WithCredentials(LoginTemplate()), "<LoginResult>", rkLogin},
+        {WithCredentials(GetBalanceTemplate()), "<GetBalanceResult>", rkBalance},
+        {WithCredentials(GetPricePlanTemplate()), "<GetPricePlanResult>", rkPricePlan},
+        {WithCredentials(GetRemoteContactsTemplate()), "<GetRemoteContactsResult>", rkRemoteContacts},
+        {Send, "<SendMessageResult>", rkSendMessage},
+        {WithCredentials(GetBalanceTemplate()), "<GetBalanceResult>", rkBalance},
+    };
+    QList<QByteArray> Expected;
+    for (const auto& S : Steps) {
+        const TOutcome O = RunWorker(E, S.Body, S.Tag, S.Kind);
+        QVERIFY(O.Finished);
+        QVERIFY2(O.Result != "ERR" && O.Result != "ERR2", O.Result.constData());
+        Expected.append(ExpectedWire(E, SoapEnvelope(S.Body)));
+    }
+    QCOMPARE(FOp->Requests(), Expected);
+    QCOMPARE(FOp->Handshakes(), 1);
+}
+
+void TSoapTransportTest::deadKeptConnection_data()
+{
+    QTest::addColumn<QByteArray>("Trouble"); // what the stand-in does to the kept connection
+    QTest::addColumn<int>("Kind");
+    QTest::addColumn<int>("OnTheWire");      // times the request reached the stand-in
+    QTest::addColumn<QByteArray>("Result");
+    QTest::addColumn<bool>("Left");
+    const QByteArray Dies = R"({"next": {"raw": ""}})"; // reads the request, closes without a byte
+    // libcurl would send these again on a fresh connection by itself, and
+    // the customer would pay twice: the outcome is unknown instead.
+    QTest::newRow("send, dies unanswered") << Dies << int(rkSendMessage) << 1 << QByteArray("ERR") << true;
+    QTest::newRow("scheduled send, dies unanswered") << Dies << int(rkScheduleMessage) << 1 << QByteArray("ERR") << true;
+    // Asking again only reads.
+    QTest::newRow("balance, asked again") << Dies << int(rkBalance) << 2 << QByteArray("100.00") << true;
+    QTest::newRow("logon, asked again") << Dies << int(rkLogin) << 2 << QByteArray("") << true;
+    QTest::newRow("contacts, asked again") << Dies << int(rkRemoteContacts) << 2 << QByteArray("<Contacts>") << true;
+    // Closed while idle: found dead before use, the request goes on a new
+    // connection, which the service, now away, refuses before TLS.
+    QTest::newRow("send, service gone while idle") << QByteArray(R"({"down": true})") << int(rkSendMessage) << 0
+                                                   << QByteArray("ERR") << false;
+    // A reused connection has no handshake of its own: the limit for each
+    // wait holds on it all the same.
+    QTest::newRow("balance, silent past the wait limit") << QByteArray(R"({"next": {"delay": 4}})") << int(rkBalance)
+                                                         << 1 << QByteArray("ERR") << true;
+    QTest::newRow("send, silent past the wait limit") << QByteArray(R"({"next": {"delay": 4}})") << int(rkSendMessage)
+                                                      << 1 << QByteArray("ERR") << true;
+}
+
+void TSoapTransportTest::deadKeptConnection()
+{
+    QFETCH(QByteArray, Trouble);
+    QFETCH(int, Kind);
+    QFETCH(int, OnTheWire);
+    QFETCH(QByteArray, Result);
+    QFETCH(bool, Left);
+    const TEndpoint E = Short();
+    // A connection to keep.
+    QCOMPARE(RunWorker(E, WithCredentials(LoginTemplate()), "<LoginResult>").Result, QByteArray(""));
+    QVERIFY(!FOp->Control(R"({"clear_requests": true})").isEmpty());
+    QVERIFY(!FOp->Control(Trouble).isEmpty());
+
+    struct TRequest {
+        QByteArray Body, Tag, Operation;
+    };
+    QByteArray Send = WithCredentials(Kind == rkScheduleMessage ? ScheduleMessageTemplate() : SendMessageTemplate());
+    SetElementText("<smsTo>", Send, "<string>20304050</string>");
+    SetElementText("<smscontents>", Send, "Hej");
+    SetElementText("<sendDate>", Send, "2011-12-13T14:05:09");
+    const TRequest R = Kind == rkSendMessage       ? TRequest{Send, "<SendMessageResult>", "SendMessage"}
+                     : Kind == rkScheduleMessage   ? TRequest{Send, "<ScheduleMessageResult>", "ScheduleMessage"}
+                     : Kind == rkBalance           ? TRequest{WithCredentials(GetBalanceTemplate()), "<GetBalanceResult>", "GetBalance"}
+                     : Kind == rkRemoteContacts    ? TRequest{WithCredentials(GetRemoteContactsTemplate()),
+                                                           "<GetRemoteContactsResult>", "GetRemoteContacts"}
+                                                   : TRequest{WithCredentials(LoginTemplate()), "<LoginResult>", "Login"};
+    const TOutcome O = RunWorker(E, R.Body, R.Tag, quint8(Kind));
+    QVERIFY(O.Finished);
+    if (Kind == rkRemoteContacts && Result != "ERR")
+        QVERIFY2(O.Result.startsWith(Result), O.Result.constData());
+    else
+        QCOMPARE(O.Result, Result);
+    QCOMPARE(O.RequestLeft, Left);
+    QCOMPARE(OperationCount(FOp->Requests(), R.Operation), OnTheWire);
+    // The stand-in books a send it read, answered or not: once at most.
+    const bool Sends = Kind == rkSendMessage || Kind == rkScheduleMessage;
+    QCOMPARE(StateOf(*FOp).value("sent").toArray().size(), Sends ? OnTheWire : 0);
+    QVERIFY(!FOp->Control(R"({"down": false})").isEmpty());
 }
 
 void TSoapTransportTest::abortFlag()

@@ -148,6 +148,11 @@ QByteArray TFakeOperator::Control(const QByteArray& Json) const { return Control
 
 QByteArray TFakeOperator::State() const { return ControlCall(FControlPort, "/state", nullptr); }
 
+int TFakeOperator::Handshakes() const
+{
+    return QJsonDocument::fromJson(State()).object().value(QStringLiteral("handshakes")).toInt(-1);
+}
+
 QList<QByteArray> TFakeOperator::Requests() const
 {
     QList<QByteArray> R;

@@ -43,6 +43,9 @@ public:
     QList<QByteArray> Requests() const;
     // GET /state (JSON).
     QByteArray State() const;
+    // TLS handshakes the stand-in completed since it started or was reset:
+    // the connections made to it. -1 when it cannot be asked.
+    int Handshakes() const;
 
     // The folder with the generated certificates (ca.pem, server.pem ...).
     static QString CertDir();

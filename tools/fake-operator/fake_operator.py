@@ -9,8 +9,9 @@ stdout: first line "PORT <n>", second line "CONTROL <n>" (flushed).
 
 Control (plain HTTP on 127.0.0.1, CONTROL port):
   POST /control  JSON object, any of:
-    "reset": true               forget queued misbehaviour and recorded requests,
-                                and restore the account of the command line
+    "reset": true               forget queued misbehaviour, recorded requests and
+                                the count of handshakes, and restore the account
+                                of the command line
     "clear_requests": true      forget recorded requests
     "next": {..} or [{..},..]   misbehaviour for the next requests, each with
                                 "count" (default 1) and any of:
@@ -71,7 +72,11 @@ Control (plain HTTP on 127.0.0.1, CONTROL port):
                                 service is unavailable; 200: an answer
                                 without a result) and records the request
   GET /requests  {"requests": [base64 of request line + headers + body, ..]}
-  GET /state     {"balance": .., "sent": [..], "queued": n, "down": ..}
+  GET /state     {"balance": .., "sent": [..], "queued": n, "down": ..,
+                  "handshakes": n}   (TLS handshakes completed: connections made)
+
+Connections are kept alive between requests, as the service's are; "down"
+true or "close" also ends the connections kept open.
 
 Stop it with SIGTERM.
 """
@@ -130,6 +135,8 @@ class State:
         self.args = args
         self.queue = []          # misbehaviour entries, each with a remaining count
         self.requests = []       # raw request bytes
+        self.handshakes = 0      # TLS handshakes completed since the start or "reset"
+        self.connections = set() # TLS connections open now
         self.restore()
 
     def restore(self):
@@ -323,6 +330,10 @@ class ServiceHandler(http.server.BaseHTTPRequestHandler):
             self.handshake_failed = True
         else:
             self.handshake_failed = False
+            st = self.server.state
+            with st.lock:
+                st.handshakes += 1
+                st.connections.add(self.request)
         super().setup()
         self.rfile = RecordingReader(self.rfile)
 
@@ -332,6 +343,15 @@ class ServiceHandler(http.server.BaseHTTPRequestHandler):
         try:
             super().handle()
         except (ConnectionError, ssl.SSLError, socket.timeout, OSError):
+            pass
+
+    def finish(self):
+        st = self.server.state
+        with st.lock:
+            st.connections.discard(self.request)
+        try:
+            super().finish()
+        except OSError:
             pass
 
     def log_message(self, fmt, *args):
@@ -533,7 +553,7 @@ class ControlHandler(http.server.BaseHTTPRequestHandler):
         elif self.path == '/state':
             with st.lock:
                 self._json({'balance': str(st.balance), 'sent': st.sent, 'queued': len(st.queue),
-                            'down': st.down})
+                            'down': st.down, 'handshakes': st.handshakes})
         else:
             self._json({'error': 'not found'}, 404)
 
@@ -557,6 +577,7 @@ class ControlHandler(http.server.BaseHTTPRequestHandler):
                     st.held = {}
                     st.queue = []
                     st.requests = []
+                    st.handshakes = 0
                     st.restore()
                 if cmd.get('clear_requests'):
                     st.requests = []
@@ -599,6 +620,14 @@ class ControlHandler(http.server.BaseHTTPRequestHandler):
                             or (type(down) is int and 200 <= down <= 599)):
                         raise ValueError('down: false, true, "close" or a status')
                     st.down = down
+                    if down is True or down == 'close':
+                        # Gone at once, the connections kept open included:
+                        # the client finds them closed when it next looks.
+                        for conn in st.connections:
+                            try:
+                                socket.socket.shutdown(conn, socket.SHUT_RDWR)
+                            except OSError:
+                                pass
         except (InvalidOperation, TypeError, ValueError) as e:
             self._json({'error': str(e)}, 400)
             return
