@@ -131,8 +131,10 @@ void TMainForm::BuildPages()
         this);
     FDesktop = new TDesktopIntegration(*this, FPrompter);
     FNetworkWatch = new TNetworkWatch(this);
-    FAddressBook = new TAddressBookPage(ui->TabSheetSMS, *this, *FAccount, FFiles.PersonFileName, this);
-    FComposer = new TComposerPage(ui->TabSheetSMS, *this, *FAccount, FSettings, FStdTexts, FFiles.SentFileName, this);
+    FAddressBook = new TAddressBookPage(*this, *FAccount, FFiles.PersonFileName, ui->TabSheetSMS);
+    ui->LayoutSMS->addWidget(FAddressBook, 1);
+    FComposer = new TComposerPage(*this, *FAccount, FSettings, FStdTexts, FFiles.SentFileName, ui->TabSheetSMS);
+    ui->LayoutSMS->addWidget(FComposer, 1);
     FStdMessages = new TStdMessagesPage(ui->TabSheetStdBeskeder, *this, FStdTexts, this);
     FSetup = new TSetupPage(ui->TabSheetSetup, *this, FSettings, [this](bool CredentialsEdited) {
         if (CredentialsEdited) {
@@ -157,10 +159,12 @@ void TMainForm::BindEvents()
     connect(FAddressBook, &TAddressBookPage::RecipientsChanged, FComposer, &TComposerPage::SetRecipients);
     connect(FStdMessages, &TStdMessagesPage::NamesChanged, FComposer, &TComposerPage::SetStandardMessageNames);
     connect(FComposer, &TComposerPage::MessageRecorded, FSentLog, &TLogPage::Refresh);
-    // A failed send's extra numbers go back where they were typed.
-    FComposer->SetExtraNumbersField(
-        {[this] { return FAddressBook->ExtraNumbers(); },
-         [this](const AnsiString& Numbers) { return FAddressBook->PutBackExtraNumbers(Numbers); }});
+    // The recipients are the ticked persons and the extra numbers typed
+    // beside the list, and a node dropped on the list is ticked.
+    connect(FComposer, &TComposerPage::ExtraNumbersChanged, FAddressBook,
+            [this](const AnsiString& Numbers) { Handle([&] { FAddressBook->EditEkstraNumreChange(Numbers); }); });
+    connect(FComposer, &TComposerPage::NodeDropped, FAddressBook,
+            [this] { Handle([this] { FAddressBook->ListBoxTilNummerDragDrop(); }); });
     connect(FAccount, &TAccount::Traffic, FDebugLog, &TDebugLogPage::Add);
     connect(FAccount, &TAccount::BalanceChanged, this, [this](const AnsiString& Balance) {
         FStatusLine->ShowBalance(Balance);
@@ -217,7 +221,7 @@ void TMainForm::showEvent(QShowEvent* Event)
     if (FShownOnce) return;
     FShownOnce = true;
     FScreenFit->Shown();
-    ui->TreeViewPersoner->setFocus();
+    FAddressBook->setFocus();
     // Without a window manager the application may never report itself
     // active, so the first showing counts as the first activation as well.
     QTimer::singleShot(0, this, [this] { ApplicationEventsActivate(); });

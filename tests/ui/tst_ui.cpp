@@ -3,6 +3,8 @@
 // sheets come in their order, the Tab key walks the controls in the order the
 // user expects and skips the recipient list, and nothing is cut off at the
 // window's fixed size.
+#include "ui_AddressBookPage.h"
+#include "ui_ComposerPage.h"
 #include "ui_MainForm.h"
 
 #include <QAbstractButton>
@@ -64,6 +66,11 @@ class TTestUi : public QObject {
 
     QMainWindow FWindow;
     Ui::TMainForm FUi;
+    // "Send SMS" holds the address book's form beside the composer's.
+    QWidget FBookPage;
+    QWidget FComposerPage;
+    Ui::TAddressBookPage FBook;
+    Ui::TComposerPage FComposer;
 
     template <class T> T* Find(const QString& Name)
     {
@@ -102,6 +109,10 @@ void TTestUi::initTestCase()
 {
     Q_INIT_RESOURCE(pv);
     FUi.setupUi(&FWindow);
+    FBook.setupUi(&FBookPage);
+    FComposer.setupUi(&FComposerPage);
+    FUi.LayoutSMS->addWidget(&FBookPage, 1);
+    FUi.LayoutSMS->addWidget(&FComposerPage, 1);
     // The window code fixes the client size; the layout has to fit in it.
     FWindow.setFixedSize(560, 601);
     FWindow.show();
@@ -284,13 +295,13 @@ void TTestUi::readOnlyViews()
 void TTestUi::editBehaviour()
 {
     QCOMPARE(FUi.EditAdgangskode->echoMode(), QLineEdit::Password);
-    for (const QLineEdit* Edit : {FUi.EditMobilnummer, FUi.EditEkstraNumre, FUi.EditStdBeskrivelse})
+    for (const QLineEdit* Edit : {FUi.EditMobilnummer, FComposer.EditEkstraNumre, FUi.EditStdBeskrivelse})
         QCOMPARE(Edit->echoMode(), QLineEdit::Normal);
 
-    QVERIFY(!FUi.MemoBeskedTekst->isReadOnly());
-    QCOMPARE(FUi.MemoBeskedTekst->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-    QCOMPARE(FUi.MemoBeskedTekst->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    QVERIFY(FUi.MemoBeskedTekst->tabChangesFocus());
+    QVERIFY(!FComposer.MemoBeskedTekst->isReadOnly());
+    QCOMPARE(FComposer.MemoBeskedTekst->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(FComposer.MemoBeskedTekst->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QVERIFY(FComposer.MemoBeskedTekst->tabChangesFocus());
 
     QVERIFY(!FUi.MemoStdBeskrivelse->isReadOnly());
     QCOMPARE(FUi.MemoStdBeskrivelse->lineWrapMode(), QPlainTextEdit::WidgetWidth);
@@ -298,27 +309,27 @@ void TTestUi::editBehaviour()
     QCOMPARE(FUi.MemoStdBeskrivelse->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
     // Sender numbers and standard messages are picked, never typed.
-    QVERIFY(!FUi.ComboBoxFraNummer->isEditable());
-    QVERIFY(!FUi.ComboBoxStandardBeskeder->isEditable());
+    QVERIFY(!FComposer.ComboBoxFraNummer->isEditable());
+    QVERIFY(!FComposer.ComboBoxStandardBeskeder->isEditable());
 
-    QVERIFY(FUi.SenereDate->calendarPopup());
-    QCOMPARE(FUi.SenereTime->displayFormat(), QString("HH:mm:ss"));
+    QVERIFY(FComposer.SenereDate->calendarPopup());
+    QCOMPARE(FComposer.SenereTime->displayFormat(), QString("HH:mm:ss"));
 
-    QTreeView* Tree = FUi.TreeViewPersoner;
+    QTreeView* Tree = FBook.TreeViewPersoner;
     QVERIFY(Tree->isHeaderHidden());
     QCOMPARE(Tree->indentation(), 19);
     QCOMPARE(Tree->editTriggers(), QAbstractItemView::NoEditTriggers);
     QVERIFY(Tree->dragEnabled());
 
-    QVERIFY(FUi.ListBoxTilNummer->acceptDrops());
+    QVERIFY(FComposer.ListBoxTilNummer->acceptDrops());
     // A keyboard user reviews who will receive the message: a Tab stop.
-    QCOMPARE(FUi.ListBoxTilNummer->focusPolicy(), Qt::StrongFocus);
+    QCOMPARE(FComposer.ListBoxTilNummer->focusPolicy(), Qt::StrongFocus);
 }
 
 void TTestUi::enterStartsNewLine()
 {
     FUi.PageControl1->setCurrentWidget(FUi.TabSheetSMS);
-    QPlainTextEdit* Memo = FUi.MemoBeskedTekst;
+    QPlainTextEdit* Memo = FComposer.MemoBeskedTekst;
     Memo->setFocus();
     QTest::keyClicks(Memo, "Hej");
     QTest::keyClick(Memo, Qt::Key_Return);
@@ -353,7 +364,7 @@ void TTestUi::panelsAndLinks()
     QCOMPARE(Saldo->alignment(), Qt::AlignCenter);
     QCOMPARE(Saldo->cursor().shape(), Qt::PointingHandCursor);
 
-    for (const QLabel* Figure : {FUi.LabelxTegn, FUi.LabelxBeskeder, FUi.LabelPris})
+    for (const QLabel* Figure : {FComposer.LabelxTegn, FComposer.LabelxBeskeder, FComposer.LabelPris})
         QVERIFY2(Figure->font().bold(), qPrintable(Figure->objectName()));
 
     for (const QLabel* Link : {FUi.LabelHjemmeside, FUi.LabelEmail}) {
@@ -442,7 +453,7 @@ void TTestUi::tabOrder()
 
     // The pickers and the send button start disabled and would be skipped for
     // that reason alone; enable them as the program does once they are usable.
-    const QList<QWidget*> StartDisabled = {FUi.SenereDate, FUi.SenereTime, FUi.BtnSendSMS};
+    const QList<QWidget*> StartDisabled = {FComposer.SenereDate, FComposer.SenereTime, FComposer.BtnSendSMS};
     for (QWidget* W : StartDisabled) W->setEnabled(true);
     const auto Restore = qScopeGuard([&] {
         for (QWidget* W : StartDisabled) W->setEnabled(false);
