@@ -1,5 +1,8 @@
 #include "addressbook/AddressBook.h"
 #include "addressbook/NumberRules.h"
+#include "platform/Errors.h"
+#include "platform/TextFile.h"
+#include <QFile>
 #include <algorithm>
 #include <cstring>
 
@@ -647,3 +650,47 @@ int TAddressBook::CountTickedNodes() const
     });
     return Count;
 }
+
+// ---- The file on disk ----------------------------------------------------------
+
+TPersonFile::TPersonFile(QString FileName)
+    : FFileName(std::move(FileName))
+{
+}
+
+bool TPersonFile::Load(TAddressBook& Book)
+{
+    if (!QFile::exists(FFileName))
+        return false;
+    QFile File(FFileName);
+    if (!File.open(QIODevice::ReadOnly))
+        throw EInOutError(FFileName + QStringLiteral(": ") + File.errorString());
+    QByteArray Bytes = File.readAll();
+    if (File.error() != QFileDevice::NoError)
+        throw EInOutError(FFileName + QStringLiteral(": ") + File.errorString());
+    if (!Book.LoadFileText(Bytes)) {
+        FUnread = std::move(Bytes);
+        FNotWhole = true;
+    }
+    return true;
+}
+
+QString TPersonFile::KeepUnreadCopy()
+{
+    if (!FNotWhole)
+        return {};
+    QString Copy = FFileName + QStringLiteral(".bak");
+    for (int N = 2;; ++N) {
+        QByteArray Existing;
+        if (!QFile::exists(Copy) || (ReadWholeFile(Copy, Existing) && Existing == FUnread))
+            break;
+        Copy = FFileName + QStringLiteral(".bak") + QString::number(N);
+    }
+    if (!QFile::exists(Copy))
+        WriteFileAtomic(Copy, FUnread);
+    FNotWhole = false;
+    FUnread.clear();
+    return Copy;
+}
+
+void TPersonFile::Save(const TAddressBook& Book) const { WriteFileAtomic(FFileName, Book.FileText()); }

@@ -244,3 +244,31 @@ private:
     mutable QHash<AnsiString, TTreeNode*> FGroupIndex;
     mutable bool FGroupIndexValid = false;
 };
+
+// "Personer.txt" on disk. A file that does not load whole (LoadFileText)
+// still fills the tree with what could be read; the file as it was found is
+// then kept beside itself before the first save replaces it, so that what
+// the tree could not hold is never lost.
+class TPersonFile {
+public:
+    explicit TPersonFile(QString FileName);
+    const QString& FileName() const { return FFileName; }
+
+    // Reads the file into Book; false, and Book left as it is, when there is
+    // no such file. Raises EInOutError naming the file when it is there but
+    // cannot be read.
+    bool Load(TAddressBook& Book);
+    // Before the first save after a load that was not whole: writes the file
+    // as it was found to "<file>.bak", or to the first of "<file>.bak2",
+    // ".bak3" ... that is free or already holds those very bytes (no copy of
+    // other content is ever replaced), and gives the copy's name; after
+    // that, and for a file that loaded whole, gives an empty name.
+    QString KeepUnreadCopy();
+    // Replaces the file whole with Book's text.
+    void Save(const TAddressBook& Book) const;
+
+private:
+    QString FFileName;
+    QByteArray FUnread; // the file as found, while it did not load whole and is not kept yet
+    bool FNotWhole = false;
+};

@@ -1,128 +1,92 @@
 #include "addressbook/AddressBookPage.h"
 #include "addressbook/ContactImport.h"
 #include "addressbook/ImportFraCSVUnit.h"
+#include "addressbook/ImportRunner.h"
+#include "addressbook/ImportSummary.h"
 #include "addressbook/OpretRetPersonUnit.h"
 #include "addressbook/PersonTreeModel.h"
-#include "addressbook/RecipientListModel.h"
 #include "addressbook/Recipients.h"
-#include <QComboBox>
 #include "addressbook/StateImageDelegate.h"
-#include "platform/AnsiValidator.h"
 #include "platform/Errors.h"
 #include "platform/Failure.h"
 #include "platform/FocusRing.h"
 #include "platform/PageHost.h"
 #include "platform/Prompter.h"
-#include "platform/TextFile.h"
 #include "service/Account.h"
 #include "service/Templates.h"
+#include "ui_AddressBookPage.h"
 #include <QAccessible>
 #include <QAction>
 #include <QDir>
-#include <QDragMoveEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListView>
-#include <QLocale>
 #include <QMenu>
-#include <QMimeData>
 #include <QMouseEvent>
-#include <QProgressDialog>
 #include <QScrollBar>
 #include <QTreeView>
 #include <algorithm>
 #include <cerrno>
-#include <limits>
 
 namespace {
 QString Q(const AnsiString& Ansi) { return AnsiToQString(Ansi); }
-
-// The recipient list as a reader names it: with how many it holds, which a
-// reader does not tell of an empty list ("Til nummer, ingen modtagere").
-QString RecipientListName(qsizetype Count)
-{
-    if (Count == 0) return QStringLiteral("Til nummer, ingen modtagere");
-    return QStringLiteral("Til nummer, %1 %2").arg(Count).arg(Count == 1 ? QStringLiteral("modtager") : QStringLiteral("modtagere"));
 }
 
-// The two import commands, as the menu names them and as their boxes are titled.
-constexpr const char* RemoteImportCaption = "Import fra Pelko";
-constexpr const char* CsvImportCaption = "Import fra CSV fil";
-
-// Reads a whole file, raising the system's file-open error naming the file.
-QByteArray ReadFileOrRaise(const QString& FileName)
-{
-    // The system finds no file of an empty name. The name is then shown as
-    // an empty pair of quotes, so that the box still says which file it was.
-    if (FileName.isEmpty()) throw EInOutError(QStringLiteral("\"\": ") + qt_error_string(ENOENT));
-    QFile File(FileName);
-    if (!File.open(QIODevice::ReadOnly))
-        throw EInOutError(FileName + QStringLiteral(": ") + File.errorString());
-    QByteArray Bytes = File.readAll();
-    if (File.error() != QFileDevice::NoError) throw EInOutError(FileName + QStringLiteral(": ") + File.errorString());
-    return Bytes;
-}
-}
-
-TAddressBookPage::TAddressBookPage(QWidget* Area, TPageHost& Host, TAccount& Account, const QString& PersonFileName,
-                                   QObject* Parent)
-    : QObject(Parent)
+TAddressBookPage::TAddressBookPage(TPageHost& Host, TAccount& Account, const QString& PersonFileName, QWidget* Parent)
+    : QWidget(Parent)
+    , ui(new Ui::TAddressBookPage)
     , FHost(Host)
     , FAccount(Account)
-    , FPersonFileName(PersonFileName)
-    , TreeViewPersoner(PageControl<QTreeView>(Area, "TreeViewPersoner"))
-    , ListBoxTilNummer(PageControl<QListView>(Area, "ListBoxTilNummer"))
-    , EditEkstraNumre(PageControl<QLineEdit>(Area, "EditEkstraNumre"))
+    , FPersonFile(PersonFileName)
     , FTreeModel(new TPersonTreeModel(FAddressBook, this))
-    , FRecipientModel(new TRecipientListModel(this))
+    , FImport(new TImportRunner([this] { return FHost.DialogParent(); }, this))
 {
-    TreeViewPersoner->setModel(FTreeModel);
-    TreeViewPersoner->setItemDelegate(new TStateImageDelegate(TreeViewPersoner));
-    ListBoxTilNummer->setModel(FRecipientModel);
-    ListBoxTilNummer->setAccessibleName(RecipientListName(0));
-    // An empty tree or list would show no focus at all.
-    ShowFocusRing(TreeViewPersoner);
-    ShowFocusRing(ListBoxTilNummer);
-    EditEkstraNumre->setValidator(new TAnsiValidator(this));
-    // A pasted list of numbers is taken whole (the default limit of 32767
-    // characters would cut it, and the last number with it).
-    EditEkstraNumre->setMaxLength(std::numeric_limits<int>::max());
+    ui->setupUi(this);
+    ui->TreeViewPersoner->setModel(FTreeModel);
+    ui->TreeViewPersoner->setItemDelegate(new TStateImageDelegate(ui->TreeViewPersoner));
+    // An empty tree would show no focus at all.
+    ShowFocusRing(ui->TreeViewPersoner);
+    // The page given the focus gives it to its tree.
+    setFocusProxy(ui->TreeViewPersoner);
     BuildMenu();
     BindEvents();
 }
 
+TAddressBookPage::~TAddressBookPage()
+{
+    // An import under way stops, and nothing of it reaches the page.
+    delete FImport;
+    delete ui;
+}
+
 void TAddressBookPage::BuildMenu()
 {
-    FPopupMenuPersoner = new QMenu(TreeViewPersoner);
+    FPopupMenuPersoner = new QMenu(ui->TreeViewPersoner);
     FPopupMenuPersoner->setObjectName(QStringLiteral("PopupMenuPersoner"));
     // Each command has its own access key (the underlined letter).
-    struct TItem { const char* Name; const char* Caption; void (TAddressBookPage::*Handler)(); };
+    struct TItem { QAction** Field; const char* Name; const char* Caption; void (TAddressBookPage::*Handler)(); };
     const TItem Items[] = {
-        {"Fjernallecheck1", "&Fjern alle check", &TAddressBookPage::Fjernallecheck1Click},
-        {"N1", "-", nullptr},
-        {"Redigervalgte1", "&Rediger valgte person", &TAddressBookPage::Redigervalgte1Click},
-        {"Opretnyperson1", "&Opret ny person", &TAddressBookPage::Opretnyperson1Click},
-        {"Sletvalgte1", "&Slet valgte person", &TAddressBookPage::Sletvalgte1Click},
-        {"N2", "-", nullptr},
-        {"Redigergruppenavn1", "Rediger gruppe &navn", &TAddressBookPage::Redigergruppenavn1Click},
-        {"Sletgruppe1", "Slet &gruppe", &TAddressBookPage::Sletgruppe1Click},
-        {"N4", "-", nullptr},
-        {"ImportfraPelko1", "&Import fra Pelko", &TAddressBookPage::ImportfraPelko1Click},
-        {"ImportfraCSVfil1", "Import fra &CSV fil", &TAddressBookPage::ImportfraCSVfil1Click},
-        {"EksportfraPelko1", "&Eksport til Pelko", &TAddressBookPage::EksportfraPelko1Click},
+        {&Fjernallecheck1, "Fjernallecheck1", "&Fjern alle check", &TAddressBookPage::Fjernallecheck1Click},
+        {nullptr, "N1", nullptr, nullptr},
+        {&Redigervalgte1, "Redigervalgte1", "&Rediger valgte person", &TAddressBookPage::Redigervalgte1Click},
+        {&Opretnyperson1, "Opretnyperson1", "&Opret ny person", &TAddressBookPage::Opretnyperson1Click},
+        {&Sletvalgte1, "Sletvalgte1", "&Slet valgte person", &TAddressBookPage::Sletvalgte1Click},
+        {nullptr, "N2", nullptr, nullptr},
+        {&Redigergruppenavn1, "Redigergruppenavn1", "Rediger gruppe &navn", &TAddressBookPage::Redigergruppenavn1Click},
+        {&Sletgruppe1, "Sletgruppe1", "Slet &gruppe", &TAddressBookPage::Sletgruppe1Click},
+        {nullptr, "N4", nullptr, nullptr},
+        {&ImportfraPelko1, "ImportfraPelko1", "&Import fra Pelko", &TAddressBookPage::ImportfraPelko1Click},
+        {&ImportfraCSVfil1, "ImportfraCSVfil1", "Import fra &CSV fil", &TAddressBookPage::ImportfraCSVfil1Click},
+        {&EksportfraPelko1, "EksportfraPelko1", "&Eksport til Pelko", &TAddressBookPage::EksportfraPelko1Click},
     };
     for (const TItem& I : Items) {
         QAction* Action = I.Handler ? FPopupMenuPersoner->addAction(QString::fromUtf8(I.Caption))
                                     : FPopupMenuPersoner->addSeparator();
         Action->setObjectName(QString::fromLatin1(I.Name));
-        if (I.Handler) {
-            auto Handler = I.Handler;
-            connect(Action, &QAction::triggered, this,
-                    [this, Handler] { RunHandler(FHost.Prompter(), [this, Handler] { (this->*Handler)(); }); });
-        }
+        if (!I.Handler) continue;
+        *I.Field = Action;
+        auto Handler = I.Handler;
+        connect(Action, &QAction::triggered, this,
+                [this, Handler] { RunHandler(FHost.Prompter(), [this, Handler] { (this->*Handler)(); }); });
     }
 }
 
@@ -131,31 +95,29 @@ void TAddressBookPage::BindEvents()
     // The view hands a click on a check box (and nothing else) to the model.
     connect(FTreeModel, &TPersonTreeModel::CheckClicked, this,
             [this](TTreeNode* Node) { RunHandler(FHost.Prompter(), [this, Node] { TreeViewPersonerClick(Node); }); });
-    TreeViewPersoner->installEventFilter(this);
-    TreeViewPersoner->viewport()->installEventFilter(this);
+    ui->TreeViewPersoner->installEventFilter(this);
+    ui->TreeViewPersoner->viewport()->installEventFilter(this);
     // Which groups the user collapsed, so that a change of the tree leaves them so.
-    connect(TreeViewPersoner, &QTreeView::collapsed, this, [this](const QModelIndex& I) {
+    connect(ui->TreeViewPersoner, &QTreeView::collapsed, this, [this](const QModelIndex& I) {
         if (const TTreeNode* N = FTreeModel->Node(I); N && N->Level() == 0) FCollapsedGroups.insert(N->Serial());
     });
-    connect(TreeViewPersoner, &QTreeView::expanded, this, [this](const QModelIndex& I) {
+    connect(ui->TreeViewPersoner, &QTreeView::expanded, this, [this](const QModelIndex& I) {
         if (const TTreeNode* N = FTreeModel->Node(I)) FCollapsedGroups.remove(N->Serial());
     });
-    ListBoxTilNummer->viewport()->installEventFilter(this);
-    TreeViewPersoner->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(TreeViewPersoner, &QWidget::customContextMenuRequested, this, [this](const QPoint& Pos) {
+    connect(ui->TreeViewPersoner, &QWidget::customContextMenuRequested, this, [this](const QPoint& Pos) {
         // A right click selects the node under the mouse before the menu opens.
-        const QModelIndex Item = TreeViewPersoner->indexAt(Pos);
-        if (Item.isValid()) TreeViewPersoner->setCurrentIndex(Item);
-        ShowPopupMenuPersoner(TreeViewPersoner->viewport()->mapToGlobal(Pos));
+        const QModelIndex Item = ui->TreeViewPersoner->indexAt(Pos);
+        if (Item.isValid()) ui->TreeViewPersoner->setCurrentIndex(Item);
+        ShowPopupMenuPersoner(ui->TreeViewPersoner->viewport()->mapToGlobal(Pos));
     });
-    connect(EditEkstraNumre, &QLineEdit::textChanged, this,
-            [this] { RunHandler(FHost.Prompter(), [this] { EditEkstraNumreChange(); }); });
     connect(&FAccount, &TAccount::Answered, this, [this](quint8 Kind, const AnsiString& Result) {
         if (Kind == rkRemoteContacts) RunHandler(FHost.Prompter(), [&] { HandleRemoteContacts(Result); });
     });
     connect(&FAccount, &TAccount::Failed, this, [this](quint8 Kind) {
-        if (Kind == rkRemoteContacts) TreeViewPersoner->setEnabled(true);
+        if (Kind == rkRemoteContacts) ui->TreeViewPersoner->setEnabled(true);
     });
+    connect(FImport, &TImportRunner::Progress, this, &TAddressBookPage::ImportProgress);
+    connect(FImport, &TImportRunner::Finished, this, &TAddressBookPage::ImportEnded);
 }
 
 void TAddressBookPage::ShowPopupMenuPersoner(const QPoint& GlobalPos)
@@ -168,7 +130,7 @@ void TAddressBookPage::PopupMenuPersonerByKeyboard()
 {
     // At the selected node, below its caption, or at the tree's corner
     // when no node is selected (or it lies out of sight).
-    QTreeView* View = TreeViewPersoner;
+    QTreeView* View = ui->TreeViewPersoner;
     QPoint At(0, 0);
     if (const TTreeNode* Node = SelectedNode()) {
         const QModelIndex Index = FTreeModel->IndexOf(Node);
@@ -182,7 +144,7 @@ void TAddressBookPage::PopupMenuPersonerByKeyboard()
 
 bool TAddressBookPage::eventFilter(QObject* Watched, QEvent* Event)
 {
-    if (Watched == TreeViewPersoner && Event->type() == QEvent::KeyPress) {
+    if (Watched == ui->TreeViewPersoner && Event->type() == QEvent::KeyPress) {
         // Shift+F10 and the menu key open the menu, as a right click does.
         const auto* Key = static_cast<QKeyEvent*>(Event);
         const Qt::KeyboardModifiers Mods = Key->modifiers() & ~Qt::KeypadModifier;
@@ -194,27 +156,10 @@ bool TAddressBookPage::eventFilter(QObject* Watched, QEvent* Event)
         RunHandler(FHost.Prompter(), [&] { Taken = TreeViewPersonerKeyDown(static_cast<QKeyEvent*>(Event)->key()); });
         if (Taken) return true;
     }
-    if (Watched == TreeViewPersoner->viewport() && Event->type() == QEvent::MouseButtonPress)
+    if (Watched == ui->TreeViewPersoner->viewport() && Event->type() == QEvent::MouseButtonPress)
         RunHandler(FHost.Prompter(),
                    [&] { TreeViewPersonerMouseDown(static_cast<QMouseEvent*>(Event)->position().toPoint()); });
-    if (Watched == ListBoxTilNummer->viewport()) {
-        const QEvent::Type T = Event->type();
-        if (T == QEvent::DragEnter || T == QEvent::DragMove) {
-            auto* Drag = static_cast<QDragMoveEvent*>(Event);
-            if (ListBoxTilNummerDragOver(Drag->mimeData())) Drag->acceptProposedAction();
-            else Drag->ignore();
-            return true;
-        }
-        if (T == QEvent::Drop) {
-            auto* Drop = static_cast<QDropEvent*>(Event);
-            if (ListBoxTilNummerDragOver(Drop->mimeData())) {
-                Drop->acceptProposedAction();
-                RunHandler(FHost.Prompter(), [this] { ListBoxTilNummerDragDrop(); });
-            }
-            return true;
-        }
-    }
-    return QObject::eventFilter(Watched, Event);
+    return QWidget::eventFilter(Watched, Event);
 }
 
 // ---- Model and file ------------------------------------------------------------
@@ -224,13 +169,13 @@ TTreeNode* TAddressBookPage::SelectedNode() const
     // The view makes an item current without showing it selected (when it
     // gets the focus with none), and a click on empty space leaves the
     // current item as it was: only a node the user sees selected counts.
-    const QModelIndexList Selected = TreeViewPersoner->selectionModel()->selectedIndexes();
+    const QModelIndexList Selected = ui->TreeViewPersoner->selectionModel()->selectedIndexes();
     return Selected.isEmpty() ? nullptr : FTreeModel->Node(Selected.first());
 }
 
 void TAddressBookPage::TreeChanged(TTreeNode* Keep)
 {
-    QTreeView* View = TreeViewPersoner;
+    QTreeView* View = ui->TreeViewPersoner;
     const int Top = View->verticalScrollBar()->value();
     FTreeModel->Reset();
     // The reset forgets what was expanded; the groups the user collapsed are
@@ -282,10 +227,16 @@ void TAddressBookPage::SaveAddressBook()
 {
     // What could not be read of the file is in no tree; the file is kept
     // beside itself before the first save replaces it.
-    if (FPersonFileNotWhole) KeepUnreadPersonFile();
+    const QString Copy = FPersonFile.KeepUnreadCopy();
+    if (!Copy.isEmpty())
+        FHost.Prompter().Information(QStringLiteral("Information"),
+                                     QString::fromUtf8("Adressebogen kunne ikke læses helt fra \"%1\", så den "
+                                                       "oprindelige fil er gemt som \"%2\".")
+                                         .arg(QDir::toNativeSeparators(FPersonFile.FileName()),
+                                              QDir::toNativeSeparators(Copy)));
     // Replaced whole or not at all; on failure the change stays in the tree
     // for the next save, and the sort and refresh below are skipped.
-    WriteFileAtomic(FPersonFileName, FAddressBook.FileText());
+    FPersonFile.Save(FAddressBook);
     TTreeNode* Keep = SelectedNode();
     FAddressBook.SortAll();
     TreeChanged(Keep);
@@ -294,47 +245,17 @@ void TAddressBookPage::SaveAddressBook()
 
 void TAddressBookPage::LoadAddressBook()
 {
-    if (!QFile::exists(FPersonFileName)) return;
-    QByteArray Bytes = ReadFileOrRaise(FPersonFileName);
-    if (!FAddressBook.LoadFileText(Bytes)) {
-        FPersonFileUnread = std::move(Bytes);
-        FPersonFileNotWhole = true;
-    }
-    TreeChanged(nullptr);
-}
-
-void TAddressBookPage::KeepUnreadPersonFile()
-{
-    // "Personer.txt.bak", or the first free "Personer.txt.bak2", ".bak3" ...
-    // when an earlier copy of other content lies there: no copy replaces one.
-    QString Copy = FPersonFileName + QStringLiteral(".bak");
-    for (int N = 2;; ++N) {
-        QByteArray Existing;
-        if (!QFile::exists(Copy) || (ReadWholeFile(Copy, Existing) && Existing == FPersonFileUnread)) break;
-        Copy = FPersonFileName + QStringLiteral(".bak") + QString::number(N);
-    }
-    if (!QFile::exists(Copy)) WriteFileAtomic(Copy, FPersonFileUnread);
-    FPersonFileNotWhole = false;
-    FPersonFileUnread.clear();
-    FHost.Prompter().Information(QStringLiteral("Information"),
-                          QString::fromUtf8("Adressebogen kunne ikke læses helt fra \"%1\", så den oprindelige fil "
-                                            "er gemt som \"%2\".")
-                              .arg(QDir::toNativeSeparators(FPersonFileName), QDir::toNativeSeparators(Copy)));
+    if (FPersonFile.Load(FAddressBook)) TreeChanged(nullptr);
 }
 
 // ---- Recipients ----------------------------------------------------------------
 
 void TAddressBookPage::RefreshRecipients()
 {
-    const TRecipients R = BuildRecipients(QStringToAnsi(EditEkstraNumre->text()), FAddressBook);
-    ListBoxTilNummer->setUpdatesEnabled(false);
-    FRecipientModel->SetEntries(R.Entries);
-    ListBoxTilNummer->setUpdatesEnabled(true);
-    ListBoxTilNummer->setAccessibleName(RecipientListName(R.Entries.size()));
+    const TRecipients R = BuildRecipients(FExtraNumbers, FAddressBook);
+    FRecipientEntries = R.Entries;
     emit RecipientsChanged(R.Entries, R.Domestic, R.Foreign);
 }
-
-const QList<AnsiString>& TAddressBookPage::RecipientEntries() const { return FRecipientModel->Entries(); }
 
 void TAddressBookPage::ToggleNodeCheck(TTreeNode* Node)
 {
@@ -355,7 +276,7 @@ int TAddressBookPage::ShownRow(const TTreeNode* Node) const
     int Row = 0;
     for (int G = 0; G < FAddressBook.GroupCount(); ++G) {
         const TTreeNode* Group = FAddressBook.Group(G);
-        const bool Open = TreeViewPersoner->isExpanded(FTreeModel->IndexOf(Group));
+        const bool Open = ui->TreeViewPersoner->isExpanded(FTreeModel->IndexOf(Group));
         if (Group == Node) return Row;
         if (Node->Parent() == Group) return Open ? Row + 1 + Node->Index() : -1;
         Row += 1 + (Open ? Group->ChildCount() : 0);
@@ -368,7 +289,7 @@ void TAddressBookPage::TellReaderOfStates(const QList<const TTreeNode*>& Nodes)
     // Only while assistive technology listens: each node's row is one of
     // its objects, made on asking.
     if (!QAccessible::isActive()) return;
-    QAccessibleInterface* Tree = QAccessible::queryAccessibleInterface(TreeViewPersoner);
+    QAccessibleInterface* Tree = QAccessible::queryAccessibleInterface(ui->TreeViewPersoner);
     QAccessibleTableInterface* Table = Tree ? Tree->tableInterface() : nullptr;
     if (!Table) return;
     for (const TTreeNode* Node : Nodes) {
@@ -401,7 +322,7 @@ bool TAddressBookPage::TreeViewPersonerKeyDown(int Key)
     // The node the focus frame marks is the current one, selected or not
     // (the view makes one current when it gets the focus): Space ticks that
     // node and selects it, so that the menu's commands act on it too.
-    QTreeView* View = TreeViewPersoner;
+    QTreeView* View = ui->TreeViewPersoner;
     TTreeNode* Node = FTreeModel->Node(View->currentIndex());
     if (!Node) Node = SelectedNode();
     if (!Node) return true;
@@ -412,7 +333,7 @@ bool TAddressBookPage::TreeViewPersonerKeyDown(int Key)
 
 void TAddressBookPage::TreeViewPersonerMouseDown(const QPoint& Pos)
 {
-    QTreeView* View = TreeViewPersoner;
+    QTreeView* View = ui->TreeViewPersoner;
     if (!View->indexAt(Pos).isValid()) View->selectionModel()->clear();
 }
 
@@ -430,20 +351,10 @@ void TAddressBookPage::Fjernallecheck1Click()
     RefreshRecipients();
 }
 
-void TAddressBookPage::EditEkstraNumreChange() { RefreshRecipients(); }
-
-AnsiString TAddressBookPage::ExtraNumbers() const { return QStringToAnsi(EditEkstraNumre->text()); }
-
-bool TAddressBookPage::PutBackExtraNumbers(const AnsiString& Numbers)
+void TAddressBookPage::EditEkstraNumreChange(const AnsiString& Numbers)
 {
-    if (Numbers.isEmpty() || !EditEkstraNumre->text().isEmpty()) return false;
-    EditEkstraNumre->setText(AnsiToQString(Numbers)); // the recipients follow through its change event
-    return true;
-}
-
-bool TAddressBookPage::ListBoxTilNummerDragOver(const QMimeData* Data) const
-{
-    return Data && Data->hasFormat(QString::fromLatin1(PersonNodeMimeType));
+    FExtraNumbers = Numbers;
+    RefreshRecipients();
 }
 
 void TAddressBookPage::ListBoxTilNummerDragDrop()
@@ -462,12 +373,11 @@ void TAddressBookPage::PopupMenuPersonerPopup()
     const TTreeNode* Node = SelectedNode();
     const bool Person = Node && Node->Level() == 1;
     const bool Group = Node && Node->Level() == 0;
-    auto Item = [this](const char* Name) { return FPopupMenuPersoner->findChild<QAction*>(QString::fromLatin1(Name)); };
-    Item("Fjernallecheck1")->setEnabled(CountTickedNodes() > 0);
-    Item("Redigervalgte1")->setEnabled(Person);
-    Item("Sletvalgte1")->setEnabled(Person);
-    Item("Redigergruppenavn1")->setEnabled(Group);
-    Item("Sletgruppe1")->setEnabled(Group);
+    Fjernallecheck1->setEnabled(CountTickedNodes() > 0);
+    Redigervalgte1->setEnabled(Person);
+    Sletvalgte1->setEnabled(Person);
+    Redigergruppenavn1->setEnabled(Group);
+    Sletgruppe1->setEnabled(Group);
 }
 
 void TAddressBookPage::Opretnyperson1Click()
@@ -565,14 +475,13 @@ std::unique_ptr<QFile> OpenFileOrRaise(const QString& FileName)
         throw EInOutError(FileName + QStringLiteral(": ") + File->errorString());
     return File;
 }
-
-// A cap as the user reads it ("1.048.576").
-QString Amount(qsizetype N) { return QLocale(QLocale::Danish).toString(qlonglong(N)); }
 }
+
+bool TAddressBookPage::ImportRunning() const { return FImport->Running(); }
 
 void TAddressBookPage::ImportfraCSVfil1Click()
 {
-    if (FImport) return;
+    if (FImport->Running()) return;
     TImportFraCSVForm Form(FHost.DialogParent());
     if (FHost.ExecDialog(Form) != QDialog::Accepted) return;
     ImportCsvFile(Form.FileName());
@@ -580,111 +489,43 @@ void TAddressBookPage::ImportfraCSVfil1Click()
 
 void TAddressBookPage::ImportCsvFile(const QString& FileName)
 {
-    if (FImport) return;
+    if (FImport->Running()) return;
     std::unique_ptr<QFile> File = OpenFileOrRaise(FileName);
-    StartImport(new TContactImportThread(std::move(File), FCsvLimits, FAddressBook.SnapshotGroup(CsvImportGroup), this),
+    StartImport(new TContactImportThread(std::move(File), FCsvLimits, FAddressBook.SnapshotGroup(CsvImportGroup)),
                 FileName);
 }
 
 void TAddressBookPage::StartImport(TContactImportThread* Thread, const QString& Source)
 {
-    FImport = Thread;
-    FImportSource = Source;
-    const bool Remote = Thread->Remote();
     // The address book takes no input until the persons have joined it.
-    TreeViewPersoner->setEnabled(false);
-    auto* Box = new QProgressDialog(FHost.DialogParent());
-    FImportProgress = Box;
-    Box->setObjectName(QStringLiteral("ImportProgress"));
-    // The file's name is the user's, shown as it stands.
-    auto* Label = new QLabel(Box);
-    Label->setTextFormat(Qt::PlainText);
-    Box->setLabel(Label);
-    Box->setWindowTitle(QString::fromUtf8(Remote ? RemoteImportCaption : CsvImportCaption));
-    Box->setLabelText(Remote ? QString::fromUtf8("Lægger kontakterne fra Pelko i adressebogen …")
-                             : QString::fromUtf8("Læser \"%1\" …").arg(QFileInfo(Source).fileName()));
-    Box->setCancelButtonText(QStringLiteral("Annuller"));
-    // Not modal: the rest of the window stays usable, and a modal box would
-    // run the event loop inside every step it shows, so that the end of the
-    // import could come while the box is still busy showing a step.
-    Box->setWindowModality(Qt::NonModal);
-    Box->setAutoClose(false);
-    Box->setAutoReset(false);
-    // Shown only when the import takes a while; a small file comes and
-    // goes without a box.
-    Box->setMinimumDuration(500);
-    Box->setRange(0, 1000);
-    Box->setValue(0);
-    connect(Box, &QProgressDialog::canceled, this, [this] { CancelImport(); });
-    connect(Thread, &TContactImportThread::Progress, this, &TAddressBookPage::ImportProgressed);
-    connect(Thread, &QThread::finished, this, &TAddressBookPage::ImportDone);
-    Thread->start();
+    ui->TreeViewPersoner->setEnabled(false);
+    FImport->Start(Thread, Source);
 }
 
-void TAddressBookPage::CancelImport()
-{
-    if (!FImport) return;
-    FImport->Cancel();
-    if (FImportProgress) FImportProgress->setLabelText(QString::fromUtf8("Annullerer …"));
-}
+void TAddressBookPage::CancelImport() { FImport->Cancel(); }
 
-void TAddressBookPage::ImportProgressed(qint64 Done, qint64 Total)
+void TAddressBookPage::ImportEnded(TContactImportThread& Thread, const QString& Source)
 {
-    if (FImportProgress && !FImportProgress->wasCanceled()) {
-        // A pipe gives no size: the box then shows that work goes on.
-        if (Total <= 0) FImportProgress->setRange(0, 0);
-        else FImportProgress->setValue(int(qMin<qint64>(1000, Done * 1000 / Total)));
-        if (Total > 0 && Done >= Total)
-            FImportProgress->setLabelText(QString::fromUtf8("Lægger personerne i adressebogen …"));
-    }
-    emit ImportProgress(Done, Total);
-}
-
-void TAddressBookPage::ImportDone()
-{
-    std::unique_ptr<TContactImportThread> Thread(FImport);
-    FImport = nullptr;
-    if (!Thread) return;
-    Thread->wait();
-    delete FImportProgress.data();
     // Usable again before anything below can fail, or a failed save would
     // leave the address book locked for the rest of the run.
-    TreeViewPersoner->setEnabled(true);
-    RunHandler(FHost.Prompter(), [&] { FinishImport(*Thread); });
+    ui->TreeViewPersoner->setEnabled(true);
+    RunHandler(FHost.Prompter(), [&] { FinishImport(Thread, Source); });
     emit ImportFinished();
 }
 
-void TAddressBookPage::FinishImport(TContactImportThread& Thread)
+void TAddressBookPage::FinishImport(TContactImportThread& Thread, const QString& Source)
 {
     const bool Remote = Thread.Remote();
-    const QString Caption = QString::fromUtf8(Remote ? RemoteImportCaption : CsvImportCaption);
+    const QString Caption = ImportCaption(Remote);
     const TContactImport& Import = Thread.Import();
     if (Import.Cancelled) {
         FHost.ShowStatus(QStringToAnsi(Caption) + " annulleret", 2, 5, true);
         return;
     }
-    switch (Import.Error) {
-    case TCsvError::None:
-        break;
-    case TCsvError::ReadFailed:
-        throw EInOutError(FImportSource + QStringLiteral(": ") + Import.ReadError);
-    case TCsvError::LineTooLong:
-        FHost.Prompter().Error(Caption, QString::fromUtf8("Filen kan ikke importeres: linje %1 er længere end %2 tegn.")
-                                            .arg(Import.ErrorLine).arg(Amount(FCsvLimits.MaxLineBytes)));
-        return;
-    case TCsvError::TooManyColumns:
-        FHost.Prompter().Error(Caption, QString::fromUtf8("Filen kan ikke importeres: dens første linje har mere end "
-                                                          "%1 kolonner.")
-                                            .arg(Amount(FCsvLimits.MaxColumns)));
-        return;
-    case TCsvError::RecordTooLong:
-        FHost.Prompter().Error(Caption, QString::fromUtf8("Filen kan ikke importeres: et felt i anførselstegn, der "
-                                                          "begynder i linje %1, er længere end %2 tegn.")
-                                            .arg(Import.ErrorLine).arg(Amount(FCsvLimits.MaxLineBytes)));
-        return;
-    }
-    if (!Remote && !Import.HasLines) {
-        FHost.Prompter().Information(Caption, QString::fromUtf8("Filen er tom, så der er ikke importeret nogen personer."));
+    if (Import.Error == TCsvError::ReadFailed) throw EInOutError(Source + QStringLiteral(": ") + Import.ReadError);
+    if (const QString Refusal = ImportRefusalText(Import, FCsvLimits, Remote); !Refusal.isEmpty()) {
+        if (Import.Error != TCsvError::None) FHost.Prompter().Error(Caption, Refusal);
+        else FHost.Prompter().Information(Caption, Refusal);
         return;
     }
     const AnsiString Group = Remote ? RemoteImportGroup : CsvImportGroup;
@@ -703,106 +544,27 @@ void TAddressBookPage::FinishImport(TContactImportThread& Thread)
     ShowImportSummary(Remote, Added, Import);
 }
 
-TAddressBookPage::~TAddressBookPage()
-{
-    if (!FImport) return;
-    // Closing with an import under way: it stops at its next look, and
-    // nothing of it is kept. One stuck in a read nothing can interrupt (a
-    // pipe nobody writes to) is left to end on its own: it owns its inputs
-    // and reaches nothing of the window.
-    disconnect(FImport, nullptr, this, nullptr);
-    FImport->Cancel();
-    if (FImport->wait(2000)) delete FImport;
-    else FImport->setParent(nullptr);
-    FImport = nullptr;
-    delete FImportProgress.data();
-}
-
-namespace {
-// "1 linje" or "3 linjer": a count with its noun.
-QString Counted(qsizetype N, const char* One, const char* Many)
-{
-    return QStringLiteral("%1 %2").arg(N).arg(QString::fromUtf8(N == 1 ? One : Many));
-}
-
-// One left-out line or contact, as the list of them shows it.
-QString SkippedText(const TSkippedLine& S, qsizetype Columns, bool Remote)
-{
-    const QString Where = QString::fromUtf8(Remote ? "Kontakt %1: " : "Linje %1: ").arg(S.Line);
-    switch (S.Reason) {
-    case TSkipReason::FieldCount:
-        return Where + QString::fromUtf8("forkert antal felter (%1 i stedet for %2)").arg(S.Fields).arg(Columns);
-    case TSkipReason::NoNameNoNumber:
-        return Where + QString::fromUtf8("intet navn og intet nummer");
-    case TSkipReason::NoNumber:
-        return Where + QString::fromUtf8("intet nummer (%1)").arg(Q(S.Name));
-    case TSkipReason::InvalidNumber:
-        return Where + (S.Name.isEmpty() ? QString::fromUtf8("ugyldigt nummer (%1)").arg(Q(S.Number))
-                                         : QString::fromUtf8("ugyldigt nummer (%1: %2)").arg(Q(S.Name), Q(S.Number)));
-    case TSkipReason::NoNumberColumn:
-        return Where + QString::fromUtf8("ingen kolonne med nummer");
-    case TSkipReason::UnclosedQuote:
-        return Where + QString::fromUtf8("et anførselstegn slutter aldrig, så resten af filen er ikke læst");
-    }
-    return Where;
-}
-
-// How many left-out lines the list shows; a box taller than the screen
-// would hide its own button.
-constexpr qsizetype ShownSkips = 20;
-}
-
 void TAddressBookPage::ShowImportSummary(bool Remote, int Added, const TContactImport& Import)
 {
-    const AnsiString Group = Remote ? RemoteImportGroup : CsvImportGroup;
-    const char* One = Remote ? "kontakt" : "linje";
-    const char* Many = Remote ? "kontakter" : "linjer";
     // The group as the tree shows it: an existing group of the same name
     // keeps its own caption.
+    const AnsiString Group = Remote ? RemoteImportGroup : CsvImportGroup;
     const TTreeNode* Node = FindGroup(Group);
-    const QString GroupName = Q(Node ? Node->Caption() : Group);
-    QString Text = Added == 0   ? QString::fromUtf8("Ingen personer er importeret.")
-                   : Added == 1 ? QString::fromUtf8("1 person er lagt i gruppen \"%1\".").arg(GroupName)
-                                : QString::fromUtf8("%1 personer er lagt i gruppen \"%2\".")
-                                      .arg(QString::number(Added), GroupName);
-    // A second import of the same list adds nobody twice, and says so.
-    if (Import.Duplicates > 0)
-        Text += '\n' + Counted(Import.Duplicates, "person", "personer")
-                + QString::fromUtf8(" var der i forvejen med samme nummer og er ikke lagt ind igen.");
-    const qsizetype Skips = Import.Skipped.size();
-    if (Skips == 0)
-        Text += QString::fromUtf8(Remote ? "\nIngen kontakter er sprunget over." : "\nIngen linjer er sprunget over.");
-    else
-        Text += '\n' + Counted(Skips, One, Many) + QString::fromUtf8(" er sprunget over.");
-    if (!Import.NumberColumn)
-        Text += QString::fromUtf8("\nFilens første linje har ingen kolonne med et telefonnummer "
-                                  "(som \"Nummer\", \"Mobil\" eller \"Telefon\").");
-    // Letters read in the wrong character set would change names silently.
-    if (Import.Utf8Lines > 0 && Import.AnsiLines > 0)
-        Text += QString::fromUtf8("\nFilen har både linjer i UTF-8 og linjer i Windows-1252 (%1, den første er "
-                                  "linje %2); hver linje er læst i sit eget tegnsæt.")
-                    .arg(Counted(Import.AnsiLines, "linje", "linjer"))
-                    .arg(Import.FirstAnsiLine);
-    const QString Title = QString::fromUtf8(Remote ? RemoteImportCaption : CsvImportCaption);
-    if (Skips == 0) {
+    const QString Text = ImportSummaryText(Remote, Added, Q(Node ? Node->Caption() : Group), Import);
+    const QString Title = ImportCaption(Remote);
+    if (Import.Skipped.isEmpty()) {
         FHost.Prompter().Information(Title, Text);
         return;
     }
-    Text += QString::fromUtf8("\n\nVil du se hvilke %1?").arg(QString::fromUtf8(Many));
     if (!FHost.Prompter().Question(Title, Text, true)) return;
-    QStringList List;
-    for (qsizetype I = 0; I < qMin(Skips, ShownSkips); ++I)
-        List << SkippedText(Import.Skipped[I], Import.Columns, Remote);
-    if (Skips > ShownSkips)
-        List << QString::fromUtf8("... og %1 mere.").arg(Counted(Skips - ShownSkips, One, Many));
-    FHost.Prompter().Information(Title, List.join('\n'));
+    FHost.Prompter().Information(Title, SkippedLinesText(Remote, Import));
 }
 
 void TAddressBookPage::ImportfraPelko1Click()
 {
-    if (FAccount.LogonState() != lsLoggedOn || FImport) return;
+    if (FAccount.LogonState() != lsLoggedOn || FImport->Running()) return;
     RequestRemoteContacts();
-    TreeViewPersoner->setEnabled(false);
+    ui->TreeViewPersoner->setEnabled(false);
 }
 
 void TAddressBookPage::RequestRemoteContacts()
@@ -820,6 +582,6 @@ void TAddressBookPage::HandleRemoteContacts(const AnsiString& Result)
 void TAddressBookPage::ImportRemoteContacts(const AnsiString& Text)
 {
     // One import at a time: the menu offers none while one runs.
-    if (FImport) return;
-    StartImport(new TContactImportThread(Text, FAddressBook.SnapshotGroup(RemoteImportGroup), this), QString());
+    if (FImport->Running()) return;
+    StartImport(new TContactImportThread(Text, FAddressBook.SnapshotGroup(RemoteImportGroup)), QString());
 }

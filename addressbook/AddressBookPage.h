@@ -1,36 +1,36 @@
 #pragma once
-// The address book, the left half of "Send SMS" with the recipient list
-// and the extra numbers: the tree of groups and persons in "Personer.txt",
-// ticking recipients, the popup menu's editing commands with their two
-// dialogs, and the imports from a CSV file and from the operator.
+// The address book, the left column of "Send SMS": the tree of groups and
+// persons in "Personer.txt", ticking recipients (by the check boxes, the
+// Space key, or a drop on the recipient list), the popup menu's editing
+// commands with their two dialogs, and the imports from a CSV file and
+// from the operator. The recipients it gives out are the ticked persons
+// with the extra numbers the composer's field holds.
 #include "addressbook/AddressBook.h"
 #include "addressbook/ContactImport.h"
 #include "platform/AnsiText.h"
 #include <QList>
-#include <QObject>
-#include <QPointer>
 #include <QSet>
+#include <QWidget>
 
-class QLineEdit;
-class QListView;
+class QAction;
 class QMenu;
-class QMimeData;
 class QPoint;
-class QProgressDialog;
-class QTreeView;
-class QWidget;
 class TAccount;
+class TImportRunner;
 class TPageHost;
 class TPersonTreeModel;
-class TRecipientListModel;
 
-class TAddressBookPage : public QObject {
+namespace Ui {
+class TAddressBookPage;
+}
+
+class TAddressBookPage : public QWidget {
     Q_OBJECT
 public:
-    TAddressBookPage(QWidget* Area, TPageHost& Host, TAccount& Account, const QString& PersonFileName,
-                     QObject* Parent);
+    TAddressBookPage(TPageHost& Host, TAccount& Account, const QString& PersonFileName, QWidget* Parent = nullptr);
     ~TAddressBookPage() override;
 
+    Ui::TAddressBookPage& Controls() const { return *ui; }
     const TAddressBook& AddressBook() const { return FAddressBook; }
     QMenu* PopupMenuPersoner() const { return FPopupMenuPersoner; }
 
@@ -52,7 +52,7 @@ public:
 
     // Recipients.
     void RefreshRecipients();
-    const QList<AnsiString>& RecipientEntries() const;
+    const QList<AnsiString>& RecipientEntries() const { return FRecipientEntries; }
     void ToggleNodeCheck(TTreeNode* Node);
     int CountTickedNodes() const;
     void TreeViewPersonerClick(TTreeNode* Node);
@@ -61,15 +61,11 @@ public:
     bool TreeViewPersonerKeyDown(int Key);
     // A press where there is no node leaves no node selected.
     void TreeViewPersonerMouseDown(const QPoint& Pos);
-    // Only nodes dragged out of the address book are taken.
-    bool ListBoxTilNummerDragOver(const QMimeData* Data) const;
+    // A node dragged out of the tree was dropped on the recipient list: the
+    // selected node ends ticked, whatever it was before.
     void ListBoxTilNummerDragDrop();
-    void EditEkstraNumreChange();
-    // The extra numbers as typed.
-    AnsiString ExtraNumbers() const;
-    // A failed send's extra numbers go back into the field when it is empty
-    // (never over what the user typed since); true when they did.
-    bool PutBackExtraNumbers(const AnsiString& Numbers);
+    // The extra numbers as typed changed.
+    void EditEkstraNumreChange(const AnsiString& Numbers);
 
     // The popup menu.
     void PopupMenuPersonerPopup();
@@ -97,7 +93,7 @@ public:
     void RequestRemoteContacts();
     void HandleRemoteContacts(const AnsiString& Result);
     void ImportRemoteContacts(const AnsiString& Text);
-    bool ImportRunning() const { return FImport != nullptr; }
+    bool ImportRunning() const;
     // What "Annuller" does: the import stops at its next look, and nothing
     // of it joins the address book.
     void CancelImport();
@@ -124,33 +120,31 @@ private:
     int ShownRow(const TTreeNode* Node) const;
     // Tells assistive technology that these nodes' check states changed.
     void TellReaderOfStates(const QList<const TTreeNode*>& Nodes);
-    // Writes the file as it was found beside it and tells the user where.
-    void KeepUnreadPersonFile();
     void StartImport(TContactImportThread* Thread, const QString& Source);
-    void ImportProgressed(qint64 Done, qint64 Total);
-    void ImportDone();
-    void FinishImport(TContactImportThread& Thread);
+    void ImportEnded(TContactImportThread& Thread, const QString& Source);
+    void FinishImport(TContactImportThread& Thread, const QString& Source);
     // After an import: how many persons went into which group, how many
     // lines (or contacts) were left out, and on request which and why.
     void ShowImportSummary(bool Remote, int Added, const TContactImport& Import);
+    Ui::TAddressBookPage* ui;
     TPageHost& FHost;
     TAccount& FAccount;
-    QString FPersonFileName;
-    QTreeView* TreeViewPersoner;
-    QListView* ListBoxTilNummer;
-    QLineEdit* EditEkstraNumre;
+    TPersonFile FPersonFile;
     QMenu* FPopupMenuPersoner = nullptr;
+    QAction* Fjernallecheck1 = nullptr;
+    QAction* Redigervalgte1 = nullptr;
+    QAction* Opretnyperson1 = nullptr;
+    QAction* Sletvalgte1 = nullptr;
+    QAction* Redigergruppenavn1 = nullptr;
+    QAction* Sletgruppe1 = nullptr;
+    QAction* ImportfraPelko1 = nullptr;
+    QAction* ImportfraCSVfil1 = nullptr;
+    QAction* EksportfraPelko1 = nullptr;
     TAddressBook FAddressBook;
     TPersonTreeModel* FTreeModel;
-    TRecipientListModel* FRecipientModel;
     QSet<quint64> FCollapsedGroups; // Serial() of each group the user collapsed
-    // "Personer.txt" as it was found, while it did not load whole and has not
-    // been kept beside itself yet (the first save does that).
-    QByteArray FPersonFileUnread;
-    bool FPersonFileNotWhole = false;
-    // The running import, its progress box and the file it reads.
-    TContactImportThread* FImport = nullptr;
-    QPointer<QProgressDialog> FImportProgress;
-    QString FImportSource;
+    AnsiString FExtraNumbers;
+    QList<AnsiString> FRecipientEntries;
+    TImportRunner* FImport;
     TCsvLimits FCsvLimits;
 };

@@ -121,8 +121,10 @@ void TMainForm::BuildPages()
         FPrompter, this);
     FDesktop = new TDesktopIntegration(*this, FPrompter);
     FNetworkWatch = new TNetworkWatch(this);
-    FAddressBook = new TAddressBookPage(ui->TabSheetSMS, *this, *FAccount, FFiles.PersonFileName, this);
-    FComposer = new TComposerPage(ui->TabSheetSMS, *this, *FAccount, FSettings, FStdTexts, FFiles.SentFileName, this);
+    FAddressBook = new TAddressBookPage(*this, *FAccount, FFiles.PersonFileName, ui->TabSheetSMS);
+    ui->LayoutSMS->addWidget(FAddressBook, 1);
+    FComposer = new TComposerPage(*this, *FAccount, FSettings, FStdTexts, FFiles.SentFileName, ui->TabSheetSMS);
+    ui->LayoutSMS->addWidget(FComposer, 1);
     FStdMessages = new TStdMessagesPage(*this, FStdTexts, ui->TabSheetStdBeskeder);
     ui->LayoutStdBeskeder->addWidget(FStdMessages);
     FSentLog = new TLogPage(TLogKind::Sent, *this, FFiles.SentFileName, ui->TabSheetSendteBeskeder);
@@ -139,7 +141,7 @@ void TMainForm::BuildPages()
 
 void TMainForm::BindEvents()
 {
-    WirePages({FAddressBook, FComposer, FStdMessages, FSentLog, FDebugLog}, FAccount);
+    WirePages({FAddressBook, FComposer, FStdMessages, FSentLog, FDebugLog}, FAccount, FPrompter);
     connect(FActivityLog, &TActivityLog::Written, FLog, [this] { Handle([this] { FLog->Refresh(); }); });
     // A logon that could not start is tried again at the next save.
     connect(FSetup, &TSetupPage::Saved, this, [this](bool CredentialsEdited) {
@@ -199,7 +201,7 @@ void TMainForm::showEvent(QShowEvent* Event)
     if (FShownOnce) return;
     FShownOnce = true;
     FScreenFit->Shown();
-    ui->TreeViewPersoner->setFocus();
+    FAddressBook->setFocus();
     // Without a window manager the application may never report itself
     // active, so the first showing counts as the first activation as well.
     QTimer::singleShot(0, this, [this] { ApplicationEventsActivate(); });

@@ -7,6 +7,7 @@ class TAddressBookPage;
 class TComposerPage;
 class TDebugLogPage;
 class TLogPage;
+class TPrompter;
 class TStdMessagesPage;
 
 // The pages to wire; a page left out (null) is left out of the wiring, with
@@ -20,7 +21,9 @@ struct TPages {
 };
 
 // The address book's recipients and the standard messages' names reach the
-// composer; a failed send puts its extra numbers back in the address book's
-// field; a recorded message shows in the sent log; the account's traffic in
-// the debug log.
-void WirePages(const TPages& Pages, TAccount* Account);
+// composer; the extra numbers typed in the composer and the nodes dropped on
+// its recipient list reach the address book, which keeps the recipient rule;
+// a recorded message shows in the sent log; the account's traffic in the
+// debug log. Handlers run under Prompter's failure convention, so no error
+// crosses a signal.
+void WirePages(const TPages& Pages, TAccount* Account, TPrompter& Prompter);

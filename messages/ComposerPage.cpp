@@ -1,22 +1,27 @@
 #include "messages/ComposerPage.h"
+#include "addressbook/RecipientListModel.h"
 #include "logs/Logs.h"
 #include "messages/Composer.h"
 #include "messages/SendRequest.h"
 #include "messages/StdMessages.h"
 #include "platform/Failure.h"
 #include "platform/MemoText.h"
-#include "platform/PickerKeys.h"
+#include "platform/AnsiValidator.h"
+#include "platform/FocusRing.h"
 #include "platform/PageHost.h"
+#include "platform/PickerKeys.h"
 #include "platform/Prompter.h"
 #include "platform/SwitchTimer.h"
 #include "platform/TextFile.h"
 #include "service/Account.h"
 #include "service/XmlText.h"
 #include "settings/Settings.h"
+#include "ui_ComposerPage.h"
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -24,9 +29,18 @@
 #include <QStyle>
 #include <QTimeEdit>
 #include <algorithm>
+#include <limits>
 
 namespace {
 QString Q(const AnsiString& Ansi) { return AnsiToQString(Ansi); }
+
+// The recipient list as a reader names it: with how many it holds, which a
+// reader does not tell of an empty list ("Til nummer, ingen modtagere").
+QString RecipientListName(qsizetype Count)
+{
+    if (Count == 0) return QStringLiteral("Til nummer, ingen modtagere");
+    return QStringLiteral("Til nummer, %1 %2").arg(Count).arg(Count == 1 ? QStringLiteral("modtager") : QStringLiteral("modtagere"));
+}
 
 // A calendar lays its seven day columns out at its own width; day names
 // longer than that are cut ("m…" for "man."). It is kept wide enough for
@@ -48,52 +62,55 @@ void WidenForDayNames(QCalendarWidget* Calendar)
 }
 }
 
-TComposerPage::TComposerPage(QWidget* Area, TPageHost& Host, TAccount& Account, const TIniFile& Settings,
-                             TIniFile& StdTexts, const QString& SentFileName, QObject* Parent)
-    : QObject(Parent)
+TComposerPage::TComposerPage(TPageHost& Host, TAccount& Account, const TIniFile& Settings, TIniFile& StdTexts,
+                             const QString& SentFileName, QWidget* Parent)
+    : QWidget(Parent)
+    , ui(new Ui::TComposerPage)
     , FHost(Host)
     , FAccount(Account)
     , FSettings(Settings)
     , FStdTexts(StdTexts)
     , FSentFileName(SentFileName)
-    , ComboBoxFraNummer(PageControl<QComboBox>(Area, "ComboBoxFraNummer"))
-    , CheckSendSenere(PageControl<QCheckBox>(Area, "CheckSendSenere"))
-    , SenereDate(PageControl<QDateEdit>(Area, "SenereDate"))
-    , SenereTime(PageControl<QTimeEdit>(Area, "SenereTime"))
-    , ComboBoxStandardBeskeder(PageControl<QComboBox>(Area, "ComboBoxStandardBeskeder"))
-    , MemoBeskedTekst(PageControl<QPlainTextEdit>(Area, "MemoBeskedTekst"))
-    , LabelxTegn(PageControl<QLabel>(Area, "LabelxTegn"))
-    , LabelxBeskeder(PageControl<QLabel>(Area, "LabelxBeskeder"))
-    , LabelPris(PageControl<QLabel>(Area, "LabelPris"))
-    , BtnSendSMS(PageControl<QPushButton>(Area, "BtnSendSMS"))
+    , FRecipientModel(new TRecipientListModel(this))
 {
-    KeepMemoInCodePage(MemoBeskedTekst);
+    ui->setupUi(this);
+    KeepMemoInCodePage(ui->MemoBeskedTekst);
     // The pickers speak Danish like the rest of the window, whatever the
     // language of the system, and their calendar shows whole day names.
     const QLocale Danish(QLocale::Danish, QLocale::Denmark);
-    SenereDate->setLocale(Danish);
-    SenereTime->setLocale(Danish);
-    SenereDate->calendarWidget()->setFirstDayOfWeek(Danish.firstDayOfWeek());
-    WidenForDayNames(SenereDate->calendarWidget());
-    TabLeavesPicker(SenereDate);
-    TabLeavesPicker(SenereTime);
+    ui->SenereDate->setLocale(Danish);
+    ui->SenereTime->setLocale(Danish);
+    ui->SenereDate->calendarWidget()->setFirstDayOfWeek(Danish.firstDayOfWeek());
+    WidenForDayNames(ui->SenereDate->calendarWidget());
+    TabLeavesPicker(ui->SenereDate);
+    TabLeavesPicker(ui->SenereTime);
     // The two lists are read with their chosen entry, and opened from the
     // keyboard they start where the user expects.
-    for (QComboBox* Picker : {ComboBoxFraNummer, ComboBoxStandardBeskeder}) {
+    for (QComboBox* Picker : {ui->ComboBoxFraNummer, ui->ComboBoxStandardBeskeder}) {
         DownReachesFirstEntry(Picker);
         LabelReadsChosenEntry(Picker);
     }
-    FFigureRow = QRect(LabelxTegn->geometry().topLeft(),
-                       QPoint(LabelPris->geometry().right(), LabelxTegn->geometry().bottom()));
-    FFigureMiddleX = LabelxBeskeder->x();
+    ui->ListBoxTilNummer->setModel(FRecipientModel);
+    // A drop counts on the whole list, never between two of its entries.
+    ui->ListBoxTilNummer->setDropIndicatorShown(false);
+    ui->ListBoxTilNummer->setAccessibleName(RecipientListName(0));
+    // An empty list would show no focus at all.
+    ShowFocusRing(ui->ListBoxTilNummer);
+    ui->EditEkstraNumre->setValidator(new TAnsiValidator(this));
+    // A pasted list of numbers is taken whole (the default limit of 32767
+    // characters would cut it, and the last number with it).
+    ui->EditEkstraNumre->setMaxLength(std::numeric_limits<int>::max());
 
     auto On = [this](void (TComposerPage::*Method)()) {
         return [this, Method] { RunHandler(FHost.Prompter(), [this, Method] { (this->*Method)(); }); };
     };
-    connect(CheckSendSenere, &QCheckBox::clicked, this, On(&TComposerPage::CheckSendSenereClick));
-    connect(ComboBoxStandardBeskeder, &QComboBox::activated, this, On(&TComposerPage::ComboBoxStandardBeskederClick));
-    connect(MemoBeskedTekst, &QPlainTextEdit::textChanged, this, On(&TComposerPage::MemoBeskedTekstChange));
-    connect(BtnSendSMS, &QPushButton::clicked, this, On(&TComposerPage::BtnSendSMSClick));
+    connect(ui->EditEkstraNumre, &QLineEdit::textChanged, this,
+            [this](const QString& Text) { emit ExtraNumbersChanged(QStringToAnsi(Text)); });
+    connect(FRecipientModel, &TRecipientListModel::NodeDropped, this, &TComposerPage::NodeDropped);
+    connect(ui->CheckSendSenere, &QCheckBox::clicked, this, On(&TComposerPage::CheckSendSenereClick));
+    connect(ui->ComboBoxStandardBeskeder, &QComboBox::activated, this, On(&TComposerPage::ComboBoxStandardBeskederClick));
+    connect(ui->MemoBeskedTekst, &QPlainTextEdit::textChanged, this, On(&TComposerPage::MemoBeskedTekstChange));
+    connect(ui->BtnSendSMS, &QPushButton::clicked, this, On(&TComposerPage::BtnSendSMSClick));
     connect(&FAccount, &TAccount::SenderNumbersChanged, this, &TComposerPage::FillSenderNumbers);
     // The price reads "kr -,--" until the prices come; then it shows at once.
     connect(&FAccount, &TAccount::PricesChanged, this, On(&TComposerPage::UpdateMessageInfo));
@@ -111,8 +128,8 @@ TComposerPage::TComposerPage(QWidget* Area, TPageHost& Host, TAccount& Account, 
 void TComposerPage::FormCreate()
 {
     const QDateTime Now = FHost.Now();
-    SenereDate->setDate(Now.date());
-    SenereTime->setTime(Now.time());
+    ui->SenereDate->setDate(Now.date());
+    ui->SenereTime->setTime(Now.time());
     FCharCount = 0;
     FDomesticCount = 0;
     FForeignCount = 0;
@@ -120,9 +137,16 @@ void TComposerPage::FormCreate()
     UpdateMessageInfo();
 }
 
+TComposerPage::~TComposerPage() { delete ui; }
+
 void TComposerPage::SetRecipients(const QList<AnsiString>& Entries, int Domestic, int Foreign)
 {
     FRecipientEntries = Entries;
+    // Rebuilt on every keystroke: the list redraws once.
+    ui->ListBoxTilNummer->setUpdatesEnabled(false);
+    FRecipientModel->SetEntries(Entries);
+    ui->ListBoxTilNummer->setUpdatesEnabled(true);
+    ui->ListBoxTilNummer->setAccessibleName(RecipientListName(Entries.size()));
     FDomesticCount = Domestic;
     FForeignCount = Foreign;
     UpdateMessageInfo();
@@ -131,18 +155,27 @@ void TComposerPage::SetRecipients(const QList<AnsiString>& Entries, int Domestic
 void TComposerPage::SetStandardMessageNames(const QStringList& Names)
 {
     // Reloading is no pick of a message: the text stays as it is.
-    const QSignalBlocker Block(ComboBoxStandardBeskeder);
-    ComboBoxStandardBeskeder->clear();
-    ComboBoxStandardBeskeder->addItems(Names);
-    ComboBoxStandardBeskeder->setCurrentIndex(-1);
-    ReadChosenEntryAgain(ComboBoxStandardBeskeder);
+    const QSignalBlocker Block(ui->ComboBoxStandardBeskeder);
+    ui->ComboBoxStandardBeskeder->clear();
+    ui->ComboBoxStandardBeskeder->addItems(Names);
+    ui->ComboBoxStandardBeskeder->setCurrentIndex(-1);
+    ReadChosenEntryAgain(ui->ComboBoxStandardBeskeder);
+}
+
+AnsiString TComposerPage::ExtraNumbers() const { return QStringToAnsi(ui->EditEkstraNumre->text()); }
+
+bool TComposerPage::PutBackExtraNumbers(const AnsiString& Numbers)
+{
+    if (Numbers.isEmpty() || !ui->EditEkstraNumre->text().isEmpty()) return false;
+    ui->EditEkstraNumre->setText(AnsiToQString(Numbers)); // the recipients follow through its change event
+    return true;
 }
 
 void TComposerPage::FillSenderNumbers()
 {
-    ComboBoxFraNummer->clear();
-    for (const AnsiString& Number : FAccount.SenderNumbers()) ComboBoxFraNummer->addItem(Q(Number));
-    ComboBoxFraNummer->setCurrentIndex(0);
+    ui->ComboBoxFraNummer->clear();
+    for (const AnsiString& Number : FAccount.SenderNumbers()) ui->ComboBoxFraNummer->addItem(Q(Number));
+    ui->ComboBoxFraNummer->setCurrentIndex(0);
 }
 
 void TComposerPage::SetCharCount(int Count)
@@ -151,68 +184,68 @@ void TComposerPage::SetCharCount(int Count)
     UpdateMessageInfo();
 }
 
-void TComposerPage::MemoBeskedTekstChange() { SetCharCount(int(MemoAnsiText(MemoBeskedTekst).size())); }
+void TComposerPage::MemoBeskedTekstChange() { SetCharCount(int(MemoAnsiText(ui->MemoBeskedTekst).size())); }
 
 void TComposerPage::UpdateMessageInfo()
 {
     const TMessageFigures F = MessageFigures(FCharCount, FDomesticCount, FForeignCount, FAccount.DomesticPrice(),
                                              FAccount.ForeignPrice());
-    LabelxTegn->setText(Q(F.CharsText));
+    ui->LabelxTegn->setText(Q(F.CharsText));
     FMessageCount = F.MessageCount;
     FCost = F.Cost;
-    LabelxBeskeder->setText(Q(F.MessagesText));
+    ui->LabelxBeskeder->setText(Q(F.MessagesText));
     // Before the prices have come, any amount would be a guess, and 0.00
     // reads as free: the price shows unknown, as the balance panel does.
-    LabelPris->setText(FAccount.PricesKnown() ? Q(F.PriceText) : QStringLiteral("kr -,--"));
-    PlaceFigures();
-    BtnSendSMS->setEnabled(F.SendEnabled);
+    ui->LabelPris->setText(FAccount.PricesKnown() ? Q(F.PriceText) : QStringLiteral("kr -,--"));
+    ArrangeFigures();
+    ui->BtnSendSMS->setEnabled(F.SendEnabled);
 }
 
-// The three figures under the message take the width of their text, so
-// that no count is ever cut. The number of messages keeps its place in the
-// row while there is room and moves aside for a longer neighbour; the price
-// keeps to the right edge, and goes to the line below when the row is full.
-void TComposerPage::PlaceFigures()
+void TComposerPage::resizeEvent(QResizeEvent* Event)
 {
-    const QRect& Row = FFigureRow;
-    const int Gap = 4;
-    const int End = Row.right() + 1;
-    QLabel* Chars = LabelxTegn;
-    QLabel* Messages = LabelxBeskeder;
-    QLabel* Price = LabelPris;
-    int Height = Row.height();
-    for (QLabel* L : {Chars, Messages, Price}) Height = std::max(Height, L->sizeHint().height());
-    int Y = Row.top();
+    QWidget::resizeEvent(Event);
+    ArrangeFigures();
+}
+
+void TComposerPage::ArrangeFigures()
+{
+    QLabel* Chars = ui->LabelxTegn;
+    QLabel* Messages = ui->LabelxBeskeder;
+    QLabel* Price = ui->LabelPris;
+    QGridLayout* Grid = ui->LayoutFigures;
+    const int Gap = Grid->horizontalSpacing();
+    const int Room = contentsRect().width();
     const int CharsWidth = Chars->sizeHint().width();
-    Chars->setGeometry(Row.left(), Y, CharsWidth, Height);
-    const int After = Row.left() + CharsWidth + Gap;
     const int MessagesWidth = Messages->sizeHint().width();
     const int PriceWidth = Price->sizeHint().width();
-    int Left = std::max(FFigureMiddleX, After);
-    if (Left + MessagesWidth + Gap + PriceWidth > End) Left = std::max(After, End - PriceWidth - Gap - MessagesWidth);
-    if (Left + MessagesWidth > End) {
-        Y += Height + 2;
-        Left = Row.left();
-    }
-    Messages->setGeometry(Left, Y, MessagesWidth, Height);
-    if (End - PriceWidth < Left + MessagesWidth + Gap) Y += Height + 2;
-    Price->setGeometry(End - PriceWidth, Y, PriceWidth, Height);
+    const int Lines = CharsWidth + Gap + MessagesWidth + Gap + PriceWidth <= Room ? 1
+                      : CharsWidth + Gap + MessagesWidth <= Room               ? 2
+                                                                               : 3;
+    if (Lines == FFigureLines) return;
+    FFigureLines = Lines;
+    for (QLabel* L : {Chars, Messages, Price}) Grid->removeWidget(L);
+    const Qt::Alignment Left = Qt::AlignLeft | Qt::AlignVCenter;
+    const Qt::Alignment Right = Qt::AlignRight | Qt::AlignVCenter;
+    Grid->addWidget(Chars, 0, 0, 1, 1, Left);
+    if (Lines == 3) Grid->addWidget(Messages, 1, 0, 1, 3, Left);
+    else Grid->addWidget(Messages, 0, 1, 1, Lines == 1 ? 1 : 2, Left);
+    Grid->addWidget(Price, Lines - 1, Lines == 1 ? 2 : 0, 1, Lines == 1 ? 1 : 3, Right);
 }
 
 void TComposerPage::CheckSendSenereClick()
 {
-    const bool Later = CheckSendSenere->isChecked();
-    SenereDate->setEnabled(Later);
-    SenereTime->setEnabled(Later);
+    const bool Later = ui->CheckSendSenere->isChecked();
+    ui->SenereDate->setEnabled(Later);
+    ui->SenereTime->setEnabled(Later);
     const QDateTime Now = FHost.Now();
-    SenereDate->setDate(Now.date());
-    SenereTime->setTime(Now.time());
+    ui->SenereDate->setDate(Now.date());
+    ui->SenereTime->setTime(Now.time());
 }
 
 void TComposerPage::ComboBoxStandardBeskederClick()
 {
-    const AnsiString Name = QStringToAnsi(ComboBoxStandardBeskeder->currentText());
-    SetMemoAnsiText(MemoBeskedTekst, TStdMessages(FStdTexts).MessageText(Name));
+    const AnsiString Name = QStringToAnsi(ui->ComboBoxStandardBeskeder->currentText());
+    SetMemoAnsiText(ui->MemoBeskedTekst, TStdMessages(FStdTexts).MessageText(Name));
     MemoBeskedTekstChange();
 }
 
@@ -256,11 +289,11 @@ void TComposerPage::BtnSendSMSClick()
     if (!CostConfirmed()) return;
     FHost.WriteLog("Sender SMS til " + RecipientLogText(FRecipientEntries));
     TSendInput In;
-    In.Scheduled = CheckSendSenere->isChecked();
-    In.Date = SenereDate->date();
-    In.Time = SenereTime->time();
-    In.FromNumber = QStringToAnsi(ComboBoxFraNummer->currentText());
-    In.Text = MemoAnsiText(MemoBeskedTekst);
+    In.Scheduled = ui->CheckSendSenere->isChecked();
+    In.Date = ui->SenereDate->date();
+    In.Time = ui->SenereTime->time();
+    In.FromNumber = QStringToAnsi(ui->ComboBoxFraNummer->currentText());
+    In.Text = MemoAnsiText(ui->MemoBeskedTekst);
     In.Entries = FRecipientEntries;
     FHost.ShowStatus("Sender SMS", 2, 0, false);
     const TRequestId Id = FAccount.Request(BuildSendBody(In), SendResultTag(In.Scheduled),
@@ -270,16 +303,16 @@ void TComposerPage::BtnSendSMSClick()
     // the memo, and there is nothing to put back.
     const AnsiString Stamp = LogSentMessage();
     // No answer can come before this handler ends: it is handled on this thread.
-    FPending.insert(Id, {In.Text, FExtraNumbers.Read ? FExtraNumbers.Read() : AnsiString(), Stamp});
-    MemoBeskedTekst->clear();
+    FPending.insert(Id, {In.Text, ExtraNumbers(), Stamp});
+    ui->MemoBeskedTekst->clear();
     MemoBeskedTekstChange();
 }
 
 AnsiString TComposerPage::LogSentMessage()
 {
     const AnsiString Stamp = SentStamp(FHost.Now());
-    const AnsiString Record = SentRecord(Stamp, QStringToAnsi(ComboBoxFraNummer->currentText()), FRecipientEntries,
-                                         MemoAnsiText(MemoBeskedTekst));
+    const AnsiString Record = SentRecord(Stamp, QStringToAnsi(ui->ComboBoxFraNummer->currentText()), FRecipientEntries,
+                                         MemoAnsiText(ui->MemoBeskedTekst));
     AppendToFile(FSentFileName, Record + "\r\n");
     emit MessageRecorded();
     return Stamp;
@@ -345,10 +378,10 @@ void TComposerPage::PutBackFailedSend(quint64 Id, const AnsiString& Cause, TSend
     const TPendingSend Send = *Found;
     FPending.erase(Found);
     // Checked now, not when the answer came: a box may have been open since.
-    const bool PutBack = MemoAnsiText(MemoBeskedTekst).isEmpty() && !Send.Text.isEmpty();
+    const bool PutBack = MemoAnsiText(ui->MemoBeskedTekst).isEmpty() && !Send.Text.isEmpty();
     if (PutBack) {
-        if (FExtraNumbers.PutBackIfEmpty) FExtraNumbers.PutBackIfEmpty(Send.ExtraNumbers);
-        SetMemoAnsiText(MemoBeskedTekst, Send.Text);
+        PutBackExtraNumbers(Send.ExtraNumbers);
+        SetMemoAnsiText(ui->MemoBeskedTekst, Send.Text);
         MemoBeskedTekstChange();
     }
     // The status line tells where the text is; the log keeps its own line

@@ -1,42 +1,36 @@
 #pragma once
-// The composer, the right half of "Send SMS": the sender number, the time
-// to send at, a standard message to start from, the message and its
-// figures (characters, messages, price), and sending. The recipients come
-// from the address book page; the account sends and answers.
+// The composer, the right column of "Send SMS": the sender number, the
+// recipient list and the extra numbers typed beside it, the time to send
+// at, a standard message to start from, the message and its figures
+// (characters, messages, price), and sending. Which recipients the list
+// holds is the address book page's to say: it is told of every change of
+// the extra numbers and of a node dropped on the list, and hands the
+// recipients back. The account sends and answers.
 #include "messages/SendRequest.h"
 #include "platform/AnsiText.h"
 #include <QHash>
 #include <QList>
-#include <QObject>
-#include <QRect>
 #include <QStringList>
-#include <functional>
+#include <QWidget>
 
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QLabel;
-class QPlainTextEdit;
-class QPushButton;
-class QTimeEdit;
-class QWidget;
 class TAccount;
 class TIniFile;
 class TPageHost;
+class TRecipientListModel;
 
-// The field where extra numbers are typed (on the address book page): read
-// at each send, and given a failed send's numbers back when it is empty.
-struct TExtraNumbersField {
-    std::function<AnsiString()> Read;
-    std::function<bool(const AnsiString& Numbers)> PutBackIfEmpty;
-};
+namespace Ui {
+class TComposerPage;
+}
 
-class TComposerPage : public QObject {
+class TComposerPage : public QWidget {
     Q_OBJECT
 public:
     // SentFileName is "SendteSMS.txt", where every message sent is recorded.
-    TComposerPage(QWidget* Area, TPageHost& Host, TAccount& Account, const TIniFile& Settings,
-                  TIniFile& StdTexts, const QString& SentFileName, QObject* Parent);
+    TComposerPage(TPageHost& Host, TAccount& Account, const TIniFile& Settings, TIniFile& StdTexts,
+                  const QString& SentFileName, QWidget* Parent = nullptr);
+    ~TComposerPage() override;
+
+    Ui::TComposerPage& Controls() const { return *ui; }
 
     // Start-up: the pickers at now, the figures of an empty message.
     void FormCreate();
@@ -45,7 +39,11 @@ public:
     void SetRecipients(const QList<AnsiString>& Entries, int Domestic, int Foreign);
     // The standard messages' names, as the picker offers them.
     void SetStandardMessageNames(const QStringList& Names);
-    void SetExtraNumbersField(TExtraNumbersField Field) { FExtraNumbers = std::move(Field); }
+    // The extra numbers as typed.
+    AnsiString ExtraNumbers() const;
+    // A failed send's extra numbers go back into the field when it is empty
+    // (never over what the user typed since); true when they did.
+    bool PutBackExtraNumbers(const AnsiString& Numbers);
 
     // The figures for a message of Count characters (the memo's change
     // handler counts them).
@@ -73,6 +71,13 @@ public:
 signals:
     // A message was added to "SendteSMS.txt".
     void MessageRecorded();
+    // The extra numbers as typed changed (on every keystroke).
+    void ExtraNumbersChanged(const AnsiString& Numbers);
+    // A node dragged out of the address book was dropped on the recipient list.
+    void NodeDropped();
+
+protected:
+    void resizeEvent(QResizeEvent* Event) override;
 
 private:
     // What a send carried, kept until its answer comes, so that a failed one
@@ -95,32 +100,25 @@ private:
     // text), and the status line saying where it is. Cause is what the
     // status line said of the failure.
     void PutBackFailedSend(quint64 Id, const AnsiString& Cause, TSendFailure Failure);
-    // Sizes the figures to their texts and places them in their row.
-    void PlaceFigures();
     void FillSenderNumbers();
+    // The three figures under the message in one row while they fit the
+    // page's width, the characters left, the messages after them, the price
+    // at the right; else the price goes to the line below, and else each
+    // figure has a line of its own, so that no figure is ever cut.
+    void ArrangeFigures();
+    Ui::TComposerPage* ui;
+    int FFigureLines = 1;
     TPageHost& FHost;
     TAccount& FAccount;
     const TIniFile& FSettings;
     TIniFile& FStdTexts;
     QString FSentFileName;
-    QComboBox* ComboBoxFraNummer;
-    QCheckBox* CheckSendSenere;
-    QDateEdit* SenereDate;
-    QTimeEdit* SenereTime;
-    QComboBox* ComboBoxStandardBeskeder;
-    QPlainTextEdit* MemoBeskedTekst;
-    QLabel* LabelxTegn;
-    QLabel* LabelxBeskeder;
-    QLabel* LabelPris;
-    QPushButton* BtnSendSMS;
-    QRect FFigureRow;
-    int FFigureMiddleX = 0;
+    TRecipientListModel* FRecipientModel;
     int FCharCount = 0;
     int FDomesticCount = 0;
     int FForeignCount = 0;
     int FMessageCount = 0;
     qint64 FCost = 0;
     QList<AnsiString> FRecipientEntries;
-    TExtraNumbersField FExtraNumbers;
     QHash<quint64, TPendingSend> FPending; // by request Id
 };

@@ -1,6 +1,9 @@
 #include "support/LocaleScope.h"
 #include "addressbook/AddressBook.h"
 #include "addressbook/NumberRules.h"
+#include "platform/Errors.h"
+#include "support/TestDir.h"
+#include <QDir>
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QtTest>
@@ -99,6 +102,9 @@ private slots:
     void GroupNames_data();
     void GroupNames();
     void CheckStates();
+    void UnreadFileIsKeptBesideItself_data();
+    void UnreadFileIsKeptBesideItself();
+    void PersonFileThatCannotBeRead();
 };
 
 void TAddressBookTest::Captions_data()
@@ -687,3 +693,77 @@ void TAddressBookTest::CheckStates()
 
 QTEST_GUILESS_MAIN(TAddressBookTest)
 #include "tst_AddressBook.moc"
+
+namespace {
+const QByteArray WholeFile = "Nummer;Fornavn;Efternavn;Gruppe\r\n12345678;Hans;Petersen;Familie\r\n";
+// Its second person has too few fields: the tree cannot hold all of it.
+const QByteArray PartFile = "Nummer;Fornavn;Efternavn;Gruppe\r\n12345678;Hans;Petersen;Familie\r\n87654321;Poul\r\n";
+}
+
+void TAddressBookTest::UnreadFileIsKeptBesideItself_data()
+{
+    QTest::addColumn<QByteArray>("File");
+    // Copies lying there before, as "name=content" ("name" alone: a copy of
+    // the very file being kept).
+    QTest::addColumn<QStringList>("Earlier");
+    QTest::addColumn<QString>("Copy"); // empty: none is kept
+    QTest::newRow("loaded whole") << WholeFile << QStringList{} << QString();
+    QTest::newRow("first copy") << PartFile << QStringList{} << "Personer.txt.bak";
+    QTest::newRow("the same copy is there") << PartFile << QStringList{"Personer.txt.bak"} << "Personer.txt.bak";
+    QTest::newRow("another copy is there") << PartFile << QStringList{"Personer.txt.bak=earlier"} << "Personer.txt.bak2";
+    QTest::newRow("two others, then the same")
+        << PartFile << QStringList{"Personer.txt.bak=a", "Personer.txt.bak2=b", "Personer.txt.bak3"}
+        << "Personer.txt.bak3";
+    QTest::newRow("a gap is filled") << PartFile << QStringList{"Personer.txt.bak=a", "Personer.txt.bak3=c"}
+                                     << "Personer.txt.bak2";
+}
+
+// A file the tree cannot hold whole is kept as it was found before the
+// first save, under a name no other copy has; the next save keeps nothing.
+void TAddressBookTest::UnreadFileIsKeptBesideItself()
+{
+    QFETCH(QByteArray, File);
+    QFETCH(QStringList, Earlier);
+    QFETCH(QString, Copy);
+    TTestDir Dir;
+    Dir.Write("Personer.txt", File);
+    QHash<QString, QByteArray> Before;
+    for (const QString& E : Earlier) {
+        const QString Name = E.section('=', 0, 0);
+        Before[Name] = E.contains('=') ? E.section('=', 1).toUtf8() : File;
+        Dir.Write(Name, Before[Name]);
+    }
+    TPersonFile PersonFile(Dir.File("Personer.txt"));
+    TAddressBook Book;
+    QVERIFY(PersonFile.Load(Book));
+    QCOMPARE(Book.PersonCount(), 1);
+    const QString Kept = PersonFile.KeepUnreadCopy();
+    QCOMPARE(Kept, Copy.isEmpty() ? QString() : Dir.File(Copy));
+    if (!Copy.isEmpty()) QCOMPARE(Dir.Read(Copy), File);
+    // No earlier copy of other content is touched.
+    for (auto It = Before.cbegin(); It != Before.cend(); ++It) QCOMPARE(Dir.Read(It.key()), It.value());
+    PersonFile.Save(Book);
+    QCOMPARE(Dir.Read("Personer.txt"), WholeFile);
+    QCOMPARE(PersonFile.KeepUnreadCopy(), QString());
+    if (Copy.isEmpty()) QVERIFY(!Dir.Exists("Personer.txt.bak"));
+}
+
+void TAddressBookTest::PersonFileThatCannotBeRead()
+{
+    TTestDir Dir;
+    TAddressBook Book;
+    // No file yet: nothing to read, nothing to keep.
+    TPersonFile Missing(Dir.File("Personer.txt"));
+    QVERIFY(!Missing.Load(Book));
+    QCOMPARE(Missing.KeepUnreadCopy(), QString());
+    // A folder where the file should be: the error names it.
+    QVERIFY(QDir(Dir.Path()).mkdir("Personer.txt"));
+    TPersonFile Folder(Dir.File("Personer.txt"));
+    try {
+        Folder.Load(Book);
+        QFAIL("no error");
+    } catch (const EInOutError& E) {
+        QVERIFY2(E.Message().contains(Dir.File("Personer.txt")), qPrintable(E.Message()));
+    }
+    QVERIFY(Book.IsEmpty());
+}

@@ -3,6 +3,7 @@
 // from address books and spreadsheets, which the semicolon rules import
 // nothing from.
 #include "addressbook/ContactImport.h"
+#include "addressbook/ImportSummary.h"
 #include "addressbook/NumberRules.h"
 #include "support/TestDir.h"
 #include <QFile>
@@ -92,6 +93,12 @@ private slots:
     void Delimited();
     void Remote_data();
     void Remote();
+    void SummaryText_data();
+    void SummaryText();
+    void SkippedList_data();
+    void SkippedList();
+    void Refusals_data();
+    void Refusals();
 };
 
 void TContactImportSummaryTest::SemicolonFile_data()
@@ -433,6 +440,117 @@ void TContactImportSummaryTest::Remote()
         return TrimAnsi(P.FirstName).isEmpty() && TrimAnsi(P.LastName).isEmpty() && TrimAnsi(P.Number).isEmpty();
     });
     QCOMPARE(Persons(Import.Persons), Persons(Before));
+}
+
+// The summary box after an import, by what the import found.
+void TContactImportSummaryTest::SummaryText_data()
+{
+    QTest::addColumn<bool>("Remote");
+    QTest::addColumn<int>("Added");
+    QTest::addColumn<QByteArray>("File"); // CSV read as the menu command reads it; empty for the operator's list
+    QTest::addColumn<int>("Duplicates");
+    QTest::addColumn<QString>("Text");
+    QTest::newRow("nothing") << false << 0 << QByteArray("Fornavn;Nummer\r\n") << 0
+                             << QString::fromUtf8("Ingen personer er importeret.\nIngen linjer er sprunget over.");
+    QTest::newRow("one") << false << 1 << QByteArray("Fornavn;Nummer\r\nHans;12345678\r\n") << 0
+                         << QString::fromUtf8("1 person er lagt i gruppen \"Gruppen\".\nIngen linjer er sprunget over.");
+    QTest::newRow("two, one there already")
+        << false << 2 << QByteArray("Fornavn;Nummer\r\nHans;12345678\r\n") << 1
+        << QString::fromUtf8("2 personer er lagt i gruppen \"Gruppen\".\n1 person var der i forvejen med samme "
+                             "nummer og er ikke lagt ind igen.\nIngen linjer er sprunget over.");
+    QTest::newRow("lines left out ask to see them")
+        << false << 1 << QByteArray("Fornavn;Nummer\r\nHans;12345678\r\nPoul\r\nOle;1\r\n") << 3
+        << QString::fromUtf8("1 person er lagt i gruppen \"Gruppen\".\n3 personer var der i forvejen med samme "
+                             "nummer og er ikke lagt ind igen.\n2 linjer er sprunget over.\n\nVil du se hvilke linjer?");
+    QTest::newRow("no number column")
+        << false << 0 << QByteArray("Fornavn;Efternavn\r\nHans;Petersen\r\n") << 0
+        << QString::fromUtf8("Ingen personer er importeret.\n1 linje er sprunget over.\nFilens første linje har ingen "
+                             "kolonne med et telefonnummer (som \"Nummer\", \"Mobil\" eller \"Telefon\").\n\nVil du "
+                             "se hvilke linjer?");
+    QTest::newRow("mixed character sets")
+        << false << 2 << QByteArray("Fornavn;Nummer\r\nS\xC3\xB8ren;12345678\r\nS\xF8ren;87654321\r\n") << 0
+        << QString::fromUtf8("2 personer er lagt i gruppen \"Gruppen\".\nIngen linjer er sprunget over.\nFilen har "
+                             "både linjer i UTF-8 og linjer i Windows-1252 (1 linje, den første er linje 3); hver "
+                             "linje er læst i sit eget tegnsæt.");
+    QTest::newRow("operator, nothing left out")
+        << true << 2 << QByteArray() << 0
+        << QString::fromUtf8("2 personer er lagt i gruppen \"Gruppen\".\nIngen kontakter er sprunget over.");
+}
+
+void TContactImportSummaryTest::SummaryText()
+{
+    QFETCH(bool, Remote);
+    QFETCH(int, Added);
+    QFETCH(QByteArray, File);
+    QFETCH(int, Duplicates);
+    TContactImport Import = Remote ? TContactImport{} : ReadCsvImportBytes(File);
+    if (Remote) Import.NumberColumn = true;
+    Import.Duplicates = Duplicates;
+    QTEST(ImportSummaryText(Remote, Added, "Gruppen", Import), "Text");
+}
+
+// Which lines were left out and why, at most as many as the box shows.
+void TContactImportSummaryTest::SkippedList_data()
+{
+    QTest::addColumn<bool>("Remote");
+    QTest::addColumn<int>("Count");
+    QTest::addColumn<int>("Shown");
+    QTest::addColumn<QString>("Text");
+    QTest::newRow("one line") << false << 1 << 20 << QString::fromUtf8("Linje 2: intet nummer (Navn 1)");
+    QTest::newRow("all shown") << false << 3 << 3
+                               << QString::fromUtf8("Linje 2: intet nummer (Navn 1)\nLinje 3: intet nummer (Navn 2)\n"
+                                                    "Linje 4: intet nummer (Navn 3)");
+    QTest::newRow("one more") << false << 3 << 2
+                              << QString::fromUtf8("Linje 2: intet nummer (Navn 1)\nLinje 3: intet nummer (Navn 2)\n"
+                                                   "... og 1 linje mere.");
+    QTest::newRow("contacts") << true << 4 << 1
+                              << QString::fromUtf8("Kontakt 2: intet nummer (Navn 1)\n... og 3 kontakter mere.");
+}
+
+void TContactImportSummaryTest::SkippedList()
+{
+    QFETCH(bool, Remote);
+    QFETCH(int, Count);
+    QFETCH(int, Shown);
+    TContactImport Import;
+    for (int I = 1; I <= Count; ++I)
+        Import.Skipped << TSkippedLine{I + 1, TSkipReason::NoNumber, 0, "Navn " + QByteArray::number(I), {}};
+    QTEST(SkippedLinesText(Remote, Import, Shown), "Text");
+}
+
+void TContactImportSummaryTest::Refusals_data()
+{
+    QTest::addColumn<int>("Error");
+    QTest::addColumn<bool>("HasLines");
+    QTest::addColumn<bool>("Remote");
+    QTest::addColumn<QString>("Text");
+    QTest::newRow("persons to add") << int(TCsvError::None) << true << false << QString();
+    QTest::newRow("empty file") << int(TCsvError::None) << false << false
+                                << QString::fromUtf8("Filen er tom, så der er ikke importeret nogen personer.");
+    QTest::newRow("empty list from the operator") << int(TCsvError::None) << false << true << QString();
+    QTest::newRow("line too long") << int(TCsvError::LineTooLong) << true << false
+                                   << QString::fromUtf8("Filen kan ikke importeres: linje 7 er længere end 1.048.576 tegn.");
+    QTest::newRow("too many columns")
+        << int(TCsvError::TooManyColumns) << true << false
+        << QString::fromUtf8("Filen kan ikke importeres: dens første linje har mere end 1.000 kolonner.");
+    QTest::newRow("quoted value too long")
+        << int(TCsvError::RecordTooLong) << true << false
+        << QString::fromUtf8("Filen kan ikke importeres: et felt i anførselstegn, der begynder i linje 7, er længere "
+                             "end 1.048.576 tegn.");
+    // The caller names the file in the system's own words.
+    QTest::newRow("read failed") << int(TCsvError::ReadFailed) << true << false << QString();
+}
+
+void TContactImportSummaryTest::Refusals()
+{
+    QFETCH(int, Error);
+    QFETCH(bool, HasLines);
+    QFETCH(bool, Remote);
+    TContactImport Import;
+    Import.Error = TCsvError(Error);
+    Import.ErrorLine = 7;
+    Import.HasLines = HasLines;
+    QTEST(ImportRefusalText(Import, TCsvLimits{}, Remote), "Text");
 }
 
 QTEST_GUILESS_MAIN(TContactImportSummaryTest)

@@ -504,7 +504,10 @@ private slots:
         F->Account().RequestDone(PricePlanAnswer(2900, 15000), "raw", rkPricePlan);
         F->Composer().SetRecipients({}, Domestic, Foreign);
         F->Composer().SetCharCount(Chars);
+        for (int Round = 0; Round < 4; ++Round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         const QList<QLabel*> Figures{Controls(F).LabelxTegn(), Controls(F).LabelxBeskeder(), Controls(F).LabelPris()};
+        // Where a control lies on the sheet (the pages hold them in layouts of their own).
+        const auto Box = [&](const QWidget* W) { return QRect(W->mapTo(Controls(F).TabSheetSMS(), QPoint(0, 0)), W->size()); };
         QStringList Faults;
         for (int I = 0; I < Figures.size(); ++I) {
             QLabel* L = Figures[I];
@@ -513,11 +516,11 @@ private slots:
             if (Metrics.horizontalAdvance(L->text()) > L->contentsRect().width() || Metrics.height() > L->contentsRect().height())
                 Faults << QString("%1 needs %2x%3, has %4x%5").arg(L->text()).arg(Metrics.horizontalAdvance(L->text()))
                               .arg(Metrics.height()).arg(L->contentsRect().width()).arg(L->contentsRect().height());
-            if (!Controls(F).TabSheetSMS()->rect().contains(L->geometry())) Faults << L->text() + " outside the page";
+            if (!Controls(F).TabSheetSMS()->rect().contains(Box(L))) Faults << L->text() + " outside the page";
             for (QWidget* Other : QList<QWidget*>{Controls(F).MemoBeskedTekst(), Controls(F).BtnSendSMS(), Controls(F).BevelSMS()})
-                if (L->geometry().intersects(Other->geometry())) Faults << L->text() + " over " + Other->objectName();
+                if (Box(L).intersects(Box(Other))) Faults << L->text() + " over " + Other->objectName();
             for (int J = I + 1; J < Figures.size(); ++J)
-                if (L->geometry().intersects(Figures[J]->geometry())) Faults << L->text() + " over " + Figures[J]->text();
+                if (Box(L).intersects(Box(Figures[J]))) Faults << L->text() + " over " + Figures[J]->text();
         }
         QVERIFY2(Faults.isEmpty(), qPrintable(Faults.join("; ")));
         // Small figures keep the places of the layout: one row, the price at

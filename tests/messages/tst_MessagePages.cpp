@@ -1,7 +1,9 @@
 // The composer, the send button's checks and the standard messages on
-// their pages, with the address book page that gives them recipients, on
-// the window's layout with a fake host and an account that sends nothing.
+// their pages, with the address book page that gives them recipients, with
+// a fake host and an account that sends nothing.
 #include "addressbook/AddressBookPage.h"
+#include "addressbook/PersonTreeModel.h"
+#include "addressbook/RecipientListModel.h"
 #include "app/PageWiring.h"
 #include "logs/Logs.h"
 #include "messages/ComposerPage.h"
@@ -18,8 +20,12 @@
 #include "support/FileSizeLimit.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDir.h"
+#include "ui_AddressBookPage.h"
+#include "ui_ComposerPage.h"
 #include <QClipboard>
+#include <QHBoxLayout>
 #include <QLayout>
+#include <QTabWidget>
 #include <QMimeData>
 #include <QtTest>
 
@@ -41,13 +47,17 @@ public:
         , FStdTexts(FFiles.StdTextFileName)
         , FHost(P, &FLayout.Window(), std::move(Clock))
         , FAccount(FSettings, FHost)
-        , FAddressBook(FLayout.Area("TabSheetSMS"), FHost, FAccount.Account(), FFiles.PersonFileName, nullptr)
-        , FComposer(FLayout.Area("TabSheetSMS"), FHost, FAccount.Account(), FSettings, FStdTexts, FFiles.SentFileName,
-                    nullptr)
+        , FAddressBook(FHost, FAccount.Account(), FFiles.PersonFileName, &FSheet)
+        , FComposer(FHost, FAccount.Account(), FSettings, FStdTexts, FFiles.SentFileName, &FSheet)
         , FStdMessages(FHost, FStdTexts)
     {
+        // "Send SMS": the address book beside the composer.
+        auto* Row = new QHBoxLayout(&FSheet);
+        Row->addWidget(&FAddressBook, 1);
+        Row->addWidget(&FComposer, 1);
+        FSheet.resize(553, 520);
         FLayout.Area("TabSheetStdBeskeder")->layout()->addWidget(&FStdMessages);
-        WirePages({&FAddressBook, &FComposer, &FStdMessages}, nullptr);
+        WirePages({&FAddressBook, &FComposer, &FStdMessages}, nullptr, P);
         FStdMessages.LoadStandardMessageNames();
         FComposer.FormCreate();
     }
@@ -56,6 +66,12 @@ public:
     TComposerPage& Composer() { return FComposer; }
     TStdMessagesPage& StdMessages() { return FStdMessages; }
     QMainWindow& Window() { return FLayout.Window(); }
+    QWidget& Sheet() { return FSheet; }
+    void Show()
+    {
+        FLayout.Window().show();
+        FSheet.show();
+    }
     const TFakeHost& Host() const { return FHost; }
     const QList<TStartedRequest>& Requests() const { return FAccount.Requests(); }
     void Answer(TRequestKind Kind, const AnsiString& Result) { FAccount.Answer(Kind, Result); }
@@ -68,6 +84,7 @@ public:
 
 private:
     TPageLayout FLayout;
+    QWidget FSheet;
     TDataFiles FFiles;
     TIniFile FSettings;
     TIniFile FStdTexts;
@@ -80,11 +97,13 @@ private:
 
 TWindowControls Controls(TMessagePages& F) { return TWindowControls(&F.Window()); }
 TWindowControls Controls(const std::unique_ptr<TMessagePages>& F) { return Controls(*F); }
+Ui::TComposerPage& Composer(TMessagePages& F) { return F.Composer().Controls(); }
+Ui::TComposerPage& Composer(const std::unique_ptr<TMessagePages>& F) { return Composer(*F); }
 
 TFigures Figures(TMessagePages& F)
 {
-    return {Controls(F).LabelxTegn()->text(), Controls(F).LabelxBeskeder()->text(), Controls(F).LabelPris()->text(),
-            Controls(F).BtnSendSMS()->isEnabled()};
+    return {Composer(F).LabelxTegn->text(), Composer(F).LabelxBeskeder->text(), Composer(F).LabelPris->text(),
+            Composer(F).BtnSendSMS->isEnabled()};
 }
 
 QStringList Items(const QListWidget* List)
@@ -93,6 +112,47 @@ QStringList Items(const QListWidget* List)
     for (int I = 0; I < List->count(); ++I) R << List->item(I)->text();
     return R;
 }
+// Lets the layouts that a change of font or size asked for do their work.
+void Settle()
+{
+    for (int Round = 0; Round < 4; ++Round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+}
+
+// The controls of a page: its own children that show, not the parts they
+// are made of.
+QList<QWidget*> PageControls(QWidget* Page)
+{
+    QList<QWidget*> Controls;
+    for (QWidget* W : Page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (W->isVisible() && !W->objectName().isEmpty() && !W->objectName().startsWith("qt_")) Controls << W;
+    return Controls;
+}
+
+// Whether a control shows all of itself: its text whole (a wrapped label
+// as tall as its lines), a box or button at least as large as it asks to be.
+QString CutShort(QWidget* W)
+{
+    const QSize Size = W->size();
+    if (auto* Label = qobject_cast<QLabel*>(W)) {
+        if (Label->wordWrap()) {
+            if (Size.height() < Label->heightForWidth(Size.width()))
+                return QString("%1 is %2 high for %3").arg(W->objectName()).arg(Size.height()).arg(Label->heightForWidth(Size.width()));
+            return {};
+        }
+        const QSize Need = Label->sizeHint();
+        if (Size.width() < Need.width() || Size.height() < Need.height())
+            return QString("%1 is %2x%3 for %4x%5").arg(W->objectName()).arg(Size.width()).arg(Size.height()).arg(Need.width()).arg(Need.height());
+        return {};
+    }
+    const QSize Need = W->minimumSizeHint().expandedTo(W->minimumSize());
+    if (Size.width() < Need.width() || Size.height() < Need.height())
+        return QString("%1 is %2x%3 for at least %4x%5").arg(W->objectName()).arg(Size.width()).arg(Size.height()).arg(Need.width()).arg(Need.height());
+    return {};
+}
+
 }
 
 class TstMessagePages : public QObject {
@@ -103,7 +163,7 @@ class TstMessagePages : public QObject {
     std::unique_ptr<TMessagePages> Make(const TTestDir& Dir, TScriptedPrompter& P)
     {
         auto F = std::make_unique<TMessagePages>(Dir, P, [this] { return FNow; });
-        F->Window().show();
+        F->Show();
         return F;
     }
 
@@ -149,8 +209,8 @@ private slots:
         F->Answer(rkPricePlan, PricePlanAnswer(Price, F->Account().ForeignPrice()));
         QCOMPARE(Figures(*F).Chars, QString("0 tegn"));
         QCOMPARE(Figures(*F).Price, QString("kr 0.00"));
-        Controls(F).EditEkstraNumre()->setText(Extra);
-        Controls(F).MemoBeskedTekst()->setPlainText(Text);
+        Composer(F).EditEkstraNumre->setText(Extra);
+        Composer(F).MemoBeskedTekst->setPlainText(Text);
         const TFigures Got = Figures(*F);
         QTEST(Got.Chars, "Chars");
         QTEST(Got.Messages, "Messages");
@@ -163,11 +223,11 @@ private slots:
         TTestDir Dir;
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        Controls(F).MemoBeskedTekst()->setFocus();
-        QTest::keyClicks(Controls(F).MemoBeskedTekst(), QString::fromUtf8("Kl.\u00A010 på\u00A0søndag"));
-        QTest::keyClick(Controls(F).MemoBeskedTekst(), Qt::Key_Return);
-        QTest::keyClicks(Controls(F).MemoBeskedTekst(), "Hej");
-        QCOMPARE(MemoAnsiText(Controls(F).MemoBeskedTekst()), QByteArray("Kl.\xA0" "10 p\xE5\xA0s\xF8ndag\r\nHej"));
+        Composer(F).MemoBeskedTekst->setFocus();
+        QTest::keyClicks(Composer(F).MemoBeskedTekst, QString::fromUtf8("Kl.\u00A010 på\u00A0søndag"));
+        QTest::keyClick(Composer(F).MemoBeskedTekst, Qt::Key_Return);
+        QTest::keyClicks(Composer(F).MemoBeskedTekst, "Hej");
+        QCOMPARE(MemoAnsiText(Composer(F).MemoBeskedTekst), QByteArray("Kl.\xA0" "10 p\xE5\xA0s\xF8ndag\r\nHej"));
         QCOMPARE(F->Composer().CharCount(), 21);
     }
 
@@ -190,11 +250,10 @@ private slots:
         TTestDir Dir;
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        auto* Edit = F->Window().findChild<QPlainTextEdit*>(Memo);
-        QVERIFY(Edit);
-        Controls(F).PageControl1()->setCurrentWidget(Memo == "MemoBeskedTekst" ? Controls(F).TabSheetSMS()
-                                                                         : Controls(F).TabSheetStdBeskeder());
-        F->Window().activateWindow();
+        const bool Composing = Memo == "MemoBeskedTekst";
+        QPlainTextEdit* Edit = Composing ? Composer(F).MemoBeskedTekst : Controls(F).MemoStdBeskrivelse();
+        Controls(F).PageControl1()->setCurrentWidget(Controls(F).TabSheetStdBeskeder());
+        (Composing ? static_cast<QWidget*>(&F->Sheet()) : &F->Window())->activateWindow();
         Edit->setFocus();
         const QString Entered = QString::fromUtf8("Zażółć ΑΒΓ 😀\n€ ok");
         const QString Shown = QString::fromUtf8("Za?ó?? ??? ?\n€ ok");
@@ -232,7 +291,7 @@ private slots:
         QCOMPARE(Edit->textCursor().position(), int(("> " + Shown).size()));
         if (Memo == "MemoBeskedTekst") {
             QCOMPARE(F->Composer().CharCount(), 20);
-            QCOMPARE(Controls(F).LabelxTegn()->text(), QString("20 tegn"));
+            QCOMPARE(Composer(F).LabelxTegn->text(), QString("20 tegn"));
         }
         if (How == "set") return;
         // One undo takes back the entry with its '?'s and never brings back a
@@ -249,18 +308,18 @@ private slots:
         TTestDir Dir;
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        QVERIFY(!Controls(F).SenereDate()->isEnabled());
+        QVERIFY(!Composer(F).SenereDate->isEnabled());
         FNow = QDateTime(QDate(2026, 12, 24), QTime(18, 30, 5));
-        QTest::mouseClick(Controls(F).CheckSendSenere(), Qt::LeftButton);
-        QVERIFY(Controls(F).SenereDate()->isEnabled() && Controls(F).SenereTime()->isEnabled());
-        QCOMPARE(Controls(F).SenereDate()->date(), FNow.date());
-        QCOMPARE(Controls(F).SenereTime()->time(), FNow.time());
-        Controls(F).SenereDate()->setDate(QDate(2027, 1, 1));
+        QTest::mouseClick(Composer(F).CheckSendSenere, Qt::LeftButton);
+        QVERIFY(Composer(F).SenereDate->isEnabled() && Composer(F).SenereTime->isEnabled());
+        QCOMPARE(Composer(F).SenereDate->date(), FNow.date());
+        QCOMPARE(Composer(F).SenereTime->time(), FNow.time());
+        Composer(F).SenereDate->setDate(QDate(2027, 1, 1));
         FNow = QDateTime(QDate(2026, 12, 24), QTime(19, 0, 0));
-        QTest::mouseClick(Controls(F).CheckSendSenere(), Qt::LeftButton);
-        QVERIFY(!Controls(F).SenereDate()->isEnabled() && !Controls(F).SenereTime()->isEnabled());
-        QCOMPARE(Controls(F).SenereDate()->date(), FNow.date());
-        QCOMPARE(Controls(F).SenereTime()->time(), FNow.time());
+        QTest::mouseClick(Composer(F).CheckSendSenere, Qt::LeftButton);
+        QVERIFY(!Composer(F).SenereDate->isEnabled() && !Composer(F).SenereTime->isEnabled());
+        QCOMPARE(Composer(F).SenereDate->date(), FNow.date());
+        QCOMPARE(Composer(F).SenereTime->time(), FNow.time());
     }
 
     void SendIsRefusedOrConfirmedBeforeAnything_data()
@@ -298,8 +357,8 @@ private slots:
         QCOMPARE(F->Account().LogonState(), TLogonState(LogonState));
         const qsizetype LogLines = F->Host().LogLines().size();
         const qsizetype Requests = F->Requests().size();
-        Controls(F).EditEkstraNumre()->setText("11111111,22222222,33333333");
-        Controls(F).MemoBeskedTekst()->setPlainText(QString(161, 'x'));
+        Composer(F).EditEkstraNumre->setText("11111111,22222222,33333333");
+        Composer(F).MemoBeskedTekst->setPlainText(QString(161, 'x'));
         QCOMPARE(F->Composer().MessageCount(), 6);
         P.Answers = {false};
         F->Composer().BtnSendSMSClick();
@@ -380,8 +439,8 @@ private slots:
         auto F = Make(Dir, P);
         if (Logon != "none") F->Account().Logon();
         if (Logon != "none" && Logon != "pending") F->Answer(rkLogin, Logon);
-        Controls(F).EditEkstraNumre()->setText("12345678");
-        Controls(F).MemoBeskedTekst()->setPlainText("Hej");
+        Composer(F).EditEkstraNumre->setText("12345678");
+        Composer(F).MemoBeskedTekst->setPlainText("Hej");
         P.Answers = Answers;
         F->Composer().BtnSendSMSClick();
         QCOMPARE(P.Shown.size(), 1);
@@ -395,7 +454,7 @@ private slots:
         // Nothing sent, recorded or cleared.
         QCOMPARE(F->Requests(rkSendMessage), 0);
         QVERIFY(!Dir.Exists("SendteSMS.txt"));
-        QCOMPARE(Controls(F).MemoBeskedTekst()->toPlainText(), QString("Hej"));
+        QCOMPARE(Composer(F).MemoBeskedTekst->toPlainText(), QString("Hej"));
     }
 
     // Until the prices have come the price is unknown, not 0.00; it shows
@@ -415,8 +474,8 @@ private slots:
         TScriptedPrompter P;
         auto F = Make(Dir, P);
         QCOMPARE(Figures(*F).Price, QString("kr -,--"));
-        Controls(F).EditEkstraNumre()->setText("12345678,87654321");
-        Controls(F).MemoBeskedTekst()->setPlainText("Hej");
+        Composer(F).EditEkstraNumre->setText("12345678,87654321");
+        Composer(F).MemoBeskedTekst->setPlainText("Hej");
         QCOMPARE(Figures(*F).Price, QString("kr -,--"));
         QCOMPARE(Figures(*F).Messages, QString("2 beskeder"));
         F->Answer(rkPricePlan, "<DomesticPrice>" + FormatAmount(Domestic) + "</DomesticPrice><ForeignPrice>1.5</ForeignPrice>");
@@ -452,8 +511,8 @@ private slots:
         Controls(F).MemoStdBeskrivelse()->setPlainText(QString::fromUtf8("Hej, du\nHilsen ¤ mig"));
         F->StdMessages().BtnGemStdTekstClick();
         QCOMPARE(Items(List), (QStringList{"Lang", "Hilsen"}));
-        QCOMPARE(Controls(F).ComboBoxStandardBeskeder()->count(), 2);
-        QCOMPARE(Controls(F).ComboBoxStandardBeskeder()->currentIndex(), -1);
+        QCOMPARE(Composer(F).ComboBoxStandardBeskeder->count(), 2);
+        QCOMPARE(Composer(F).ComboBoxStandardBeskeder->currentIndex(), -1);
 
         // A description differing only in case writes into that entry.
         Controls(F).EditStdBeskrivelse()->setText("LANG");
@@ -479,12 +538,12 @@ private slots:
         QCOMPARE(Items(List), (QStringList{"Kort", "Hilsen"}));
 
         // Picking into the message: twice gives one copy; the line ends stay.
-        Controls(F).ComboBoxStandardBeskeder()->setCurrentIndex(1);
+        Composer(F).ComboBoxStandardBeskeder->setCurrentIndex(1);
         F->Composer().ComboBoxStandardBeskederClick();
         F->Composer().ComboBoxStandardBeskederClick();
         // No line break after the last line: nothing unseen is counted.
-        QCOMPARE(MemoAnsiText(Controls(F).MemoBeskedTekst()), QByteArray("Hej, du\r\nHilsen \xA4 mig"));
-        QCOMPARE(Controls(F).LabelxTegn()->text(), QString("21 tegn"));
+        QCOMPARE(MemoAnsiText(Composer(F).MemoBeskedTekst), QByteArray("Hej, du\r\nHilsen \xA4 mig"));
+        QCOMPARE(Composer(F).LabelxTegn->text(), QString("21 tegn"));
 
         // A failed save leaves the file and the entry as they were.
         const QByteArray Before = Dir.Read("StdTekster.ini");
@@ -518,8 +577,8 @@ private slots:
         F->Answer(rkPricePlan, PricePlanAnswer(2900, 15000));
         F->AddressBook().ToggleNodeCheck(F->AddressBook().FindGroup("Familie"));
         F->AddressBook().ToggleNodeCheck(F->AddressBook().FindGroup("Venner"));
-        Controls(F).EditEkstraNumre()->setText("0045 4444 4444, 87654321; +46 70 123 45 67, 4444 4444");
-        Controls(F).MemoBeskedTekst()->setPlainText("Hej");
+        Composer(F).EditEkstraNumre->setText("0045 4444 4444, 87654321; +46 70 123 45 67, 4444 4444");
+        Composer(F).MemoBeskedTekst->setPlainText("Hej");
         QCOMPARE(F->AddressBook().RecipientEntries(),
                  (QList<AnsiString>{"44444444 > Hans Petersen", "+46701234567 > Lars Berg", "87654321 > Poul Andersen"}));
         QCOMPARE(F->Composer().DomesticCount(), 2);
@@ -538,20 +597,129 @@ private slots:
                  QByteArray("<string>44444444</string><string>+46701234567</string><string>87654321</string>"));
     }
 
+    // The recipient list takes a node dragged out of the address book and
+    // nothing else, wherever on the list it falls, and tells of each drop
+    // it takes.
+    void RecipientListTakesOnlyNodes_data()
+    {
+        QTest::addColumn<QString>("Format");
+        QTest::addColumn<int>("Action");
+        QTest::addColumn<int>("Row");
+        QTest::addColumn<bool>("Taken");
+        const QString Node = QString::fromLatin1(PersonNodeMimeType);
+        QTest::newRow("node on the list") << Node << int(Qt::CopyAction) << -1 << true;
+        QTest::newRow("node between two entries") << Node << int(Qt::CopyAction) << 1 << true;
+        QTest::newRow("node moved") << Node << int(Qt::MoveAction) << -1 << false;
+        QTest::newRow("text") << QString("text/plain") << int(Qt::CopyAction) << -1 << false;
+        QTest::newRow("file") << QString("text/uri-list") << int(Qt::CopyAction) << -1 << false;
+    }
+
+    void RecipientListTakesOnlyNodes()
+    {
+        QFETCH(QString, Format);
+        QFETCH(int, Action);
+        QFETCH(int, Row);
+        QFETCH(bool, Taken);
+        TRecipientListModel Model;
+        Model.SetEntries({"11111111", "22222222", "33333333"});
+        QSignalSpy Dropped(&Model, &TRecipientListModel::NodeDropped);
+        QMimeData Data;
+        Data.setData(Format, {});
+        QCOMPARE(Model.canDropMimeData(&Data, Qt::DropAction(Action), Row, 0, {}), Taken);
+        QCOMPARE(Model.dropMimeData(&Data, Qt::DropAction(Action), Row, 0, {}), Taken);
+        QCOMPARE(Dropped.size(), Taken ? 1 : 0);
+        // A drop lands on the list, never on one of its entries, and changes none.
+        QVERIFY(Model.flags({}) & Qt::ItemIsDropEnabled);
+        QVERIFY(!(Model.flags(Model.index(1)) & Qt::ItemIsDropEnabled));
+        QCOMPARE(Model.Entries().size(), 3);
+        QVERIFY(!Model.canDropMimeData(nullptr, Qt::CopyAction, -1, 0, {}));
+    }
+
+    // At the window's first size, with the default font and one half larger,
+    // and with figures as long as they get: every control of both pages
+    // lies inside the sheet whole, none covers another, and the figures and
+    // the send button show all of their text. Figures of millions at the
+    // larger font need more room than the first size: the sheet asks for it
+    // (the window grows) rather than cut them.
+    void SheetShowsEverythingWhole_data()
+    {
+        QTest::addColumn<qreal>("Scale");
+        QTest::addColumn<bool>("LongFigures");
+        QTest::addColumn<bool>("Fits");
+        QTest::newRow("default font") << 1.0 << false << true;
+        QTest::newRow("default font, long figures") << 1.0 << true << true;
+        QTest::newRow("font x1.5") << 1.5 << false << true;
+        QTest::newRow("font x1.5, long figures") << 1.5 << true << false;
+    }
+
+    void SheetShowsEverythingWhole()
+    {
+        QFETCH(qreal, Scale);
+        QFETCH(bool, LongFigures);
+        QFETCH(bool, Fits);
+        TTestDir Dir;
+        TScriptedPrompter P;
+        auto F = Make(Dir, P);
+        // The sheet as the tabs of the window's first size leave it.
+        QTabWidget Tabs;
+        QFont TabFont = Tabs.font();
+        TabFont.setPointSizeF(7 * Scale);
+        Tabs.setFont(TabFont);
+        Tabs.addTab(new QWidget, "Send SMS");
+        Tabs.resize(553, 545);
+        Tabs.show();
+        Settle();
+        const QSize SheetSize = Tabs.widget(0)->size();
+        QFont Font = F->Sheet().font();
+        Font.setPointSizeF(8 * Scale);
+        F->Sheet().setFont(Font);
+        F->Sheet().resize(SheetSize);
+        if (LongFigures) {
+            F->Account().SetPrices(2900000, 15000);
+            QStringList Many;
+            for (int I = 0; I < 10000; ++I) Many << QString::number(20000000 + I);
+            Composer(F).EditEkstraNumre->setText(Many.join(','));
+            Composer(F).MemoBeskedTekst->setPlainText(QString(99999, 'x'));
+            QVERIFY(Composer(F).LabelxBeskeder->text().size() >= 15);
+        }
+        Settle();
+        if (Fits) QCOMPARE(F->Sheet().size(), SheetSize);
+        else QVERIFY(F->Sheet().size() != SheetSize && F->Sheet().size().expandedTo(SheetSize) == F->Sheet().size());
+        QList<QWidget*> Controls = PageControls(&F->AddressBook()) + PageControls(&F->Composer());
+        QVERIFY(Controls.size() >= 20);
+        const QRect Sheet = F->Sheet().rect();
+        QHash<QWidget*, QRect> Placed;
+        for (QWidget* W : Controls) {
+            const QRect R(W->mapTo(&F->Sheet(), QPoint(0, 0)), W->size());
+            QVERIFY2(Sheet.contains(R), qPrintable(W->objectName() + " lies outside the sheet"));
+            const QString Cut = CutShort(W);
+            QVERIFY2(Cut.isEmpty(), qPrintable(Cut));
+            Placed.insert(W, R);
+        }
+        for (QWidget* A : Controls)
+            for (QWidget* B : Controls)
+                if (A < B)
+                    QVERIFY2(!Placed[A].intersects(Placed[B]),
+                             qPrintable(A->objectName() + " covers " + B->objectName()));
+        for (QLabel* Figure : {Composer(F).LabelxTegn, Composer(F).LabelxBeskeder, Composer(F).LabelPris})
+            QVERIFY2(Figure->contentsRect().width() >= Figure->fontMetrics().horizontalAdvance(Figure->text()),
+                     qPrintable(Figure->objectName() + " cuts " + Figure->text()));
+    }
+
     void PickingAnEmptyStandardMessageEmptiesTheText()
     {
         TTestDir Dir;
         Dir.Write("StdTekster.ini", "[Tom]\r\nTekst=\r\n");
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        Controls(F).EditEkstraNumre()->setText("12345678");
-        Controls(F).MemoBeskedTekst()->setPlainText("noget");
-        QVERIFY(Controls(F).BtnSendSMS()->isEnabled());
-        Controls(F).ComboBoxStandardBeskeder()->setCurrentIndex(0);
+        Composer(F).EditEkstraNumre->setText("12345678");
+        Composer(F).MemoBeskedTekst->setPlainText("noget");
+        QVERIFY(Composer(F).BtnSendSMS->isEnabled());
+        Composer(F).ComboBoxStandardBeskeder->setCurrentIndex(0);
         F->Composer().ComboBoxStandardBeskederClick();
-        QCOMPARE(Controls(F).MemoBeskedTekst()->toPlainText(), QString());
-        QCOMPARE(Controls(F).LabelxTegn()->text(), QString("0 tegn"));
-        QVERIFY(!Controls(F).BtnSendSMS()->isEnabled());
+        QCOMPARE(Composer(F).MemoBeskedTekst->toPlainText(), QString());
+        QCOMPARE(Composer(F).LabelxTegn->text(), QString("0 tegn"));
+        QVERIFY(!Composer(F).BtnSendSMS->isEnabled());
     }
 };
 
