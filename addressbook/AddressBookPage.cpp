@@ -31,7 +31,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressDialog>
-#include <QScrollBar>
 #include <QTreeView>
 #include <algorithm>
 #include <cerrno>
@@ -79,6 +78,9 @@ TAddressBookPage::TAddressBookPage(QWidget* Area, TPageHost& Host, TAccount& Acc
     , FTreeModel(new TPersonTreeModel(FAddressBook, this))
     , FRecipientModel(new TRecipientListModel(this))
 {
+    // The address book is read and sorted beside the building of the rest
+    // of the window; LoadAddressBook takes it over.
+    FAddressBook.StartLoad(FPersonFileName);
     TreeViewPersoner->setModel(FTreeModel);
     TreeViewPersoner->setItemDelegate(new TStateImageDelegate(TreeViewPersoner));
     ListBoxTilNummer->setModel(FRecipientModel);
@@ -231,18 +233,25 @@ TTreeNode* TAddressBookPage::SelectedNode() const
 void TAddressBookPage::TreeChanged(TTreeNode* Keep)
 {
     QTreeView* View = TreeViewPersoner;
-    const int Top = View->verticalScrollBar()->value();
-    FTreeModel->Reset();
-    // The reset forgets what was expanded; the groups the user collapsed are
-    // known by their serials, which a node made later never shares.
+    // The view is told which rows changed, and keeps what was expanded and
+    // selected and where it was scrolled to. New groups open; the groups the
+    // user collapsed are known by their serials, which a node made later
+    // never shares.
+    // A current row that goes makes the view move to the row it takes as
+    // current instead, which is not where the user looks.
+    const bool AutoScroll = View->hasAutoScroll();
+    View->setAutoScroll(false);
+    FTreeModel->Sync();
+    View->setAutoScroll(AutoScroll);
     for (int G = 0; G < FAddressBook.GroupCount(); ++G) {
         const TTreeNode* Group = FAddressBook.Group(G);
         if (!FCollapsedGroups.contains(Group->Serial())) View->expand(FTreeModel->IndexOf(Group));
     }
     if (Keep && Keep->Parent()) View->expand(FTreeModel->IndexOf(Keep->Parent()));
-    View->doItemsLayout();
-    View->verticalScrollBar()->setValue(Top);
-    if (!Keep) return;
+    if (!Keep) {
+        View->selectionModel()->clear();
+        return;
+    }
     const QModelIndex Index = FTreeModel->IndexOf(Keep);
     View->setCurrentIndex(Index);
     View->scrollTo(Index);
@@ -294,9 +303,14 @@ void TAddressBookPage::SaveAddressBook()
 
 void TAddressBookPage::LoadAddressBook()
 {
-    if (!QFile::exists(FPersonFileName)) return;
-    QByteArray Bytes = ReadFileOrRaise(FPersonFileName);
-    if (!FAddressBook.LoadFileText(Bytes)) {
+    QByteArray Bytes;
+    bool Whole = false;
+    if (!FAddressBook.TakeLoad(Bytes, Whole)) {
+        if (!QFile::exists(FPersonFileName)) return;
+        Bytes = ReadFileOrRaise(FPersonFileName);
+        Whole = FAddressBook.LoadFileText(Bytes);
+    }
+    if (!Whole) {
         FPersonFileUnread = std::move(Bytes);
         FPersonFileNotWhole = true;
     }
