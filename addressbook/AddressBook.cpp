@@ -3,8 +3,13 @@
 #include "platform/Errors.h"
 #include "platform/TextFile.h"
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cstring>
+#include <thread>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -100,7 +105,6 @@ void UpdatePersonCaption(TPersonTreeNode& Node)
 // ---- Order ---------------------------------------------------------------------
 
 TAddressBook::TAddressBook() = default;
-TAddressBook::~TAddressBook() = default;
 
 namespace {
 // Persons whose captions are alike ("a b" with no last name, "a" with last
@@ -561,9 +565,12 @@ bool TAddressBook::LoadFileText(const QByteArray& Bytes)
     BeginUpdate();
     bool Header = true;
     // Lines of one group follow each other in a file this program wrote, so
-    // the last line's group is tried before the group lookup.
+    // the last line's group is tried before the group lookup; a file from
+    // elsewhere may switch groups at every line, and then each group field
+    // as it stands is looked up before it is cleaned and upper-cased.
     QByteArrayView LastGroupField;
     TTreeNode* LastGroup = nullptr;
+    QHash<QByteArray, TTreeNode*> GroupOfField;
     ForEachAnsiLine(Text, [&](QByteArrayView Line) {
         if (Header) {
             Header = false;
@@ -597,7 +604,14 @@ bool TAddressBook::LoadFileText(const QByteArray& Bytes)
         if (F.isEmpty() && L.isEmpty() && N.isEmpty())
             return;
         if (!LastGroup || Group != LastGroupField) {
-            LastGroup = FindOrAddGroup(Sanitize(Group));
+            // Nothing renames or removes a group during the load, so a field
+            // names the same group from its first line to the last.
+            const QByteArray Field = QByteArray::fromRawData(Group.data(), Group.size());
+            LastGroup = GroupOfField.value(Field, nullptr);
+            if (!LastGroup) {
+                LastGroup = FindOrAddGroup(Sanitize(Group));
+                GroupOfField.insert(Group.toByteArray(), LastGroup);
+            }
             LastGroupField = Group;
         }
         AddToGroup(LastGroup, std::move(F), std::move(L), std::move(N));
@@ -660,15 +674,22 @@ TPersonFile::TPersonFile(QString FileName)
 
 bool TPersonFile::Load(TAddressBook& Book)
 {
-    if (!QFile::exists(FFileName))
-        return false;
-    QFile File(FFileName);
-    if (!File.open(QIODevice::ReadOnly))
-        throw EInOutError(FFileName + QStringLiteral(": ") + File.errorString());
-    QByteArray Bytes = File.readAll();
-    if (File.error() != QFileDevice::NoError)
-        throw EInOutError(FFileName + QStringLiteral(": ") + File.errorString());
-    if (!Book.LoadFileText(Bytes)) {
+    // A load begun beside the window's building is taken over where it read
+    // the file as it still is; otherwise the file is read here.
+    QByteArray Bytes;
+    bool Whole = false;
+    if (!Book.TakeLoad(Bytes, Whole)) {
+        if (!QFile::exists(FFileName))
+            return false;
+        QFile File(FFileName);
+        if (!File.open(QIODevice::ReadOnly))
+            throw EInOutError(FFileName + QStringLiteral(": ") + File.errorString());
+        Bytes = File.readAll();
+        if (File.error() != QFileDevice::NoError)
+            throw EInOutError(FFileName + QStringLiteral(": ") + File.errorString());
+        Whole = Book.LoadFileText(Bytes);
+    }
+    if (!Whole) {
         FUnread = std::move(Bytes);
         FNotWhole = true;
     }
@@ -694,3 +715,130 @@ QString TPersonFile::KeepUnreadCopy()
 }
 
 void TPersonFile::Save(const TAddressBook& Book) const { WriteFileAtomic(FFileName, Book.FileText()); }
+
+// ---- Loading beside the window -------------------------------------------------
+
+namespace {
+// What tells one state of a file from another without reading it.
+struct TFileStamp {
+    bool Exists = false;
+    quint64 Device = 0, Inode = 0;
+    qint64 Size = 0;
+    qint64 Modified = 0; // nanoseconds
+    bool operator==(const TFileStamp&) const = default;
+};
+
+TFileStamp StampOf(const QString& FileName)
+{
+    TFileStamp S;
+#ifdef Q_OS_UNIX
+    struct stat St;
+    if (::stat(QFile::encodeName(FileName).constData(), &St) != 0 || !S_ISREG(St.st_mode))
+        return S;
+    S.Exists = true;
+    S.Device = quint64(St.st_dev);
+    S.Inode = quint64(St.st_ino);
+    S.Size = qint64(St.st_size);
+    S.Modified = qint64(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec;
+#else
+    const QFileInfo Info(FileName);
+    if (!Info.isFile())
+        return S;
+    S.Exists = true;
+    S.Inode = quint64(Info.birthTime().toMSecsSinceEpoch());
+    S.Size = Info.size();
+    S.Modified = Info.lastModified().toMSecsSinceEpoch() * 1000000;
+#endif
+    return S;
+}
+} // namespace
+
+struct TAddressBook::TLoad {
+    QString FileName;
+    // Written by the thread only, read after it was joined.
+    TFileStamp Before, After;
+    bool Done = false;
+    QByteArray Bytes;
+    TAddressBook Book;
+    bool Whole = false;
+    std::thread Thread;
+
+    ~TLoad()
+    {
+        if (Thread.joinable())
+            Thread.join();
+    }
+
+    void Run()
+    {
+        try {
+            Before = StampOf(FileName);
+            if (!Before.Exists)
+                return;
+            QFile File(FileName);
+            if (!File.open(QIODevice::ReadOnly))
+                return;
+            Bytes = File.readAll();
+            if (File.error() != QFileDevice::NoError)
+                return;
+            File.close();
+            After = StampOf(FileName);
+            Whole = Book.LoadFileText(Bytes);
+            Done = true;
+        } catch (...) {
+            // Whatever went wrong is met again, and reported, when the
+            // window reads the file itself.
+            Done = false;
+        }
+    }
+};
+
+void TAddressBook::StartLoad(const QString& FileName)
+{
+    FLoad.reset();
+    auto Load = std::make_unique<TLoad>();
+    Load->FileName = FileName;
+    TLoad* L = Load.get();
+    Load->Thread = std::thread([L] { L->Run(); });
+    FLoad = std::move(Load);
+}
+
+bool TAddressBook::TakeLoad(QByteArray& Bytes, bool& Whole)
+{
+    if (!FLoad)
+        return false;
+    const std::unique_ptr<TLoad> Load = std::move(FLoad);
+    Load->Thread.join();
+    // The file read must be the file there now: a save or a recovery of an
+    // interrupted save since then replaced it.
+    if (!Load->Done || !(Load->Before == Load->After) || !(StampOf(Load->FileName) == Load->Before))
+        return false;
+    TakeOver(Load->Book);
+    Bytes = std::move(Load->Bytes);
+    Whole = Load->Whole;
+    return true;
+}
+
+void TAddressBook::TakeOver(TAddressBook& From)
+{
+    // The nodes come with their own serials, which may be ones this book
+    // gave before: they move past all of them, keeping their order, so that
+    // no node is taken for one that was here.
+    const quint64 Offset = FNextSerial;
+    for (const auto& G : From.FGroups) {
+        G->FSerial += Offset;
+        G->FBook = this;
+        for (const auto& P : G->FChildren) {
+            P->FSerial += Offset;
+            P->FBook = this;
+        }
+    }
+    FGroups = std::move(From.FGroups);
+    FTopUnsorted = From.FTopUnsorted;
+    FPersonCount = From.FPersonCount;
+    FNextSerial = Offset + From.FNextSerial;
+    InvalidateGroupIndex();
+    From.Clear();
+}
+
+TAddressBook::~TAddressBook() = default;

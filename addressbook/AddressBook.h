@@ -2,6 +2,7 @@
 #include "platform/AnsiText.h"
 #include <QHash>
 #include <QList>
+#include <QString>
 #include <memory>
 #include <vector>
 
@@ -204,6 +205,18 @@ public:
     // has fewer than four fields, or one with more.
     bool LoadFileText(const QByteArray& Bytes);
 
+    // Starts reading FileName and making its tree on a thread of its own,
+    // so that the window goes on being built meanwhile. The book stays as
+    // it is until TakeLoad.
+    void StartLoad(const QString& FileName);
+    // Waits for the load that StartLoad began. When the file is still the
+    // very file that was read (neither written nor replaced since), its tree
+    // takes the place of this book's, Bytes gets the file's bytes and Whole
+    // what LoadFileText returned for them, and the result is true. False,
+    // and the book as it was, when no load was started, the file could not
+    // be read, or it changed: the caller then reads the file itself.
+    bool TakeLoad(QByteArray& Bytes, bool& Whole);
+
     // Check states. A group's persons follow the group; a person never
     // changes its group.
     void ToggleNodeCheck(TTreeNode* Node);
@@ -233,6 +246,8 @@ private:
     TTreeNode* FindOrAddGroup(const AnsiString& Name);
     TPersonTreeNode* AddToGroup(TTreeNode* Group, AnsiString FirstName, AnsiString LastName, AnsiString Number);
     static void SetPersonText(TPersonTreeNode& Node);
+    // Puts From's tree in place of this one's; From is left empty.
+    void TakeOver(TAddressBook& From);
 
     std::vector<std::unique_ptr<TTreeNode>> FGroups;
     bool FTopUnsorted = false; // groups appended since the top level was last sorted
@@ -243,6 +258,8 @@ private:
     // lazily after the top level changes order.
     mutable QHash<AnsiString, TTreeNode*> FGroupIndex;
     mutable bool FGroupIndexValid = false;
+    struct TLoad;
+    std::unique_ptr<TLoad> FLoad; // the load StartLoad began, until TakeLoad
 };
 
 // "Personer.txt" on disk. A file that does not load whole (LoadFileText)

@@ -22,7 +22,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QScrollBar>
 #include <QTreeView>
 #include <algorithm>
 #include <cerrno>
@@ -40,6 +39,9 @@ TAddressBookPage::TAddressBookPage(TPageHost& Host, TAccount& Account, const QSt
     , FTreeModel(new TPersonTreeModel(FAddressBook, this))
     , FImport(new TImportRunner([this] { return FHost.DialogParent(); }, this))
 {
+    // The address book is read and sorted beside the building of the rest
+    // of the window; LoadAddressBook takes it over.
+    FAddressBook.StartLoad(PersonFileName);
     ui->setupUi(this);
     ui->TreeViewPersoner->setModel(FTreeModel);
     ui->TreeViewPersoner->setItemDelegate(new TStateImageDelegate(ui->TreeViewPersoner));
@@ -176,18 +178,25 @@ TTreeNode* TAddressBookPage::SelectedNode() const
 void TAddressBookPage::TreeChanged(TTreeNode* Keep)
 {
     QTreeView* View = ui->TreeViewPersoner;
-    const int Top = View->verticalScrollBar()->value();
-    FTreeModel->Reset();
-    // The reset forgets what was expanded; the groups the user collapsed are
-    // known by their serials, which a node made later never shares.
+    // The view is told which rows changed, and keeps what was expanded and
+    // selected and where it was scrolled to. New groups open; the groups the
+    // user collapsed are known by their serials, which a node made later
+    // never shares.
+    // A current row that goes makes the view move to the row it takes as
+    // current instead, which is not where the user looks.
+    const bool AutoScroll = View->hasAutoScroll();
+    View->setAutoScroll(false);
+    FTreeModel->Sync();
+    View->setAutoScroll(AutoScroll);
     for (int G = 0; G < FAddressBook.GroupCount(); ++G) {
         const TTreeNode* Group = FAddressBook.Group(G);
         if (!FCollapsedGroups.contains(Group->Serial())) View->expand(FTreeModel->IndexOf(Group));
     }
     if (Keep && Keep->Parent()) View->expand(FTreeModel->IndexOf(Keep->Parent()));
-    View->doItemsLayout();
-    View->verticalScrollBar()->setValue(Top);
-    if (!Keep) return;
+    if (!Keep) {
+        View->selectionModel()->clear();
+        return;
+    }
     const QModelIndex Index = FTreeModel->IndexOf(Keep);
     View->setCurrentIndex(Index);
     View->scrollTo(Index);

@@ -4,6 +4,7 @@
 #include "support/DeadEndpoint.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDir.h"
+#include "addressbook/PersonTreeModel.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -78,12 +79,31 @@ void BM_ModelIntoTree(benchmark::State& State)
     TWindow W(PersonFile(10000, 100));
     // Found once, outside what is timed.
     auto* TreeViewPersoner = Controls(W.F).TreeViewPersoner();
+    auto* Model = static_cast<TPersonTreeModel*>(TreeViewPersoner->model());
+    const TAddressBook& Book = W.F->AddressBook().AddressBook();
     for (auto _ : State) {
-        W.F->AddressBook().TreeChanged(nullptr);
+        Model->Reset();
+        for (int G = 0; G < Book.GroupCount(); ++G) TreeViewPersoner->expand(Model->IndexOf(Book.Group(G)));
         TreeViewPersoner->repaint();
     }
 }
 BENCHMARK(BM_ModelIntoTree)->Unit(benchmark::kMillisecond);
+
+// One person added to the shown tree of 10,000 (not saved): the rows told,
+// the new one selected and scrolled to, the tree painted.
+void BM_AddPersonIntoShownTree(benchmark::State& State)
+{
+    TWindow W(PersonFile(10000, 100));
+    auto* TreeViewPersoner = Controls(W.F).TreeViewPersoner();
+    int N = 0;
+    for (auto _ : State) {
+        W.F->AddressBook().AddPerson("Gruppe " + QByteArray::number(N % 100), "Ny", QByteArray::number(N), "30000000",
+                                     false);
+        ++N;
+        TreeViewPersoner->repaint();
+    }
+}
+BENCHMARK(BM_AddPersonIntoShownTree)->Unit(benchmark::kMillisecond);
 
 // Window creation with the address book, against creation without one.
 void BM_CreateWindow(benchmark::State& State)

@@ -7,3 +7,7 @@ pv_add_test(NAME tst_Recipients LIBS pvcore SOURCES ${CMAKE_CURRENT_LIST_DIR}/ad
 pv_add_test(NAME tst_ContactImport LIBS pvcore SOURCES ${CMAKE_CURRENT_LIST_DIR}/addressbook/tst_ContactImport.cpp)
 # What the imports tell the user, and the reading of address book exports.
 pv_add_test(NAME tst_ContactImportSummary LIBS pvcore SOURCES ${CMAKE_CURRENT_LIST_DIR}/addressbook/tst_ContactImportSummary.cpp)
+# The tree model over the address book: what it tells a view after a change.
+pv_add_test(NAME tst_PersonTreeModel LIBS pvgui SOURCES ${CMAKE_CURRENT_LIST_DIR}/addressbook/tst_PersonTreeModel.cpp)
+# The address book read and sorted beside the window's start.
+pv_add_test(NAME tst_AddressBookLoad LIBS pvcore SOURCES ${CMAKE_CURRENT_LIST_DIR}/addressbook/tst_AddressBookLoad.cpp)
