@@ -17,6 +17,7 @@
 #include "service/AccountRules.h"
 #include "settings/Settings.h"
 #include "support/AccountAnswers.h"
+#include "support/ControlRoom.h"
 #include "support/FileSizeLimit.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDir.h"
@@ -147,7 +148,7 @@ QString CutShort(QWidget* W)
             return QString("%1 is %2x%3 for %4x%5").arg(W->objectName()).arg(Size.width()).arg(Size.height()).arg(Need.width()).arg(Need.height());
         return {};
     }
-    const QSize Need = W->minimumSizeHint().expandedTo(W->minimumSize());
+    const QSize Need = ControlRoom(W);
     if (Size.width() < Need.width() || Size.height() < Need.height())
         return QString("%1 is %2x%3 for at least %4x%5").arg(W->objectName()).arg(Size.width()).arg(Size.height()).arg(Need.width()).arg(Need.height());
     return {};
@@ -638,9 +639,9 @@ private slots:
     // At the window's first size, with the default font and one half larger,
     // and with figures as long as they get: every control of both pages
     // lies inside the sheet whole, none covers another, and the figures and
-    // the send button show all of their text. Figures of millions at the
-    // larger font need more room than the first size: the sheet asks for it
-    // (the window grows) rather than cut them.
+    // the send button show all of their text. Where figures of millions at
+    // the larger font need more room than the first size, the sheet asks for
+    // it (the window grows) rather than cut them.
     void SheetShowsEverythingWhole_data()
     {
         QTest::addColumn<qreal>("Scale");
@@ -649,7 +650,7 @@ private slots:
         QTest::newRow("default font") << 1.0 << false << true;
         QTest::newRow("default font, long figures") << 1.0 << true << true;
         QTest::newRow("font x1.5") << 1.5 << false << true;
-        QTest::newRow("font x1.5, long figures") << 1.5 << true << false;
+        QTest::newRow("font x1.5, long figures") << 1.5 << true << true;
     }
 
     void SheetShowsEverythingWhole()
@@ -675,7 +676,7 @@ private slots:
         F->Sheet().setFont(Font);
         F->Sheet().resize(SheetSize);
         if (LongFigures) {
-            F->Account().SetPrices(2900000, 15000);
+            F->Answer(rkPricePlan, PricePlanAnswer(2900000, 15000));
             QStringList Many;
             for (int I = 0; I < 10000; ++I) Many << QString::number(20000000 + I);
             Composer(F).EditEkstraNumre->setText(Many.join(','));

@@ -6,6 +6,7 @@
 // needs no scrolling, and no control is cut off or covers another, at the
 // size it opens at and at the smallest size the user may give it.
 #include "PvConfig.h"
+#include "support/ControlRoom.h"
 #include "support/DeadEndpoint.h"
 #include "support/MainWindow.h"
 #include "support/ScriptedPrompter.h"
@@ -569,7 +570,7 @@ QStringList TTestUi::LayoutFaults()
         }
         // A button or check box shows its whole caption; any other control
         // has at least the room it needs to be used.
-        const QSize Need = qobject_cast<QAbstractButton*>(W) ? W->sizeHint() : W->minimumSizeHint();
+        const QSize Need = qobject_cast<QAbstractButton*>(W) ? W->sizeHint() : ControlRoom(W);
         if (Need.isValid() && W->sizePolicy().horizontalPolicy() != QSizePolicy::Ignored
             && (Need.width() > Box.width() || Need.height() > Box.height()))
             Faults << Name + " needs " + QString::number(Need.width()) + "x" + QString::number(Need.height())
