@@ -38,6 +38,8 @@ public:
               QWidget* Parent = nullptr);
     ~TMainForm() override;
 
+    // The shell's own controls: the status line, the sheets, the status bar.
+    Ui::TMainForm& Controls() const { return *ui; }
     TAccount& Account() const { return *FAccount; }
     TAddressBookPage& AddressBook() const { return *FAddressBook; }
     TComposerPage& Composer() const { return *FComposer; }

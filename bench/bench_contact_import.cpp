@@ -220,7 +220,7 @@ QByteArray ContactsJson(int Contacts)
 void Settle(TMainForm& F)
 {
     QCoreApplication::processEvents();
-    Controls(F).TreeViewPersoner()->repaint();
+    Controls(F).AddressBook.TreeViewPersoner->repaint();
 }
 
 // A window logged on to the stand-in, with an empty address book.
@@ -278,7 +278,7 @@ void BM_ImportFromStandIn(benchmark::State& State)
         Clock.start();
         TStallMeter Stalls;
         F->AddressBook().ImportfraPelko1Click();
-        while (!Controls(F).TreeViewPersoner()->isEnabled() && Clock.elapsed() < 120000)
+        while (!Controls(F).AddressBook.TreeViewPersoner->isEnabled() && Clock.elapsed() < 120000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         Settle(*F);
         State.SetIterationTime(double(Clock.nsecsElapsed()) * 1e-9);

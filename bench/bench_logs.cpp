@@ -208,8 +208,8 @@ void BM_FirstLookAtLogSheet(benchmark::State& State)
         State.PauseTiming();
         W.Open();
         State.ResumeTiming();
-        Controls(W.F).PageControl1()->setCurrentWidget(State.range(1) ? Controls(W.F).TabSheetSendteBeskeder() : Controls(W.F).TabSheetLog());
-        Controls(W.F).PageControl1()->repaint();
+        Controls(W.F).Shell.PageControl1->setCurrentWidget(State.range(1) ? Controls(W.F).Shell.TabSheetSendteBeskeder : Controls(W.F).Shell.TabSheetLog);
+        Controls(W.F).Shell.PageControl1->repaint();
         State.PauseTiming();
         W.F.reset();
         State.ResumeTiming();
@@ -225,7 +225,7 @@ void BM_ClearLog(benchmark::State& State)
     const bool Big = State.range(0);
     TWindow W(false);
     W.Open();
-    Controls(W.F).PageControl1()->setCurrentWidget(Controls(W.F).TabSheetLog());
+    Controls(W.F).Shell.PageControl1->setCurrentWidget(Controls(W.F).Shell.TabSheetLog);
     const QString Master = Big ? BigLog() : ScreenLog();
     for (auto _ : State) {
         State.PauseTiming();
@@ -234,14 +234,14 @@ void BM_ClearLog(benchmark::State& State)
         // and the master stays as it is.
         if (!QFile::link(Master, W.Dir.File("Log.txt")) && !QFile::copy(Master, W.Dir.File("Log.txt")))
             State.SkipWithError("cannot place the log");
-        Controls(W.F).MemoLog()->Refresh();
-        Controls(W.F).MemoLog()->viewport()->repaint();
+        Controls(W.F).Log.MemoLogFil->Refresh();
+        Controls(W.F).Log.MemoLogFil->viewport()->repaint();
         W.P.Answers = {true};
         State.ResumeTiming();
         W.F->Log().DblClick();
-        Controls(W.F).MemoLog()->viewport()->repaint();
+        Controls(W.F).Log.MemoLogFil->viewport()->repaint();
         State.PauseTiming();
-        if (QFileInfo(W.Dir.File("Log.txt")).size() != 0 || !Controls(W.F).MemoLog()->VisibleLines().isEmpty())
+        if (QFileInfo(W.Dir.File("Log.txt")).size() != 0 || !Controls(W.F).Log.MemoLogFil->VisibleLines().isEmpty())
             State.SkipWithError("not cleared");
         State.ResumeTiming();
     }
@@ -268,7 +268,7 @@ void BM_DebugLogAnswer(benchmark::State& State)
     TWindow W(false);
     W.Open();
     if (!AnswerLogon(W.F->Account())) qFatal("the window did not log on");
-    Controls(W.F).PageControl1()->setCurrentWidget(Controls(W.F).TabSheet1());
+    Controls(W.F).Shell.PageControl1->setCurrentWidget(Controls(W.F).Shell.TabSheet1);
     QPlainTextEdit Old;
     if (Kind == 2) {
         Old.setReadOnly(true);
@@ -287,7 +287,7 @@ void BM_DebugLogAnswer(benchmark::State& State)
             State.ResumeTiming();
         } else {
             W.F->Account().RequestDone("123.45", Raw, rkBalance);
-            Controls(W.F).MemoDebugLog()->viewport()->repaint();
+            Controls(W.F).DebugLog.MemoDebugLog->viewport()->repaint();
         }
         QCoreApplication::processEvents();
     }
@@ -314,7 +314,7 @@ void BM_DebugLogMonth(benchmark::State& State)
     }
     malloc_trim(0);
     State.counters["rss_growth_after_trim_MB"] = RssMB() - Before;
-    State.counters["held_MB"] = double(static_cast<TDebugLogStore*>(Controls(W.F).MemoDebugLog()->Source())->Size()) / (1 << 20);
+    State.counters["held_MB"] = double(static_cast<TDebugLogStore*>(Controls(W.F).DebugLog.MemoDebugLog->Source())->Size()) / (1 << 20);
     State.counters["rss_growth_MB"] = RssMB() - Before;
 }
 BENCHMARK(BM_DebugLogMonth)->Iterations(1)->Unit(benchmark::kMillisecond);

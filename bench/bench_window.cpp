@@ -47,8 +47,8 @@ void BM_TreeWidgetFloor(benchmark::State& State)
     for (int I = 0; I < 100; ++I) Groups << "Gruppe " + QString::number(I);
     for (int I = 0; I < 10000; ++I) Persons << "Fornavn Efternavn" + QString::number(I) + " - 2000" + QString::number(I);
     // Found once, outside what is timed.
-    auto* TabSheetSMS = Controls(W.F).TabSheetSMS();
-    auto* TreeViewPersoner = Controls(W.F).TreeViewPersoner();
+    auto* TabSheetSMS = Controls(W.F).Shell.TabSheetSMS;
+    auto* TreeViewPersoner = Controls(W.F).AddressBook.TreeViewPersoner;
     for (auto _ : State) {
         QTreeWidget Tree(TabSheetSMS);
         Tree.setGeometry(TreeViewPersoner->geometry());
@@ -78,7 +78,7 @@ void BM_ModelIntoTree(benchmark::State& State)
 {
     TWindow W(PersonFile(10000, 100));
     // Found once, outside what is timed.
-    auto* TreeViewPersoner = Controls(W.F).TreeViewPersoner();
+    auto* TreeViewPersoner = Controls(W.F).AddressBook.TreeViewPersoner;
     auto* Model = static_cast<TPersonTreeModel*>(TreeViewPersoner->model());
     const TAddressBook& Book = W.F->AddressBook().AddressBook();
     for (auto _ : State) {
@@ -94,7 +94,7 @@ BENCHMARK(BM_ModelIntoTree)->Unit(benchmark::kMillisecond);
 void BM_AddPersonIntoShownTree(benchmark::State& State)
 {
     TWindow W(PersonFile(10000, 100));
-    auto* TreeViewPersoner = Controls(W.F).TreeViewPersoner();
+    auto* TreeViewPersoner = Controls(W.F).AddressBook.TreeViewPersoner;
     int N = 0;
     for (auto _ : State) {
         W.F->AddressBook().AddPerson("Gruppe " + QByteArray::number(N % 100), "Ny", QByteArray::number(N), "30000000",
@@ -128,7 +128,7 @@ void BM_RefreshAllTicked(benchmark::State& State)
     TWindow W(PersonFile(10000, 100));
     for (int G = 0; G < W.F->AddressBook().AddressBook().GroupCount(); ++G) W.F->AddressBook().ToggleNodeCheck(W.F->AddressBook().AddressBook().Group(G));
     // Found once, outside what is timed.
-    auto* ListBoxTilNummer = Controls(W.F).ListBoxTilNummer();
+    auto* ListBoxTilNummer = Controls(W.F).Composer.ListBoxTilNummer;
     for (auto _ : State) {
         W.F->AddressBook().RefreshRecipients();
         ListBoxTilNummer->repaint();
@@ -143,8 +143,8 @@ void BM_TickGroupOf1000(benchmark::State& State)
     TWindow W(PersonFile(10000, 10));
     TTreeNode* Group = W.F->AddressBook().AddressBook().Group(0);
     // Found once, outside what is timed.
-    auto* ListBoxTilNummer = Controls(W.F).ListBoxTilNummer();
-    auto* TreeViewPersoner = Controls(W.F).TreeViewPersoner();
+    auto* ListBoxTilNummer = Controls(W.F).Composer.ListBoxTilNummer;
+    auto* TreeViewPersoner = Controls(W.F).AddressBook.TreeViewPersoner;
     for (auto _ : State) {
         W.F->AddressBook().ToggleNodeCheck(Group);
         TreeViewPersoner->repaint();
@@ -158,7 +158,7 @@ void BM_Keystroke(benchmark::State& State)
 {
     TWindow W(PersonFile(10000, 100));
     for (int G = 0; G < W.F->AddressBook().AddressBook().GroupCount(); ++G) W.F->AddressBook().ToggleNodeCheck(W.F->AddressBook().AddressBook().Group(G));
-    Controls(W.F).MemoBeskedTekst()->setPlainText(QString(9999, 'x'));
+    Controls(W.F).Composer.MemoBeskedTekst->setPlainText(QString(9999, 'x'));
     for (auto _ : State) W.F->Composer().MemoBeskedTekstChange();
     State.counters["chars"] = W.F->Composer().CharCount();
 }
@@ -179,11 +179,11 @@ QString TenThousandNumbers()
 void BM_PasteTenThousandNumbers(benchmark::State& State)
 {
     TWindow W;
-    QLineEdit* Edit = Controls(W.F).EditEkstraNumre();
+    QLineEdit* Edit = Controls(W.F).Composer.EditEkstraNumre;
     QGuiApplication::clipboard()->setText(TenThousandNumbers());
     Edit->setFocus();
     // Found once, outside what is timed.
-    auto* ListBoxTilNummer = Controls(W.F).ListBoxTilNummer();
+    auto* ListBoxTilNummer = Controls(W.F).Composer.ListBoxTilNummer;
     for (auto _ : State) {
         State.PauseTiming();
         Edit->clear();
@@ -203,8 +203,8 @@ BENCHMARK(BM_PasteTenThousandNumbers)->Unit(benchmark::kMillisecond);
 void BM_PasteFloorBareLineEdit(benchmark::State& State)
 {
     TWindow W;
-    QLineEdit Edit(Controls(W.F).TabSheetSMS());
-    Edit.setGeometry(Controls(W.F).EditEkstraNumre()->geometry());
+    QLineEdit Edit(Controls(W.F).Shell.TabSheetSMS);
+    Edit.setGeometry(Controls(W.F).Composer.EditEkstraNumre->geometry());
     Edit.setMaxLength(std::numeric_limits<int>::max());
     Edit.show();
     QGuiApplication::clipboard()->setText(TenThousandNumbers());
@@ -227,12 +227,12 @@ BENCHMARK(BM_PasteFloorBareLineEdit)->Unit(benchmark::kMillisecond);
 void BM_KeystrokesAfterTenThousandNumbers(benchmark::State& State)
 {
     TWindow W;
-    QLineEdit* Edit = Controls(W.F).EditEkstraNumre();
+    QLineEdit* Edit = Controls(W.F).Composer.EditEkstraNumre;
     Edit->setText(TenThousandNumbers() + QLatin1Char(','));
     Edit->setFocus();
     Edit->end(false);
     // Found once, outside what is timed.
-    auto* ListBoxTilNummer = Controls(W.F).ListBoxTilNummer();
+    auto* ListBoxTilNummer = Controls(W.F).Composer.ListBoxTilNummer;
     for (auto _ : State) {
         for (const Qt::Key Key : {Qt::Key_5, Qt::Key_Backspace}) {
             QTest::keyClick(Edit, Key);
@@ -250,7 +250,7 @@ BENCHMARK(BM_KeystrokesAfterTenThousandNumbers)->Unit(benchmark::kMillisecond);
 void BM_TypeIntoLongMessage(benchmark::State& State)
 {
     TWindow W;
-    QPlainTextEdit* Memo = Controls(W.F).MemoBeskedTekst();
+    QPlainTextEdit* Memo = Controls(W.F).Composer.MemoBeskedTekst;
     Memo->setPlainText(QString(9999, 'x'));
     Memo->setFocus();
     Memo->moveCursor(QTextCursor::End);
@@ -270,7 +270,7 @@ void BM_LoadStandardMessages(benchmark::State& State)
         Ini += "[Besked " + QByteArray::number(I) + "]\r\nTekst=\xA4Hej med dig\xA4,nummer," + QByteArray::number(I) + "\r\n";
     TWindow W({}, Ini);
     // Found once, outside what is timed.
-    auto* ListBoxStdBeskrivelse = Controls(W.F).ListBoxStdBeskrivelse();
+    auto* ListBoxStdBeskrivelse = Controls(W.F).StdMessages.ListBoxStdBeskrivelse;
     for (auto _ : State) W.F->StdMessages().LoadStandardMessageNames();
     State.counters["names"] = ListBoxStdBeskrivelse->count();
 }

@@ -61,11 +61,11 @@ int main(int argc, char** argv)
     F.ApplicationEventsActivate();
     if (!Await([&] { return F.Account().LogonState() == lsLoggedOn && F.Account().DomesticPrice() > 0; })) return 2;
     F.AddressBook().ToggleNodeCheck(F.AddressBook().FindGroup("Familie"));
-    Controls(F).EditEkstraNumre()->setText("12345678, +46701234567");
+    Controls(F).Composer.EditEkstraNumre->setText("12345678, +46701234567");
     printf("sends rss_kb\n0 %ld\n", RssKb());
     fflush(stdout);
     for (int I = 1; I <= Sends; ++I) {
-        Controls(F).MemoBeskedTekst()->setPlainText(QStringLiteral("Besked nummer %1 om mødet i morgen").arg(I));
+        Controls(F).Composer.MemoBeskedTekst->setPlainText(QStringLiteral("Besked nummer %1 om mødet i morgen").arg(I));
         F.Composer().BtnSendSMSClick();
         // One send in flight at a time, and its quick balance poll done.
         if (!Await([&] { return TSOAPThread::LiveCount() == 0; })) return 3;

@@ -35,13 +35,3 @@ public:
 protected:
     ~TPageHost() = default;
 };
-
-// A control of a page, found by its name in the page's part of the window.
-// The names are the layout's; a name that is not there is a fault of the
-// program, caught by the first test that builds the page.
-template <class T> T* PageControl(QObject* Area, const char* Name)
-{
-    T* Control = Area->findChild<T*>(QLatin1String(Name));
-    if (!Control) qFatal("The window has no control named %s", Name);
-    return Control;
-}

@@ -6,8 +6,9 @@
 // One worker per service request. It owns copies of its inputs, waits for
 // the program's HTTP client to carry the request, and ends with Result()
 // holding the result element's text, "ERR" (transport failure) or "ERR2" (no
-// result element). Completion is the QThread::finished signal, which the
-// main window receives queued on the user-interface thread.
+// result element). Completion is the QThread::finished signal, received
+// queued on the user-interface thread, where the shell hands the answer to
+// the account (TAccount::RequestDone).
 class TSOAPThread : public TRequestWorker {
     Q_OBJECT
 public:
@@ -23,6 +24,8 @@ public:
     const QByteArray& Response() const { return FResponse; }
     // The request as sent: the body in its envelope.
     const QByteArray& Request() const { return FRequest; }
+    // The request's TRequestKind, carried as its number: the transport
+    // knows nothing of the account's kinds.
     quint8 Kind() const { return FKind; }
 
     // Whether the request may go out a second time on a fresh connection:
@@ -42,7 +45,7 @@ public:
     static int LiveCount();
 
 protected:
-    void run() override; // Execute
+    void run() override;
     QByteArray FResultTag;
     QByteArray FRequest;
     QByteArray FResult;

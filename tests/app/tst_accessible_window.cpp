@@ -241,7 +241,7 @@ private slots:
     void EveryControlHasAName()
     {
         QFETCH(QString, Sheet);
-        Controls(Window()).PageControl1()->setCurrentWidget(Window().findChild<QWidget*>(Sheet));
+        Controls(Window()).Shell.PageControl1->setCurrentWidget(Window().findChild<QWidget*>(Sheet));
         QApplication::processEvents();
         // The whole window as a screen reader walks it with this sheet in front:
         // the status line, the balance, the tabs and the sheet's controls.
@@ -322,7 +322,7 @@ private slots:
     void TicksAreReadAndTold()
     {
         TEventLog Log;
-        QTreeView* Tree = Controls(Window()).TreeViewPersoner();
+        QTreeView* Tree = Controls(Window()).AddressBook.TreeViewPersoner;
         QAccessibleInterface* TreeI = QAccessible::queryAccessibleInterface(Tree);
         const QModelIndex Group = Tree->model()->match(Tree->model()->index(0, 0), Qt::DisplayRole, "Arbejde").value(0);
         QVERIFY(Group.isValid());
@@ -398,11 +398,11 @@ private slots:
         // hears that once, with where it went.
         QVERIFY(AnswerLogon(F->Account()));
         Log.Clear();
-        Controls(*F).MemoBeskedTekst()->setPlainText("Hej igen");
-        QVERIFY(Controls(*F).BtnSendSMS()->isEnabled());
+        Controls(*F).Composer.MemoBeskedTekst->setPlainText("Hej igen");
+        QVERIFY(Controls(*F).Composer.BtnSendSMS->isEnabled());
         Composer.BtnSendSMSClick();
         QTRY_VERIFY_WITH_TIMEOUT(Composer.PendingSends() == 0, 60000);
-        QCOMPARE(Controls(*F).MemoBeskedTekst()->toPlainText(), QString("Hej igen"));
+        QCOMPARE(Controls(*F).Composer.MemoBeskedTekst->toPlainText(), QString("Hej igen"));
         QCOMPARE(Log.Announced().size(), 1);
         QVERIFY2(Log.Announced().first().contains("lagt tilbage"), qPrintable(Log.Announced().first()));
     }
@@ -470,7 +470,7 @@ private slots:
             // Every command of the menu has one.
             QCOMPARE(Keys.size(), 9);
         } else {
-            Controls(Window()).PageControl1()->setCurrentWidget(Window().findChild<QWidget*>(Sheet));
+            Controls(Window()).Shell.PageControl1->setCurrentWidget(Window().findChild<QWidget*>(Sheet));
             QApplication::processEvents();
             // What shows with the sheet: the sheet's controls and the rest of the window.
             Keys = AccessKeys(&Window());
@@ -491,7 +491,7 @@ private slots:
         QFETCH(QString, View);
         auto* Log = Window().findChild<TLogView*>(View);
         QVERIFY(Log);
-        Controls(Window()).PageControl1()->setCurrentWidget(Log->parentWidget()->parentWidget());
+        Controls(Window()).Shell.PageControl1->setCurrentWidget(Log->parentWidget()->parentWidget());
         QApplication::processEvents();
         Log->setFocus();
         QAccessibleInterface* I = QAccessible::queryAccessibleInterface(Log);

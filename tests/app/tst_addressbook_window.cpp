@@ -77,15 +77,15 @@ class TstAddressBookWindow : public QObject {
 
     QModelIndex Index(TMainForm& F, const QString& Caption)
     {
-        const QModelIndexList Found = Controls(F).TreeViewPersoner()->model()->match(
-            Controls(F).TreeViewPersoner()->model()->index(0, 0), Qt::DisplayRole, Caption, 1,
+        const QModelIndexList Found = Controls(F).AddressBook.TreeViewPersoner->model()->match(
+            Controls(F).AddressBook.TreeViewPersoner->model()->index(0, 0), Qt::DisplayRole, Caption, 1,
             Qt::MatchExactly | Qt::MatchRecursive);
         return Found.value(0);
     }
 
     TTreeNode* Node(TMainForm& F, const QModelIndex& I)
     {
-        return static_cast<TPersonTreeModel*>(Controls(F).TreeViewPersoner()->model())->Node(I);
+        return static_cast<TPersonTreeModel*>(Controls(F).AddressBook.TreeViewPersoner->model())->Node(I);
     }
 
 private slots:
@@ -95,16 +95,16 @@ private slots:
         Dir.Write("Personer.txt", Fixture);
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        QCOMPARE(Tree(Controls(F).TreeViewPersoner()),
+        QCOMPARE(Tree(Controls(F).AddressBook.TreeViewPersoner),
                  (QStringList{"Arbejde", "  Kort Nummer - 12345", "  Ole Olsen - +4512345678", "Familie",
                               "  Hans Petersen - 12345678", "  Poul Andersen - 87654321"}));
         const QModelIndex Group = Index(*F, "Familie");
         QVERIFY(Group.data(Qt::FontRole).value<QFont>().bold());
         QVERIFY(!Index(*F, "Hans Petersen - 12345678").data(Qt::FontRole).value<QFont>().bold());
-        QVERIFY(Controls(F).TreeViewPersoner()->isExpanded(Group));
+        QVERIFY(Controls(F).AddressBook.TreeViewPersoner->isExpanded(Group));
         // Loading ticks nothing and builds no recipients.
         QCOMPARE(Group.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
-        QCOMPARE(Controls(F).ListBoxTilNummer()->model()->rowCount(), 0);
+        QCOMPARE(Controls(F).Composer.ListBoxTilNummer->model()->rowCount(), 0);
         QVERIFY(P.Shown.isEmpty());
     }
 
@@ -118,7 +118,7 @@ private slots:
         QVERIFY2(P.Texts("Error").first().contains(Dir.File("Personer.txt")), qPrintable(P.Texts("Error").first()));
         QCOMPARE(F->AddressBook().AddressBook().GroupCount(), 0);
         // The steps after it still ran: the figures were set.
-        QCOMPARE(Controls(F).LabelxTegn()->text(), QString("0 tegn"));
+        QCOMPARE(Controls(F).Composer.LabelxTegn->text(), QString("0 tegn"));
     }
 
     void TickingByMouseKeyboardAndDrop()
@@ -127,8 +127,8 @@ private slots:
         Dir.Write("Personer.txt", Fixture);
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        QTreeView* View = Controls(F).TreeViewPersoner();
-        const QAbstractItemModel* List = Controls(F).ListBoxTilNummer()->model();
+        QTreeView* View = Controls(F).AddressBook.TreeViewPersoner;
+        const QAbstractItemModel* List = Controls(F).Composer.ListBoxTilNummer->model();
 
         // From the keyboard alone: the tree gets the focus with nothing
         // selected, and the view makes the first group current, which the
@@ -188,7 +188,7 @@ private slots:
         QCOMPARE(F->Composer().DomesticCount(), 1);
         QCOMPARE(F->Composer().ForeignCount(), 0);
         QCOMPARE(F->AddressBook().CountTickedNodes(), 4);
-        QCOMPARE(Controls(F).LabelxBeskeder()->text(), QString("1 besked"));
+        QCOMPARE(Controls(F).Composer.LabelxBeskeder->text(), QString("1 besked"));
 
         // Unticking one person leaves its group ticked; the group toggled
         // again unticks all.
@@ -201,7 +201,7 @@ private slots:
 
         // Dropping a node always leaves it ticked, twice over as well.
         View->setCurrentIndex(Index(*F, "Familie"));
-        QWidget* Target = Controls(F).ListBoxTilNummer()->viewport();
+        QWidget* Target = Controls(F).Composer.ListBoxTilNummer->viewport();
         for (int Round = 0; Round < 2; ++Round) {
             QMimeData Data;
             Data.setData(PersonNodeMimeType, {});
@@ -220,8 +220,8 @@ private slots:
         QVERIFY(!Enter.isAccepted());
 
         // Typed numbers come first, as typed; "Fjern alle check" keeps them.
-        Controls(F).EditEkstraNumre()->setFocus();
-        QTest::keyClicks(Controls(F).EditEkstraNumre(), "11 22 33 44, +4612345678;");
+        Controls(F).Composer.EditEkstraNumre->setFocus();
+        QTest::keyClicks(Controls(F).Composer.EditEkstraNumre, "11 22 33 44, +4612345678;");
         QCOMPARE(Rows(List), (QStringList{"11 22 33 44", " +4612345678", "12345678 > Hans Petersen",
                                           "87654321 > Poul Andersen"}));
         QCOMPARE(F->Composer().DomesticCount(), 3);
@@ -262,7 +262,7 @@ private slots:
         Dir.Write("Personer.txt", Fixture);
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        QTreeView* View = Controls(F).TreeViewPersoner();
+        QTreeView* View = Controls(F).AddressBook.TreeViewPersoner;
         if (!Selected.isEmpty()) View->setCurrentIndex(Index(*F, Selected));
         if (Tick) F->AddressBook().ToggleNodeCheck(F->AddressBook().SelectedNode());
         if (Then == "focus") {
@@ -293,7 +293,7 @@ private slots:
         Dir.Write("Personer.txt", Fixture);
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        QTreeView* View = Controls(F).TreeViewPersoner();
+        QTreeView* View = Controls(F).AddressBook.TreeViewPersoner;
 
         // Create, with the selected person's group offered; "familie" is Familie.
         View->setCurrentIndex(Index(*F, "Hans Petersen - 12345678"));
@@ -420,7 +420,7 @@ private slots:
                               "Fornavn;Efternavn;Adresse;By;Nummer", "Hans;Petersen;Vejen 22;7400 Herning;12345678",
                               "Poul;Andersen;Gaden 45;7470 Karup;87654321"}));
         // Into the existing group, under its caption.
-        QCOMPARE(Tree(Controls(F).TreeViewPersoner()), (QStringList{"csv import", "  Eva Eg - 11111111",
+        QCOMPARE(Tree(Controls(F).AddressBook.TreeViewPersoner), (QStringList{"csv import", "  Eva Eg - 11111111",
                                                              "  Hans Petersen - 12345678",
                                                              "  Poul Andersen - 87654321"}));
         QVERIFY(Dir.Read("Personer.txt").contains("87654321;Poul;Andersen;csv import\r\n"));
@@ -459,13 +459,13 @@ private slots:
         auto F = Make(Dir, P, Op.Endpoint());
         // Not logged on: nothing happens.
         F->AddressBook().ImportfraPelko1Click();
-        QVERIFY(Controls(F).TreeViewPersoner()->isEnabled());
+        QVERIFY(Controls(F).AddressBook.TreeViewPersoner->isEnabled());
         F->ApplicationEventsActivate();
         QTRY_COMPARE_WITH_TIMEOUT(F->Account().LogonState(), lsLoggedOn, 60000);
         F->AddressBook().ImportfraPelko1Click();
-        QVERIFY(!Controls(F).TreeViewPersoner()->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(Controls(F).TreeViewPersoner()->isEnabled(), 60000);
-        QCOMPARE(Tree(Controls(F).TreeViewPersoner()),
+        QVERIFY(!Controls(F).AddressBook.TreeViewPersoner->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(Controls(F).AddressBook.TreeViewPersoner->isEnabled(), 60000);
+        QCOMPARE(Tree(Controls(F).AddressBook.TreeViewPersoner),
                  (QStringList{"Pelko import", QString::fromUtf8("  ?saka Åse - +4687654321"),
                               QString::fromUtf8("  Hans & Poul Jørgensen - 12345678")}));
         QCOMPARE(Dir.Read("Personer.txt"), Header + "+4687654321;?saka;\xC5se;Pelko import\r\n"
@@ -476,7 +476,7 @@ private slots:
         // A failed download leaves the address book usable and unchanged.
         Op.Control(R"({"next": {"status": 500}})");
         F->AddressBook().ImportfraPelko1Click();
-        QTRY_VERIFY_WITH_TIMEOUT(Controls(F).TreeViewPersoner()->isEnabled(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(Controls(F).AddressBook.TreeViewPersoner->isEnabled(), 60000);
         QCOMPARE(F->StatusText(), QString("Klar - FEJL: ERR"));
         QCOMPARE(F->AddressBook().AddressBook().PersonCount(), 2);
     }
@@ -542,7 +542,7 @@ private slots:
         Dir.Write("Personer.txt", File);
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        Controls(F).TreeViewPersoner()->setCurrentIndex(Index(*F, Name));
+        Controls(F).AddressBook.TreeViewPersoner->setCurrentIndex(Index(*F, Name));
         P.InputAnswers = Answer;
         F->AddressBook().Redigergruppenavn1Click();
         // The box shows the whole name and limits only what is typed.
@@ -585,7 +585,7 @@ private slots:
         Dir.Write("Personer.txt", File);
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        QTreeView* View = Controls(F).TreeViewPersoner();
+        QTreeView* View = Controls(F).AddressBook.TreeViewPersoner;
         // A collapsed group above the place the user looks at.
         View->collapse(Index(*F, "Arbejde"));
         View->setCurrentIndex(Index(*F, Selected));

@@ -100,12 +100,12 @@ class TstComposeSafety : public QObject {
                                      60000);
         }();
         F->AddressBook().ToggleNodeCheck(F->AddressBook().FindGroup("Familie"));
-        Controls(F).EditEkstraNumre()->setText(Extra);
-        Controls(F).MemoBeskedTekst()->setPlainText(Message);
+        Controls(F).Composer.EditEkstraNumre->setText(Extra);
+        Controls(F).Composer.MemoBeskedTekst->setPlainText(Message);
         return F;
     }
 
-    static QString Memo(TMainForm& F) { return Controls(F).MemoBeskedTekst()->toPlainText(); }
+    static QString Memo(TMainForm& F) { return Controls(F).Composer.MemoBeskedTekst->toPlainText(); }
 
 private slots:
     // ---- Nothing typed is lost ----------------------------------------------
@@ -152,23 +152,23 @@ private slots:
         TTestDir Dir;
         TScriptedPrompter P;
         auto F = Ready(Dir, P, Op);
-        if (Scheduled) QTest::mouseClick(Controls(F).CheckSendSenere(), Qt::LeftButton);
+        if (Scheduled) QTest::mouseClick(Controls(F).Composer.CheckSendSenere, Qt::LeftButton);
         Op.Control(Trouble);
 
-        QTest::mouseClick(Controls(F).BtnSendSMS(), Qt::LeftButton);
+        QTest::mouseClick(Controls(F).Composer.BtnSendSMS, Qt::LeftButton);
         QCOMPARE(Memo(*F), QString());
         // Before the answer can come (it is handled on this thread), the user
         // empties the extra numbers as well.
-        Controls(F).EditEkstraNumre()->clear();
+        Controls(F).Composer.EditEkstraNumre->clear();
         QCOMPARE(F->AddressBook().RecipientEntries().size(), 2);
         QCOMPARE(F->Composer().PendingSends(), 1);
 
         QTRY_COMPARE_WITH_TIMEOUT(Memo(*F), Message, 60000);
         QCOMPARE(F->StatusText(), Status);
-        QCOMPARE(Controls(F).EditEkstraNumre()->text(), Extra);
+        QCOMPARE(Controls(F).Composer.EditEkstraNumre->text(), Extra);
         QCOMPARE(F->AddressBook().RecipientEntries().size(), 4);
-        QCOMPARE(Controls(F).LabelxTegn()->text(), QString("17 tegn"));
-        QVERIFY(Controls(F).BtnSendSMS()->isEnabled());
+        QCOMPARE(Controls(F).Composer.LabelxTegn->text(), QString("17 tegn"));
+        QVERIFY(Controls(F).Composer.BtnSendSMS->isEnabled());
         QCOMPARE(F->Composer().PendingSends(), 0);
         QCOMPARE(P.Texts("Error").size(), Refused ? 1 : 0);
         // The log keeps the failure as it always did, and no more; the record
@@ -205,12 +205,12 @@ private slots:
         Op.Control(Trouble);
         F->Composer().BtnSendSMSClick();
         // The user goes on: a new message, and other numbers.
-        Controls(F).MemoBeskedTekst()->setFocus();
-        QTest::keyClicks(Controls(F).MemoBeskedTekst(), "Ny besked");
-        Controls(F).EditEkstraNumre()->clear();
+        Controls(F).Composer.MemoBeskedTekst->setFocus();
+        QTest::keyClicks(Controls(F).Composer.MemoBeskedTekst, "Ny besked");
+        Controls(F).Composer.EditEkstraNumre->clear();
         QTRY_COMPARE_WITH_TIMEOUT(F->StatusText(), Status, 60000);
         QCOMPARE(Memo(*F), QString("Ny besked"));
-        QCOMPARE(Controls(F).EditEkstraNumre()->text(), QString());
+        QCOMPARE(Controls(F).Composer.EditEkstraNumre->text(), QString());
         // The failed text is where the status line says, marked as not sent.
         QCOMPARE(Dir.Read("SendteSMS.txt"), SentRecord(SentNumbers) + OutcomeRecord(Outcome));
         QCOMPARE(F->Composer().PendingSends(), 0);
@@ -239,7 +239,7 @@ private slots:
         Op.Control(Rules + "]}");
 
         F->Composer().BtnSendSMSClick();
-        Controls(F).MemoBeskedTekst()->setPlainText("Nummer to");
+        Controls(F).Composer.MemoBeskedTekst->setPlainText("Nummer to");
         F->Composer().BtnSendSMSClick();
         QCOMPARE(F->Composer().PendingSends(), 2);
         QCOMPARE(Memo(*F), QString());
@@ -249,7 +249,7 @@ private slots:
             Op.Control(R"({"release": "second"})");
             QTRY_COMPARE_WITH_TIMEOUT(Memo(*F), QString("Nummer to"), 60000);
             QCOMPARE(P.Texts("Error").size(), 1);
-            Controls(F).MemoBeskedTekst()->clear(); // the user deals with it
+            Controls(F).Composer.MemoBeskedTekst->clear(); // the user deals with it
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(LogTexts(Dir).contains("SMS afsendt"), 60000);
             QCOMPARE(Memo(*F), QString()); // an accepted send puts nothing back
@@ -294,8 +294,8 @@ private slots:
         auto F = Ready(Dir, P, Op, Settings);
         // Three domestic numbers (Hans's written with +45) and one foreign:
         // 3 x 0.29 + 1.50.
-        QCOMPARE(Controls(F).LabelPris()->text(), QString("kr 2.37"));
-        QCOMPARE(Controls(F).PanelSaldo()->text(), QString("kr. 1.00"));
+        QCOMPARE(Controls(F).Composer.LabelPris->text(), QString("kr 2.37"));
+        QCOMPARE(Controls(F).Shell.PanelSaldo->text(), QString("kr. 1.00"));
         Op.Control(R"({"clear_requests": true})");
         P.Answers = Answers;
         F->Composer().BtnSendSMSClick();
@@ -323,7 +323,7 @@ private slots:
             QVERIFY(!LogTexts(Dir).last().startsWith("Sender SMS til "));
             QVERIFY(!Dir.Exists("SendteSMS.txt"));
             QCOMPARE(F->Composer().PendingSends(), 0);
-            QCOMPARE(Controls(F).MemoDebugLog()->PlainText().count("<SendMessage "), 0);
+            QCOMPARE(Controls(F).DebugLog.MemoDebugLog->PlainText().count("<SendMessage "), 0);
         }
     }
 
@@ -362,11 +362,11 @@ private slots:
         auto F = std::make_unique<TMainForm>(Dir.Path(), P, DeadEndpoint(), [] { return Now; });
         QVERIFY(AnswerLogon(F->Account()));
         if (!Balance.isEmpty()) F->Account().RequestDone(Balance, "", rkBalance);
-        QCOMPARE(Controls(F).PanelSaldo()->text(), Shown);
+        QCOMPARE(Controls(F).Shell.PanelSaldo->text(), Shown);
         if (Domestic >= 0) F->Account().RequestDone(PricePlanAnswer(Domestic, Foreign), "", rkPricePlan);
         F->AddressBook().ToggleNodeCheck(F->AddressBook().FindGroup("Familie"));
-        Controls(F).EditEkstraNumre()->setText(Extra);
-        Controls(F).MemoBeskedTekst()->setPlainText(Message);
+        Controls(F).Composer.EditEkstraNumre->setText(Extra);
+        Controls(F).Composer.MemoBeskedTekst->setPlainText(Message);
         P.Answers = {false};
         F->Composer().BtnSendSMSClick();
         QCOMPARE(P.Texts("Question").size(), Asked ? 1 : 0);
@@ -387,7 +387,7 @@ private slots:
             Notices << Title + ": " + Text;
             return true;
         });
-        QCOMPARE(Controls(F).PanelSaldo()->text(), QString("kr. 100.00"));
+        QCOMPARE(Controls(F).Shell.PanelSaldo->text(), QString("kr. 100.00"));
         QVERIFY(Notices.isEmpty());
 
         // Each step: the stand-in's balance, a click on the balance panel,
@@ -396,7 +396,7 @@ private slots:
         for (const auto& [Balance, Expected] : Steps) {
             Op.Control(QByteArray(R"({"balance": ")") + Balance + "\"}");
             const qsizetype Before = LogTexts(Dir).count("Saldo modtaget");
-            QTest::mouseClick(Controls(F).PanelSaldo(), Qt::LeftButton);
+            QTest::mouseClick(Controls(F).Shell.PanelSaldo, Qt::LeftButton);
             QTRY_COMPARE_WITH_TIMEOUT(LogTexts(Dir).count("Saldo modtaget"), Before + 1, 60000);
             QCOMPARE(Notices.size(), Expected);
         }
@@ -417,8 +417,8 @@ private slots:
         F->show();
         auto* Spin = F->findChild<TWholeNumberSpin*>("SpinAdvarSaldo");
         QVERIFY(Spin);
-        QCOMPARE(Spin->parentWidget(), Controls(F).GroupBoxSetup());
-        Controls(F).PageControl1()->setCurrentWidget(Controls(F).TabSheetSetup());
+        QCOMPARE(Spin->parentWidget(), Controls(F).Setup.GroupBoxSetup);
+        Controls(F).Shell.PageControl1->setCurrentWidget(Controls(F).Shell.TabSheetSetup);
         QCOMPARE(Spin->value(), 0);
 
         // Saved off, as it was never set: the file has no line of it.
@@ -479,9 +479,9 @@ private slots:
 
         // The service is back; a click on the balance tries at once.
         Op.Control(R"({"down": false})");
-        QTest::mouseClick(Controls(F).PanelSaldo(), Qt::LeftButton);
+        QTest::mouseClick(Controls(F).Shell.PanelSaldo, Qt::LeftButton);
         QVERIFY(!Retry.Enabled());
-        QTRY_COMPARE_WITH_TIMEOUT(Controls(F).PanelSaldo()->text(), QString("kr. 100.00"), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(Controls(F).Shell.PanelSaldo->text(), QString("kr. 100.00"), 60000);
         QCOMPARE(F->Account().LogonState(), lsLoggedOn);
         QVERIFY(!Retry.Enabled());
         QTRY_VERIFY_WITH_TIMEOUT(F->Account().PricesKnown(), 60000);
@@ -502,9 +502,9 @@ private slots:
         TScriptedPrompter P;
         auto F = Start(Dir, P, Op.Endpoint());
         const TSwitchTimer& Retry = F->Account().LogonRetryTimer();
-        Controls(F).EditEkstraNumre()->setText("12345678");
-        Controls(F).MemoBeskedTekst()->setPlainText("Hej");
-        QCOMPARE(Controls(F).LabelPris()->text(), QString("kr -,--"));
+        Controls(F).Composer.EditEkstraNumre->setText("12345678");
+        Controls(F).Composer.MemoBeskedTekst->setPlainText("Hej");
+        QCOMPARE(Controls(F).Composer.LabelPris->text(), QString("kr -,--"));
 
         // The logon is on its way (its answer is handled on this thread, later).
         F->Composer().BtnSendSMSClick();
@@ -536,7 +536,7 @@ private slots:
         QVERIFY(!Retry.Enabled());
         QCOMPARE(LogTexts(Dir).count("Tester mobilnummer og adgangskode"), 2);
         QTRY_VERIFY_WITH_TIMEOUT(F->Account().LogonState() == lsLoggedOn && F->Account().PricesKnown(), 60000);
-        QCOMPARE(Controls(F).LabelPris()->text(), QString("kr 0.29"));
+        QCOMPARE(Controls(F).Composer.LabelPris->text(), QString("kr 0.29"));
         QCOMPARE(Memo(*F), QString("Hej"));
         QCOMPARE(Count(Op, "SendMessage"), 0);
         QVERIFY(!Dir.Exists("SendteSMS.txt"));
@@ -557,8 +557,8 @@ private slots:
         QVERIFY(!Retry.Enabled());
         QCOMPARE(Count(Op, "Login"), 1);
         // "Send SMS" says that the password was refused, in the service's words.
-        Controls(F).EditEkstraNumre()->setText("12345678");
-        Controls(F).MemoBeskedTekst()->setPlainText("Hej");
+        Controls(F).Composer.EditEkstraNumre->setText("12345678");
+        Controls(F).Composer.MemoBeskedTekst->setPlainText("Hej");
         F->Composer().BtnSendSMSClick();
         QCOMPARE(P.Texts("Error"),
                  QStringList{U("Pelko har afvist adgangskoden til mobilnummer 20202020: Mobilnummer eller adgangskode "
@@ -575,9 +575,9 @@ private slots:
         QVERIFY(F->StatusText().startsWith("FEJL ved check af mobilnummer og adgangskode: "));
         QVERIFY(!Retry.Enabled());
         // A click on the balance asks nothing more.
-        const qsizetype Before = Controls(F).MemoDebugLog()->PlainText().count("Sender: ");
-        QTest::mouseClick(Controls(F).PanelSaldo(), Qt::LeftButton);
-        QCOMPARE(Controls(F).MemoDebugLog()->PlainText().count("Sender: "), Before);
+        const qsizetype Before = Controls(F).DebugLog.MemoDebugLog->PlainText().count("Sender: ");
+        QTest::mouseClick(Controls(F).Shell.PanelSaldo, Qt::LeftButton);
+        QCOMPARE(Controls(F).DebugLog.MemoDebugLog->PlainText().count("Sender: "), Before);
         QCOMPARE(Count(Op, "Login"), 3);
     }
 };

@@ -110,7 +110,7 @@ private slots:
         P.Answers = {true};
         auto F = Make(Dir, P);
         ImportThroughDialog(*F, Dir.File("kontakter.csv"));
-        QCOMPARE(Tree(Controls(F).TreeViewPersoner()), (QStringList{"CSV Import", "  Poul Andersen - 87654321"}));
+        QCOMPARE(Tree(Controls(F).AddressBook.TreeViewPersoner), (QStringList{"CSV Import", "  Poul Andersen - 87654321"}));
         QCOMPARE(P.Shown.size(), 2);
         QCOMPARE(P.Shown[0].Kind, QString("Question"));
         QCOMPARE(P.Shown[0].Caption, CsvCaption);
@@ -276,7 +276,7 @@ private slots:
         P.Answers = {true};
         auto F = Make(Dir, P);
         ImportThroughDialog(*F, Dir.File("eksport.csv"));
-        QCOMPARE(Group(Controls(F).TreeViewPersoner()), Expected);
+        QCOMPARE(Group(Controls(F).AddressBook.TreeViewPersoner), Expected);
         QCOMPARE(P.Shown.value(0).Text, Text);
         QCOMPARE(P.Shown.value(1).Text, List);
         // What was imported is in the file, and reads back the same.
@@ -356,7 +356,7 @@ private slots:
         auto F = Make(Dir, P);
         ImportThroughDialog(*F, Dir.File("ark.csv"));
         ImportThroughDialog(*F, Dir.File("telefon.csv"));
-        QCOMPARE(Group(Controls(F).TreeViewPersoner()),
+        QCOMPARE(Group(Controls(F).AddressBook.TreeViewPersoner),
                  (QStringList{"CSV Import", "  Anne Marie Holm - +45 11 22 33 44", "  Hans Petersen - 12345678",
                               "  Poul Andersen - 87 65 43 21"}));
         QCOMPARE(P.Shown.value(0).Text, U("2 personer er lagt i gruppen \"CSV Import\".\n1 linje er sprunget over.\n\n"
@@ -409,7 +409,7 @@ private slots:
         TScriptedPrompter P;
         auto F = Make(Dir, P);
         ImportThroughDialog(*F, Dir.File("blandet.csv"));
-        const QStringList Tree = Group(Controls(F).TreeViewPersoner());
+        const QStringList Tree = Group(Controls(F).AddressBook.TreeViewPersoner);
         QCOMPARE(Tree.size(), 22);
         QCOMPARE(Tree[1], U("  Søren Ærløv - 20000000"));
         QCOMPARE(Tree.last(), U("  Åse Ørsted - 30000000"));
@@ -433,7 +433,7 @@ private slots:
         ImportThroughDialog(*F, Dir.File("kontakter.csv"));
         QCOMPARE(P.Texts("Error").size(), 1);
         QVERIFY2(P.Texts("Error").first().contains("Personer.txt"), qPrintable(P.Texts("Error").first()));
-        QTreeView* View = Controls(F).TreeViewPersoner();
+        QTreeView* View = Controls(F).AddressBook.TreeViewPersoner;
         QCOMPARE(Group(View), (QStringList{"CSV Import", "  Hans Petersen - 12345678", "  Poul Andersen - 87654321"}));
         // Laid out in the view, not only in the model.
         const QModelIndex CsvGroup = View->model()->index(0, 0);
@@ -453,7 +453,7 @@ private slots:
         F->Account().RequestDone(Result, "<GetRemoteContactsResult>" + Result + "</GetRemoteContactsResult>",
                                  rkRemoteContacts);
         QTRY_VERIFY_WITH_TIMEOUT(!F->AddressBook().ImportRunning(), 60000);
-        QCOMPARE(Tree(Controls(F).TreeViewPersoner()), (QStringList{"Pelko import", U("  Søren Ærløv ? - 12345678")}));
+        QCOMPARE(Tree(Controls(F).AddressBook.TreeViewPersoner), (QStringList{"Pelko import", U("  Søren Ærløv ? - 12345678")}));
     }
 
     void CapsRefuseTheFile_data()
@@ -492,7 +492,7 @@ private slots:
         QCOMPARE(P.Shown[0].Text, Error);
         QCOMPARE(F->AddressBook().AddressBook().PersonCount(), 0);
         QVERIFY(!Dir.Exists("Personer.txt"));
-        QVERIFY(Controls(F).TreeViewPersoner()->isEnabled());
+        QVERIFY(Controls(F).AddressBook.TreeViewPersoner->isEnabled());
     }
 
     // The file is read beside the window: the command returns while the
@@ -541,7 +541,7 @@ private slots:
         StartThroughDialog(*F, Pipe);
         // Back at once: the rest of the file has not even been written.
         QVERIFY(Page.ImportRunning());
-        QVERIFY(!Controls(F).TreeViewPersoner()->isEnabled());
+        QVERIFY(!Controls(F).AddressBook.TreeViewPersoner->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!Totals.isEmpty(), 60000);
         QCOMPARE(Totals.first(), qint64(-1)); // a pipe has no size
         auto* Box = F->findChild<QProgressDialog*>("ImportProgress");
@@ -560,7 +560,7 @@ private slots:
         Go.release();
         QTRY_VERIFY_WITH_TIMEOUT(Finished, 60000);
         QVERIFY(!Page.ImportRunning());
-        QVERIFY(Controls(F).TreeViewPersoner()->isEnabled());
+        QVERIFY(Controls(F).AddressBook.TreeViewPersoner->isEnabled());
         QCOMPARE(Page.AddressBook().PersonCount(), 0);
         QVERIFY(!Dir.Exists("Personer.txt"));
         QVERIFY(P.Shown.isEmpty());
@@ -587,8 +587,8 @@ private slots:
         F->ApplicationEventsActivate();
         QTRY_COMPARE_WITH_TIMEOUT(F->Account().LogonState(), lsLoggedOn, 60000);
         F->AddressBook().ImportfraPelko1Click();
-        QTRY_VERIFY_WITH_TIMEOUT(Controls(F).TreeViewPersoner()->isEnabled(), 60000);
-        QCOMPARE(Group(Controls(F).TreeViewPersoner()),
+        QTRY_VERIFY_WITH_TIMEOUT(Controls(F).AddressBook.TreeViewPersoner->isEnabled(), 60000);
+        QCOMPARE(Group(Controls(F).AddressBook.TreeViewPersoner),
                  (QStringList{"Pelko import", "  Hans Petersen - 12345678", U("  Åse Ørsted - +4587654321")}));
         QCOMPARE(P.Shown.size(), 2);
         QCOMPARE(P.Shown[0].Kind, QString("Question"));
@@ -602,7 +602,7 @@ private slots:
         P.Shown.clear();
         P.Answers = {false};
         F->AddressBook().ImportfraPelko1Click();
-        QTRY_VERIFY_WITH_TIMEOUT(Controls(F).TreeViewPersoner()->isEnabled(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(Controls(F).AddressBook.TreeViewPersoner->isEnabled(), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(!F->AddressBook().ImportRunning(), 60000);
         QCOMPARE(P.Shown.value(0).Text,
                  U("Ingen personer er importeret.\n2 personer var der i forvejen med samme nummer og er ikke lagt ind "
@@ -613,13 +613,13 @@ private slots:
         Op.Control(R"({"contacts": [{"first": "Bo", "last": "Berg", "number": "55667788"}]})");
         P.Shown.clear();
         F->AddressBook().ImportfraPelko1Click();
-        QTRY_VERIFY_WITH_TIMEOUT(Controls(F).TreeViewPersoner()->isEnabled(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(Controls(F).AddressBook.TreeViewPersoner->isEnabled(), 60000);
         QCOMPARE(P.Shown.size(), 1);
         QCOMPARE(P.Shown[0].Kind, QString("Information"));
         QCOMPARE(P.Shown[0].Text, U("1 person er lagt i gruppen \"Pelko import\".\nIngen kontakter er sprunget over."));
         Op.Control(R"({"next": {"status": 500}})");
         F->AddressBook().ImportfraPelko1Click();
-        QTRY_VERIFY_WITH_TIMEOUT(Controls(F).TreeViewPersoner()->isEnabled(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(Controls(F).AddressBook.TreeViewPersoner->isEnabled(), 60000);
         QCOMPARE(P.Shown.size(), 1);
     }
 };

@@ -99,7 +99,7 @@ class TstKeyboardWindow : public QObject {
 
     QModelIndex Index(TMainForm& F, const QString& Caption)
     {
-        QAbstractItemModel* M = Controls(F).TreeViewPersoner()->model();
+        QAbstractItemModel* M = Controls(F).AddressBook.TreeViewPersoner->model();
         return M->match(M->index(0, 0), Qt::DisplayRole, Caption, 1, Qt::MatchExactly | Qt::MatchRecursive).value(0);
     }
 
@@ -108,10 +108,10 @@ class TstKeyboardWindow : public QObject {
     void MakeEverythingUsable(TMainForm& F)
     {
         F.AddressBook().ToggleNodeCheck(F.AddressBook().FindGroup("Familie"));
-        Controls(F).MemoBeskedTekst()->setPlainText("Hej");
-        Controls(F).CheckSendSenere()->click();
-        QVERIFY(Controls(F).BtnSendSMS()->isEnabled());
-        QVERIFY(Controls(F).SenereDate()->isEnabled());
+        Controls(F).Composer.MemoBeskedTekst->setPlainText("Hej");
+        Controls(F).Composer.CheckSendSenere->click();
+        QVERIFY(Controls(F).Composer.BtnSendSMS->isEnabled());
+        QVERIFY(Controls(F).Composer.SenereDate->isEnabled());
     }
 
 private slots:
@@ -144,7 +144,7 @@ private slots:
         Dir.Write("Personer.txt", Persons);
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        QTreeView* Tree = Controls(F).TreeViewPersoner();
+        QTreeView* Tree = Controls(F).AddressBook.TreeViewPersoner;
         F->AddressBook().ToggleNodeCheck(F->AddressBook().FindGroup("Arbejde"));
         Tree->setFocus();
         if (Selected.isEmpty()) Tree->selectionModel()->clear();
@@ -210,7 +210,7 @@ private slots:
             Press(Qt::Key_Return); // the default button, "Gem"
             return D.isVisible() ? -1 : D.result();
         });
-        QTreeView* Tree = Controls(F).TreeViewPersoner();
+        QTreeView* Tree = Controls(F).AddressBook.TreeViewPersoner;
         Tree->setFocus();
         QTest::keyClicks(Tree, "Familie"); // the tree finds a caption as it is typed
         QCOMPARE(F->AddressBook().SelectedNode(), F->AddressBook().FindGroup("Familie"));
@@ -253,7 +253,7 @@ private slots:
             Press(Qt::Key_S, Qt::AltModifier);
             return QTest::qWaitFor([&] { return !D.isVisible(); }) ? D.result() : -1;
         });
-        QTreeView* Tree = Controls(F).TreeViewPersoner();
+        QTreeView* Tree = Controls(F).AddressBook.TreeViewPersoner;
         Tree->setFocus();
         QTest::keyClick(Tree, Qt::Key_Menu);
         QTRY_VERIFY(F->AddressBook().PopupMenuPersoner()->isVisible());
@@ -295,7 +295,7 @@ private slots:
         auto F = Make(Dir, P);
         F->ApplicationEventsActivate();
         auto* Log = F->findChild<TLogView*>(View);
-        Controls(F).PageControl1()->setCurrentWidget(Log->parentWidget()->parentWidget());
+        Controls(F).Shell.PageControl1->setCurrentWidget(Log->parentWidget()->parentWidget());
         Log->setFocus(Qt::TabFocusReason);
         const QByteArray Before = Dir.Read(File);
         QVERIFY(!Before.isEmpty());
@@ -324,7 +324,7 @@ private slots:
         TScriptedPrompter P;
         auto F = Make(Dir, P);
         MakeEverythingUsable(*F);
-        Controls(F).PageControl1()->setCurrentWidget(F->findChild<QWidget*>(Sheet));
+        Controls(F).Shell.PageControl1->setCurrentWidget(F->findChild<QWidget*>(Sheet));
         QApplication::processEvents();
         F->findChild<QWidget*>(Order.first())->setFocus(Qt::TabFocusReason);
         // One press of Tab for each control, the pickers included; past the
@@ -368,11 +368,11 @@ private slots:
         auto F = Make(Dir, P);
         if (!EmptyAddressBook) MakeEverythingUsable(*F);
         // A keyboard user: the first Tab tells the styles to mark the focus.
-        Controls(F).TreeViewPersoner()->setFocus();
+        Controls(F).AddressBook.TreeViewPersoner->setFocus();
         Press(Qt::Key_Tab);
         QStringList Faults;
         for (const auto& [Sheet, Order] : ReadingOrder()) {
-            Controls(F).PageControl1()->setCurrentWidget(F->findChild<QWidget*>(Sheet));
+            Controls(F).Shell.PageControl1->setCurrentWidget(F->findChild<QWidget*>(Sheet));
             QStringList Names = Order;
             Names << "PanelSaldo" << "qt_tabwidget_tabbar";
             for (const QString& Name : Names) {
@@ -401,7 +401,7 @@ private slots:
         Dir.Write("StdTekster.ini", "[Hilsen]\r\nTekst=Hej\r\n[Ring]\r\nTekst=Ring\r\n[Tak]\r\nTekst=Tak\r\n");
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        QComboBox* Picker = Controls(F).ComboBoxStandardBeskeder();
+        QComboBox* Picker = Controls(F).Composer.ComboBoxStandardBeskeder;
         QAbstractItemView* List = Picker->view();
         QLabel* Label = F->findChild<QLabel*>("LabelStdBeskeder");
         Picker->setFocus(Qt::TabFocusReason);
@@ -418,7 +418,7 @@ private slots:
         QCOMPARE(Highlighted(), QString("Hilsen"));
         QTest::keyClick(List, Qt::Key_Return);
         QTRY_VERIFY(!List->isVisible());
-        QVERIFY(Controls(F).MemoBeskedTekst()->toPlainText().startsWith("Hej"));
+        QVERIFY(Controls(F).Composer.MemoBeskedTekst->toPlainText().startsWith("Hej"));
         // Read again with the chosen name.
         QCOMPARE(QAccessible::queryAccessibleInterface(Label)->text(QAccessible::Name), QString("Standard beskeder, Hilsen"));
         QCOMPARE(Label->text(), QString("Standard beskeder"));
@@ -447,13 +447,13 @@ private slots:
         auto F = Make(Dir, P, Op.Endpoint());
         F->ApplicationEventsActivate();
         QTRY_VERIFY_WITH_TIMEOUT(F->Account().LogonState() == lsLoggedOn && F->Account().DomesticPrice() > 0, 60000);
-        QAccessibleInterface* Saldo = QAccessible::queryAccessibleInterface(Controls(F).PanelSaldo());
+        QAccessibleInterface* Saldo = QAccessible::queryAccessibleInterface(Controls(F).Shell.PanelSaldo);
         QTRY_COMPARE_WITH_TIMEOUT(Saldo->text(QAccessible::Name), QString("Saldo kr. 100.50"), 60000);
 
         // The tree has the focus at start, its frame on the first group:
         // Space ticks that one at once, and again unticks it. Typing finds
         // the other group, Space ticks it.
-        Controls(F).TreeViewPersoner()->setFocus(Qt::ActiveWindowFocusReason);
+        Controls(F).AddressBook.TreeViewPersoner->setFocus(Qt::ActiveWindowFocusReason);
         QCOMPARE(Focused(), QString("TreeViewPersoner"));
         Press(Qt::Key_Home);
         Press(Qt::Key_Space);
@@ -467,7 +467,7 @@ private slots:
         Press(Qt::Key_Tab);
         Press(Qt::Key_Tab);
         QCOMPARE(Focused(), QString("ListBoxTilNummer"));
-        QAccessibleInterface* List = QAccessible::queryAccessibleInterface(Controls(F).ListBoxTilNummer());
+        QAccessibleInterface* List = QAccessible::queryAccessibleInterface(Controls(F).Composer.ListBoxTilNummer);
         QCOMPARE(List->text(QAccessible::Name), QString("Til nummer, 2 modtagere"));
         // An extra number, the next stop.
         Press(Qt::Key_Tab);
@@ -480,14 +480,14 @@ private slots:
         Press(Qt::Key_Tab);
         QCOMPARE(Focused(), QString("ComboBoxStandardBeskeder"));
         Press(Qt::Key_Down);
-        QCOMPARE(Controls(F).MemoBeskedTekst()->toPlainText(), QString("Hej fra os"));
+        QCOMPARE(Controls(F).Composer.MemoBeskedTekst->toPlainText(), QString("Hej fra os"));
         // Written on at its end, on a line of its own.
         Press(Qt::Key_Tab);
         QCOMPARE(Focused(), QString("MemoBeskedTekst"));
         Press(Qt::Key_End, Qt::ControlModifier);
         Press(Qt::Key_Return);
         Type("i dag");
-        QCOMPARE(Controls(F).LabelxBeskeder()->text(), QString("3 beskeder"));
+        QCOMPARE(Controls(F).Composer.LabelxBeskeder->text(), QString("3 beskeder"));
         // Sent by its access key.
         Op.Control(R"({"clear_requests": true})");
         Press(Qt::Key_S, Qt::AltModifier);
@@ -496,7 +496,7 @@ private slots:
         // The balance: the next stop (the emptied message leaves the send
         // button disabled), read, and asked for again.
         QCOMPARE(Focused(), QString("MemoBeskedTekst"));
-        QVERIFY(!Controls(F).BtnSendSMS()->isEnabled());
+        QVERIFY(!Controls(F).Composer.BtnSendSMS->isEnabled());
         Press(Qt::Key_Tab);
         QCOMPARE(Focused(), QString("PanelSaldo"));
         QVERIFY(Saldo->text(QAccessible::Name).startsWith("Saldo kr. "));

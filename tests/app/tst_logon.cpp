@@ -31,7 +31,7 @@ QStringList LogTexts(const TTestDir& Dir)
 
 QString PriceSection(TMainForm& F)
 {
-    const QList<QLabel*> Labels = Controls(F).StatusBar()->findChildren<QLabel*>();
+    const QList<QLabel*> Labels = Controls(F).Shell.StatusBar->findChildren<QLabel*>();
     return Labels.isEmpty() ? QString() : Labels.last()->text();
 }
 }
@@ -58,12 +58,12 @@ private slots:
         QCOMPARE(F->Account().LogonState(), lsChecking);
         QCOMPARE(F->StatusText(), QString("Tester mobilnummer og adgangskode"));
 
-        QTRY_COMPARE_WITH_TIMEOUT(Controls(F).PanelSaldo()->text(), QString("kr. 100.50"), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(Controls(F).Shell.PanelSaldo->text(), QString("kr. 100.50"), 60000);
         QTRY_COMPARE_WITH_TIMEOUT(PriceSection(*F), QString("SMS priser indland/udland 0.29 / 1.50"), 60000);
         QCOMPARE(F->Account().LogonState(), lsLoggedOn);
         QCOMPARE(F->Account().DomesticPrice(), qint64(2900));
         QCOMPARE(F->Account().ForeignPrice(), qint64(15000));
-        QCOMPARE(Controls(F).ComboBoxFraNummer()->currentText(), QString(TFakeOperator::Mobile));
+        QCOMPARE(Controls(F).Composer.ComboBoxFraNummer->currentText(), QString(TFakeOperator::Mobile));
         QVERIFY(F->StatusText().startsWith("Klar - "));
         QVERIFY(F->Account().BalanceTimer().Enabled());
         QCOMPARE(F->Account().BalanceTimer().Interval(), 600000);
@@ -75,7 +75,7 @@ private slots:
         QCOMPARE(QSet<QString>(Log.begin() + 5, Log.end()), (QSet<QString>{"Saldo modtaget", "SMS priser modtaget"}));
 
         // The debug log shows each request masked, and each raw answer.
-        const QString Debug = Controls(F).MemoDebugLog()->PlainText();
+        const QString Debug = Controls(F).DebugLog.MemoDebugLog->PlainText();
         QVERIFY(Debug.contains("Sender: <Login xmlns=\"http://sms.pelko.example/\"><cellphone>xxx</cellphone>"
                                "<password>xxx</password></Login>"));
         QCOMPARE(Debug.count("Sender: "), 3);
@@ -126,7 +126,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(F->Account().LogonState(), lsNone, 60000);
         QVERIFY(F->StatusText().startsWith("FEJL ved check af mobilnummer og adgangskode: "));
         QVERIFY(F->StatusText().size() > QString("FEJL ved check af mobilnummer og adgangskode: ").size());
-        QCOMPARE(Controls(F).PanelStatus()->palette().color(QPalette::Window), QColor(255, 0, 0));
+        QCOMPARE(Controls(F).Shell.PanelStatus->palette().color(QPalette::Window), QColor(255, 0, 0));
         QCOMPARE(Op.Requests().size(), 1); // no balance or prices after a refusal
     }
 
@@ -144,7 +144,7 @@ private slots:
         F->Account().Logon();
         QTRY_COMPARE_WITH_TIMEOUT(F->Account().LogonState(), lsNone, 60000);
         QCOMPARE(F->StatusText(), QString::fromUtf8("FEJL ved check af mobilnummer og adgangskode: <b>Forkert</b> & Prøv igen ?"));
-        QCOMPARE(Controls(F).LabelStatus()->textFormat(), Qt::PlainText);
+        QCOMPARE(Controls(F).Shell.LabelStatus->textFormat(), Qt::PlainText);
         QVERIFY(Dir.Read("Log.txt").contains("FEJL ved check af mobilnummer og adgangskode: <b>Forkert</b> & Pr\xF8v igen ?\r\n"));
     }
 
@@ -162,9 +162,9 @@ private slots:
         QVERIFY(LogTexts(Dir).contains("FEJL: ERR"));
         QCOMPARE(F->Account().LogonState(), lsChecking); // still waiting for a usable logon
         QVERIFY(F->Account().LogonRetryTimer().Enabled());
-        QVERIFY(Controls(F).MemoDebugLog()->PlainText().endsWith("Modtager: "));
+        QVERIFY(Controls(F).DebugLog.MemoDebugLog->PlainText().endsWith("Modtager: "));
         F->PanelSaldoClick(); // not logged on: the click tries the logon again at once
-        QCOMPARE(Controls(F).MemoDebugLog()->PlainText().count("Sender: "), 2);
+        QCOMPARE(Controls(F).DebugLog.MemoDebugLog->PlainText().count("Sender: "), 2);
         QTRY_COMPARE_WITH_TIMEOUT(F->StatusText(),
                                   QString::fromUtf8("Ingen forbindelse til Pelko - prøver igen om 1 minut"), 60000);
     }
@@ -178,7 +178,7 @@ private slots:
         Dir.Write("PelkoVivozav.ini", Ini("12345678", Md5Hex("x")));
         TScriptedPrompter P;
         auto F = Make(Dir, P, DeadEndpoint());
-        QLabel* Panel = Controls(F).PanelSaldo();
+        QLabel* Panel = Controls(F).Shell.PanelSaldo;
         const auto Description = [&] {
             return QAccessible::queryAccessibleInterface(Panel)->text(QAccessible::Description);
         };
@@ -211,7 +211,7 @@ private slots:
         QCOMPARE(F->NetworkWatch().Backend(), Info->backendName());
         F->Account().Logon();
         QTRY_VERIFY_WITH_TIMEOUT(F->Account().LogonRetryWaiting(), 60000);
-        const auto Logons = [&] { return Controls(F).MemoDebugLog()->PlainText().count("<Login "); };
+        const auto Logons = [&] { return Controls(F).DebugLog.MemoDebugLog->PlainText().count("<Login "); };
         QCOMPARE(Logons(), 1);
         // Reachable all along, or still away: no news.
         emit Info->reachabilityChanged(QNetworkInformation::Reachability::Online);
@@ -238,7 +238,7 @@ private slots:
         auto F = Make(Dir, P, Op.Endpoint());
         F->ApplicationEventsActivate();
         QCOMPARE(F->Account().LogonState(), lsLoggedOn);
-        QCOMPARE(Controls(F).ComboBoxFraNummer()->count(), 1);
+        QCOMPARE(Controls(F).Composer.ComboBoxFraNummer->count(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!PriceSection(*F).isEmpty() && F->Account().Balance().size() > 0, 60000);
         for (const QByteArray& R : Op.Requests()) QVERIFY(!R.contains("<Login "));
     }
@@ -302,7 +302,7 @@ private slots:
         QVERIFY(F->Account().LastRequest().contains("<password>" + Digest + "</password>"));
         QCOMPARE(F->Account().LastRequest().count("<cellphone>"), 1);
         QCOMPARE(F->Account().LastRequest().count("</password>"), 1);
-        QVERIFY(!Controls(F).MemoDebugLog()->PlainText().contains(QString::fromLatin1(Digest)));
+        QVERIFY(!Controls(F).DebugLog.MemoDebugLog->PlainText().contains(QString::fromLatin1(Digest)));
         QTRY_VERIFY_WITH_TIMEOUT(LogTexts(Dir).contains("FEJL: ERR"), 60000);
     }
 
@@ -316,16 +316,16 @@ private slots:
         QCOMPARE(PriceSection(*F), QString("SMS priser indland/udland 0.29 / 1.50"));
         F->Account().RequestDone("<DomesticPrice>x</DomesticPrice>", "raw", rkPricePlan);
         QCOMPARE(PriceSection(*F), QString("SMS priser indland/udland 0.00 / 0.00"));
-        QCOMPARE(Controls(F).StatusBar()->findChildren<QLabel*>().size(), 1);
+        QCOMPARE(Controls(F).Shell.StatusBar->findChildren<QLabel*>().size(), 1);
 
         // A balance that is no number is unknown, as before the first answer.
         F->Account().RequestDone("not a number", "raw", rkBalance);
-        QCOMPARE(Controls(F).PanelSaldo()->text(), QString("kr. -,--"));
+        QCOMPARE(Controls(F).Shell.PanelSaldo->text(), QString("kr. -,--"));
         QCOMPARE(F->Desktop().CoolTrayIcon()->toolTip(), QString("Pelko Vivozav - Saldo kr. -,--"));
 
         F->Account().RequestDone("ERR2", "<html/>", rkBalance);
         QCOMPARE(F->StatusText(), QString("Klar - FEJL: ERR2"));
-        QVERIFY(Controls(F).MemoDebugLog()->PlainText().endsWith("Modtager: <html/>"));
+        QVERIFY(Controls(F).DebugLog.MemoDebugLog->PlainText().endsWith("Modtager: <html/>"));
 
         // A zero refresh time never fires, yet the panel still refreshes.
         F->Settings().WriteInteger("System", "Hent saldo antal minutter", 0);

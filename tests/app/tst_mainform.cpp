@@ -74,13 +74,13 @@ private slots:
             QCOMPARE(F->StatusText(), QString("- - -"));
             F->ApplicationEventsActivate();
             QCOMPARE(F->StatusText(), QString("Indtast mobilnummer og adgangskode"));
-            QCOMPARE(Controls(F).PanelStatus()->palette().color(QPalette::Window), QColor(255, 0, 0));
+            QCOMPARE(Controls(F).Shell.PanelStatus->palette().color(QPalette::Window), QColor(255, 0, 0));
             QCOMPARE(F->Account().LogonState(), lsNone);
             QCOMPARE(P.Texts("Information"), QStringList{QString::fromUtf8(VersionNotice)});
             QCOMPARE(P.Shown.first().Caption, QString("Information"));
             QVERIFY(Dir.Read("PelkoVivozav.ini").contains("[System]\r\nKlient version=0.30\r\n"));
             QCOMPARE(Dir.Read("Log.txt"), QByteArray("15-12-2026 10:00:00: Program start\r\n"));
-            QCOMPARE(Controls(F).MemoLog()->PlainText(), QString("15-12-2026 10:00:00: Program start"));
+            QCOMPARE(Controls(F).Log.MemoLogFil->PlainText(), QString("15-12-2026 10:00:00: Program start"));
             // A later activation runs nothing again.
             F->ApplicationEventsActivate();
             QCOMPARE(P.Shown.size(), 1);
@@ -92,7 +92,7 @@ private slots:
         auto F = Make(Dir, P2);
         F->ApplicationEventsActivate();
         QVERIFY(P2.Shown.isEmpty());
-        QCOMPARE(Controls(F).MemoLog()->PlainText().split('\n').size(), 3);
+        QCOMPARE(Controls(F).Log.MemoLogFil->PlainText().split('\n').size(), 3);
     }
 
     void StartSettlesAnInterruptedSave_data()
@@ -127,7 +127,7 @@ private slots:
         if (!WrittenSince) {
             QVERIFY(P.Shown.isEmpty());
             QCOMPARE(Dir.Read("Personer.txt"), Old);
-            QCOMPARE(Controls(F).TreeViewPersoner()->model()->rowCount(), 1);
+            QCOMPARE(Controls(F).AddressBook.TreeViewPersoner->model()->rowCount(), 1);
             return;
         }
         QCOMPARE(Dir.Read("Personer.txt"), Since);
@@ -138,7 +138,7 @@ private slots:
         QCOMPARE(Errors.size(), 1);
         QVERIFY2(Errors.first().contains(Dir.File("Personer.txt")) && Errors.first().contains(Kept.File(Aside.first())),
                  qPrintable(Errors.first()));
-        QCOMPARE(Controls(F).TreeViewPersoner()->model()->rowCount(), 0);
+        QCOMPARE(Controls(F).AddressBook.TreeViewPersoner->model()->rowCount(), 0);
     }
 
     void OtherVersionBringsTheNoticeBack()
@@ -204,7 +204,7 @@ private slots:
         // The steps after "Program start" never ran: no notice, no version written.
         QVERIFY(P.Texts("Information").isEmpty());
         QVERIFY(!Dir.Exists("PelkoVivozav.ini"));
-        QVERIFY(Controls(F).MemoLog()->PlainText().isEmpty());
+        QVERIFY(Controls(F).Log.MemoLogFil->PlainText().isEmpty());
 
         // A logged status whose line cannot be written is not shown either.
         QVERIFY_THROWS_EXCEPTION(EInOutError, F->ShowStatus("Saldo modtaget", 2, 5, true));
@@ -219,7 +219,7 @@ private slots:
         QVERIFY(AnswerLogon(F->Account()));
         F->ShowStatus("SMS afsendt", 2, 5, true);
         QCOMPARE(F->StatusText(), QString("Klar - SMS afsendt"));
-        QCOMPARE(Controls(F).PanelStatus()->palette().color(QPalette::Window), QColor(0, 255, 0));
+        QCOMPARE(Controls(F).Shell.PanelStatus->palette().color(QPalette::Window), QColor(0, 255, 0));
         QVERIFY(Dir.Read("Log.txt").endsWith("\r\n15-12-2026 10:00:00: SMS afsendt\r\n"));
         QVERIFY(F->TimerVisStatus().Pending());
         QCOMPARE(F->TimerVisStatus().Interval(), 5000);
@@ -267,13 +267,13 @@ private slots:
         QCOMPARE(P.Shown[0].Text, QString("Vil du slette hele loggen?"));
         QVERIFY(P.Shown[0].DefaultNo);
         QCOMPARE(Dir.Read("Log.txt"), LogBefore);
-        QVERIFY(!Controls(F).MemoLog()->PlainText().isEmpty());
+        QVERIFY(!Controls(F).Log.MemoLogFil->PlainText().isEmpty());
 
         P.Answers = {true};
         F->Log().DblClick();
         QVERIFY(Dir.Exists("Log.txt"));
         QCOMPARE(Dir.Read("Log.txt").size(), 0);
-        QVERIFY(Controls(F).MemoLog()->PlainText().isEmpty());
+        QVERIFY(Controls(F).Log.MemoLogFil->PlainText().isEmpty());
         F->ShowStatus("Saldo modtaget", 2, 5, true);
         QCOMPARE(Dir.Read("Log.txt"), QByteArray("15-12-2026 10:00:00: Saldo modtaget\r\n"));
 
@@ -281,7 +281,7 @@ private slots:
         F->SentLog().DblClick();
         QCOMPARE(P.Shown.last().Text, QString("Vil du slette hele loggen med afsendte beskeder?"));
         QCOMPARE(Dir.Read("SendteSMS.txt").size(), 0);
-        QVERIFY(Controls(F).MemoSendteBeskeder()->PlainText().isEmpty());
+        QVERIFY(Controls(F).SentLog.MemoLogFil->PlainText().isEmpty());
     }
 
     void DoubleClickInTheViewAsksTheQuestion()
@@ -290,7 +290,7 @@ private slots:
         TScriptedPrompter P;
         auto F = Make(Dir, P);
         P.Answers = {false};
-        QTest::mouseDClick(Controls(F).MemoLog()->viewport(), Qt::LeftButton);
+        QTest::mouseDClick(Controls(F).Log.MemoLogFil->viewport(), Qt::LeftButton);
         QCOMPARE(P.Texts("Question"), QStringList{"Vil du slette hele loggen?"});
     }
 
@@ -300,17 +300,17 @@ private slots:
         Dir.Write("Personer.txt", "Nummer;Fornavn;Efternavn;Gruppe\r\n87654321;Poul;Andersen;Familie\r\n");
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        Controls(F).ComboBoxFraNummer()->addItem("12345678");
+        Controls(F).Composer.ComboBoxFraNummer->addItem("12345678");
         F->AddressBook().ToggleNodeCheck(F->AddressBook().AddressBook().Group(0));
-        Controls(F).EditEkstraNumre()->setText("12345678");
-        Controls(F).MemoBeskedTekst()->setPlainText(QString::fromUtf8("Hej\nVi ses i morgen på søndag"));
+        Controls(F).Composer.EditEkstraNumre->setText("12345678");
+        Controls(F).Composer.MemoBeskedTekst->setPlainText(QString::fromUtf8("Hej\nVi ses i morgen på søndag"));
         F->Composer().LogSentMessage();
         F->Composer().LogSentMessage();
         const QByteArray Record = "15-12-2026 10:00:00 \r\nFra nummer: 12345678\r\n"
                                   "Sendt til: 12345678-\"87654321 > Poul Andersen\"\r\n"
                                   "Hej\r\nVi ses i morgen p\xE5 s\xF8ndag\r\n----------\r\n";
         QCOMPARE(Dir.Read("SendteSMS.txt"), Record + Record);
-        QCOMPARE(Controls(F).MemoSendteBeskeder()->PlainText().count('\n'), 11);
+        QCOMPARE(Controls(F).SentLog.MemoLogFil->PlainText().count('\n'), 11);
     }
 
     // What saving the setup page sets off in the window: a new logon when
@@ -322,8 +322,8 @@ private slots:
         Dir.Write("PelkoVivozav.ini", "[System]\r\nHent saldo antal minutter=5\r\n");
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        Controls(F).PageControl1()->setCurrentWidget(Controls(F).TabSheetSetup()); // runs TabSheetSetupShow
-        QCOMPARE(Controls(F).SpinHentSaldo()->value(), 10);
+        Controls(F).Shell.PageControl1->setCurrentWidget(Controls(F).Shell.TabSheetSetup); // runs TabSheetSetupShow
+        QCOMPARE(Controls(F).Setup.SpinHentSaldo->value(), 10);
 
         F->Account().StartBalanceTimer(); // the timer uses the stored 5 minutes
         QCOMPARE(F->Account().BalanceTimer().Interval(), 300000);
@@ -331,16 +331,16 @@ private slots:
         // Only a check box changed: no logon, state kept, confirmation shown,
         // the timer at the 10 minutes the field showed and the save wrote.
         QVERIFY(AnswerLogon(F->Account()));
-        Controls(F).CheckSendTilTray()->setChecked(true);
-        Controls(F).BtnGemSetup()->click();
+        Controls(F).Setup.CheckSendTilTray->setChecked(true);
+        Controls(F).Setup.BtnGemSetup->click();
         QCOMPARE(F->Account().LogonState(), lsLoggedOn);
         QCOMPARE(P.Texts("Information"), QStringList{QString::fromUtf8("Opsætning er gemt.")});
         QVERIFY(F->Account().BalanceTimer().Enabled());
         QCOMPARE(F->Account().BalanceTimer().Interval(), 600000);
 
         // A typed mobile number without a password: logged off, red prompt, nothing sent.
-        QTest::keyClicks(Controls(F).EditMobilnummer(), "12345678");
-        Controls(F).BtnGemSetup()->click();
+        QTest::keyClicks(Controls(F).Setup.EditMobilnummer, "12345678");
+        Controls(F).Setup.BtnGemSetup->click();
         QCOMPARE(F->Account().LogonState(), lsNone);
         QCOMPARE(F->StatusText(), QString("Indtast mobilnummer og adgangskode"));
     }
@@ -377,7 +377,7 @@ private slots:
         if (F->screen()->availableGeometry().height() >= 701 && F->logicalDpiY() == 96
             && F->devicePixelRatio() == 1.0)
             QCOMPARE(F->size(), QSize(560, 601));
-        QCOMPARE(Controls(F).PageControl1()->currentWidget(), Controls(F).TabSheetSMS());
+        QCOMPARE(Controls(F).Shell.PageControl1->currentWidget(), Controls(F).Shell.TabSheetSMS);
         QCOMPARE(F->Account().BalanceTimer().Interval(), 3600000);
         QVERIFY(!F->Account().BalanceTimer().Enabled());
         QVERIFY(!F->TimerVisStatus().Enabled());
@@ -452,7 +452,7 @@ private slots:
         };
         QVERIFY2(Available.contains(F->frameGeometry()), Where());
         QVERIFY(F->findChildren<QScrollArea*>().isEmpty());
-        QCOMPARE(F->centralWidget(), Controls(F).CentralWidget());
+        QCOMPARE(F->centralWidget(), Controls(F).Shell.CentralWidget);
         const QSize Needed = F->minimumSizeHint();
         // What the content needs fits this screen, frame and all: the window
         // is no smaller, also at the smallest size the user may give it.
@@ -462,13 +462,13 @@ private slots:
                 QCoreApplication::processEvents();
                 QVERIFY2(F->width() >= Needed.width() && F->height() >= Needed.height(), Where());
                 QWidget* Client = F->centralWidget();
-                for (QWidget* W : QList<QWidget*>{Controls(F).PanelStatus(), Controls(F).PanelSaldo(), Controls(F).PageControl1()}) {
+                for (QWidget* W : QList<QWidget*>{Controls(F).Shell.PanelStatus, Controls(F).Shell.PanelSaldo, Controls(F).Shell.PageControl1}) {
                     const QRect Place(W->mapTo(Client, QPoint(0, 0)), W->size());
                     QVERIFY2(Client->rect().contains(Place), qPrintable(W->objectName()));
                     QVERIFY2(W->width() >= W->minimumSizeHint().width() && W->height() >= W->minimumSizeHint().height(),
                              qPrintable(W->objectName()));
                 }
-                QVERIFY(!Controls(F).PanelStatus()->geometry().intersects(Controls(F).PanelSaldo()->geometry()));
+                QVERIFY(!Controls(F).Shell.PanelStatus->geometry().intersects(Controls(F).Shell.PanelSaldo->geometry()));
             }
         }
     }
@@ -505,9 +505,9 @@ private slots:
         F->Composer().SetRecipients({}, Domestic, Foreign);
         F->Composer().SetCharCount(Chars);
         for (int Round = 0; Round < 4; ++Round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        const QList<QLabel*> Figures{Controls(F).LabelxTegn(), Controls(F).LabelxBeskeder(), Controls(F).LabelPris()};
+        const QList<QLabel*> Figures{Controls(F).Composer.LabelxTegn, Controls(F).Composer.LabelxBeskeder, Controls(F).Composer.LabelPris};
         // Where a control lies on the sheet (the pages hold them in layouts of their own).
-        const auto Box = [&](const QWidget* W) { return QRect(W->mapTo(Controls(F).TabSheetSMS(), QPoint(0, 0)), W->size()); };
+        const auto Box = [&](const QWidget* W) { return QRect(W->mapTo(Controls(F).Shell.TabSheetSMS, QPoint(0, 0)), W->size()); };
         QStringList Faults;
         for (int I = 0; I < Figures.size(); ++I) {
             QLabel* L = Figures[I];
@@ -516,8 +516,8 @@ private slots:
             if (Metrics.horizontalAdvance(L->text()) > L->contentsRect().width() || Metrics.height() > L->contentsRect().height())
                 Faults << QString("%1 needs %2x%3, has %4x%5").arg(L->text()).arg(Metrics.horizontalAdvance(L->text()))
                               .arg(Metrics.height()).arg(L->contentsRect().width()).arg(L->contentsRect().height());
-            if (!Controls(F).TabSheetSMS()->rect().contains(Box(L))) Faults << L->text() + " outside the page";
-            for (QWidget* Other : QList<QWidget*>{Controls(F).MemoBeskedTekst(), Controls(F).BtnSendSMS(), Controls(F).BevelSMS()})
+            if (!Controls(F).Shell.TabSheetSMS->rect().contains(Box(L))) Faults << L->text() + " outside the page";
+            for (QWidget* Other : QList<QWidget*>{Controls(F).Composer.MemoBeskedTekst, Controls(F).Composer.BtnSendSMS, Controls(F).AddressBook.BevelSMS})
                 if (Box(L).intersects(Box(Other))) Faults << L->text() + " over " + Other->objectName();
             for (int J = I + 1; J < Figures.size(); ++J)
                 if (Box(L).intersects(Box(Figures[J]))) Faults << L->text() + " over " + Figures[J]->text();
@@ -526,8 +526,8 @@ private slots:
         // Small figures keep the places of the layout: one row, the price at
         // the right edge of the message.
         if (Chars < 1000 && Domestic + Foreign < 1000) {
-            QCOMPARE(Controls(F).LabelxTegn()->y(), Controls(F).LabelPris()->y());
-            QCOMPARE(Controls(F).LabelPris()->geometry().right(), Controls(F).MemoBeskedTekst()->geometry().right());
+            QCOMPARE(Controls(F).Composer.LabelxTegn->y(), Controls(F).Composer.LabelPris->y());
+            QCOMPARE(Controls(F).Composer.LabelPris->geometry().right(), Controls(F).Composer.MemoBeskedTekst->geometry().right());
         }
     }
 
@@ -587,7 +587,7 @@ private slots:
             auto F = Make(Dir, P);
             F->show();
             QVERIFY(QTest::qWaitForWindowExposed(F.get()));
-            TElidedLabel* Label = Controls(F).LabelStatus();
+            TElidedLabel* Label = Controls(F).Shell.LabelStatus;
             QFont Font = Label->font();
             Font.setPointSizeF(Font.pointSizeF() * FontScale);
             Label->setFont(Font);
@@ -608,7 +608,7 @@ private slots:
                      qPrintable(Lines.join(" | ") + Scale));
             for (const QString& Line : Lines)
                 QVERIFY2(Metrics.horizontalAdvance(Line) <= Label->contentsRect().width(), qPrintable(Line + Scale));
-            QVERIFY(Controls(F).PanelStatus()->contentsRect().contains(Label->geometry()));
+            QVERIFY(Controls(F).Shell.PanelStatus->contentsRect().contains(Label->geometry()));
             const auto Squeezed = [](QString T) { return T.remove(QRegularExpression("\\s")); };
             if (!Cut) QCOMPARE(Squeezed(Lines.join(QString())), Squeezed(Shown));
             else QVERIFY(Lines.last().endsWith(QChar(0x2026)));
@@ -670,12 +670,12 @@ private slots:
         if (State.startsWith("status")) {
             const bool Red = State == "status red";
             F->ShowStatus(Red ? "FEJL: ERR" : "Saldo modtaget", Red ? 1 : 2, 0, false);
-            Panel = Controls(F).PanelStatus();
-            Texts = {Controls(F).LabelStatusCaption(), Controls(F).LabelStatus()};
+            Panel = Controls(F).Shell.PanelStatus;
+            Texts = {Controls(F).Shell.LabelStatusCaption, Controls(F).Shell.LabelStatus};
             Colour = Red ? QColor(255, 0, 0) : QColor(0, 255, 0);
         } else {
             F->Account().RequestDone(State == "balance" ? "100.5" : "40", "raw", rkBalance);
-            Panel = Controls(F).PanelSaldo();
+            Panel = Controls(F).Shell.PanelSaldo;
             Texts = {Panel};
             Colour = State == "balance" ? QColor(0, 255, 0) : LowBalanceColour;
         }
@@ -717,9 +717,9 @@ private slots:
         auto F = NewWindow(Dir, P, DeadEndpoint(), QDateTime(QDate(2026, 9, 16), QTime(10, 0, 0)));
         F->show();
         QVERIFY(QTest::qWaitForWindowExposed(F.get()));
-        QDateEdit* Date = Controls(F).SenereDate();
+        QDateEdit* Date = Controls(F).Composer.SenereDate;
         QCOMPARE(Date->locale().language(), QLocale::Danish);
-        QCOMPARE(Controls(F).SenereTime()->locale().language(), QLocale::Danish);
+        QCOMPARE(Controls(F).Composer.SenereTime->locale().language(), QLocale::Danish);
         QCOMPARE(Date->text(), QString("16-09-2026"));
         Date->setEnabled(true);
         QTest::mouseClick(Date, Qt::LeftButton, {}, QPoint(Date->width() - 6, Date->height() / 2));

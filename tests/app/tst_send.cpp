@@ -84,12 +84,12 @@ class TstSend : public QObject {
         F->ApplicationEventsActivate();
         [&] { QTRY_VERIFY_WITH_TIMEOUT(F->Account().LogonState() == lsLoggedOn && F->Account().DomesticPrice() > 0, 60000); }();
         F->AddressBook().ToggleNodeCheck(F->AddressBook().FindGroup("Familie"));
-        Controls(F).EditEkstraNumre()->setFocus();
-        QTest::keyClicks(Controls(F).EditEkstraNumre(), "12 34-56 78, \"+46 70 123 45 67\"");
-        Controls(F).MemoBeskedTekst()->setFocus();
-        QTest::keyClicks(Controls(F).MemoBeskedTekst(), QString::fromUtf8("Hej æøå"));
-        QTest::keyClick(Controls(F).MemoBeskedTekst(), Qt::Key_Return);
-        QTest::keyClicks(Controls(F).MemoBeskedTekst(), "<&> i morgen");
+        Controls(F).Composer.EditEkstraNumre->setFocus();
+        QTest::keyClicks(Controls(F).Composer.EditEkstraNumre, "12 34-56 78, \"+46 70 123 45 67\"");
+        Controls(F).Composer.MemoBeskedTekst->setFocus();
+        QTest::keyClicks(Controls(F).Composer.MemoBeskedTekst, QString::fromUtf8("Hej æøå"));
+        QTest::keyClick(Controls(F).Composer.MemoBeskedTekst, Qt::Key_Return);
+        QTest::keyClicks(Controls(F).Composer.MemoBeskedTekst, "<&> i morgen");
         return F;
     }
 
@@ -105,16 +105,16 @@ private slots:
         TTestDir Dir;
         TScriptedPrompter P;
         auto F = Ready(Dir, P, Op);
-        QVERIFY(Controls(F).BtnSendSMS()->isEnabled());
-        QCOMPARE(Controls(F).LabelxBeskeder()->text(), QString("4 beskeder"));
+        QVERIFY(Controls(F).Composer.BtnSendSMS->isEnabled());
+        QCOMPARE(Controls(F).Composer.LabelxBeskeder->text(), QString("4 beskeder"));
         Op.Control(R"({"clear_requests": true})");
 
-        QTest::mouseClick(Controls(F).BtnSendSMS(), Qt::LeftButton);
+        QTest::mouseClick(Controls(F).Composer.BtnSendSMS, Qt::LeftButton);
         // Before any answer: logged, recorded, cleared.
         QCOMPARE(F->StatusText(), QString("Klar - Sender SMS"));
-        QCOMPARE(Controls(F).MemoBeskedTekst()->toPlainText(), QString());
-        QCOMPARE(Controls(F).LabelxTegn()->text(), QString("0 tegn"));
-        QVERIFY(!Controls(F).BtnSendSMS()->isEnabled());
+        QCOMPARE(Controls(F).Composer.MemoBeskedTekst->toPlainText(), QString());
+        QCOMPARE(Controls(F).Composer.LabelxTegn->text(), QString("0 tegn"));
+        QVERIFY(!Controls(F).Composer.BtnSendSMS->isEnabled());
         QCOMPARE(F->AddressBook().RecipientEntries().size(), 4); // recipients stay for the next message
         QCOMPARE(Dir.Read("SendteSMS.txt"), Record);
 
@@ -145,10 +145,10 @@ private slots:
         TTestDir Dir;
         TScriptedPrompter P;
         auto F = Ready(Dir, P, Op);
-        QTest::mouseClick(Controls(F).CheckSendSenere(), Qt::LeftButton);
+        QTest::mouseClick(Controls(F).Composer.CheckSendSenere, Qt::LeftButton);
         // The date of one picker and the time of day of the other.
-        Controls(F).SenereDate()->setDateTime(QDateTime(QDate(2027, 1, 2), QTime(23, 59, 59)));
-        Controls(F).SenereTime()->setDateTime(QDateTime(QDate(2026, 5, 5), QTime(7, 5, 9)));
+        Controls(F).Composer.SenereDate->setDateTime(QDateTime(QDate(2027, 1, 2), QTime(23, 59, 59)));
+        Controls(F).Composer.SenereTime->setDateTime(QDateTime(QDate(2026, 5, 5), QTime(7, 5, 9)));
         F->Composer().BtnSendSMSClick();
         QTRY_VERIFY_WITH_TIMEOUT(LogTexts(Dir).contains("SMS afsendt"), 60000);
         const QList<QByteArray> Sent = Bodies(Op, "ScheduleMessage");
@@ -158,7 +158,7 @@ private slots:
                               + TFakeOperator::PasswordMd5() + "</password>" + SmsTo + Contents
                               + "<fromNumber>20202020</fromNumber><sendDate>2027-01-02T07:05:09</sendDate>"
                                 "</ScheduleMessage>"));
-        QVERIFY(Controls(F).CheckSendSenere()->isChecked()); // stays for the next message
+        QVERIFY(Controls(F).Composer.CheckSendSenere->isChecked()); // stays for the next message
     }
 
     void RefusalShowsTheServiceTextDecoded()
@@ -196,7 +196,7 @@ private slots:
         Op.Control(QString::fromUtf8(R"({"refuse_send": {"code": 9, "error": "Nej", "count": 1, "hold": true,
                                          "text": "Hej æøå\r\n<&> i morgen"}})").toUtf8());
         F->Composer().BtnSendSMSClick();
-        Controls(F).MemoBeskedTekst()->setPlainText("Nummer to");
+        Controls(F).Composer.MemoBeskedTekst->setPlainText("Nummer to");
         F->Composer().BtnSendSMSClick();
         QTRY_VERIFY_WITH_TIMEOUT(LogTexts(Dir).contains("SMS afsendt"), 60000);
         QVERIFY(P.Texts("Error").isEmpty());
@@ -256,7 +256,7 @@ private slots:
             ? QByteArray()
             : "15-12-2026 10:00:00 \r\n" + QStringToAnsi(Outcome) + "\r\n----------\r\n";
         QCOMPARE(Dir.Read("SendteSMS.txt"), Record + Added);
-        const QString Shown = Controls(F).MemoSendteBeskeder()->PlainText();
+        const QString Shown = Controls(F).SentLog.MemoLogFil->PlainText();
         QCOMPARE(Shown, AnsiToQString(Record + Added).replace("\r\n", "\n").chopped(1));
     }
 
@@ -308,7 +308,7 @@ private slots:
         auto F = Ready(Dir, P, Op);
         QVERIFY(!RunHandler(P, [&] { F->Composer().BtnSendSMSClick(); }));
         QVERIFY(P.Texts("Error").first().contains(Dir.File("SendteSMS.txt")));
-        QVERIFY(Controls(F).MemoBeskedTekst()->toPlainText().contains("i morgen"));
+        QVERIFY(Controls(F).Composer.MemoBeskedTekst->toPlainText().contains("i morgen"));
         // The request had gone all the same.
         QTRY_VERIFY_WITH_TIMEOUT(LogTexts(Dir).contains("SMS afsendt"), 60000);
         QCOMPARE(Bodies(Op, "SendMessage").size(), 1);

@@ -184,7 +184,7 @@ private slots:
         F.show();
         QVERIFY(QTest::qWaitForWindowExposed(&F));
         QVERIFY(AnswerLogon(F.Account()));
-        QLabel* Panel = Controls(F).PanelSaldo();
+        QLabel* Panel = Controls(F).Shell.PanelSaldo;
         const QColor Normal = Panel->palette().color(QPalette::Window);
         const auto Balance = [&](const char* Answer) { F.Account().RequestDone(Answer, "raw", rkBalance); };
         const auto Told = [&] { return W.Dir.Read("Log.txt").count("Saldoen er under kr. 50"); };
@@ -272,16 +272,16 @@ private slots:
         const QString Entry = AutostartEntryFile(F.Desktop().AutostartFolder(), QStringLiteral("Pelko Vivozav"));
         F.Setup().TabSheetSetupShow();
 
-        Controls(F).CheckStartMedWindows()->setChecked(true);
-        Controls(F).BtnGemSetup()->click();
+        Controls(F).Setup.CheckStartMedWindows->setChecked(true);
+        Controls(F).Setup.BtnGemSetup->click();
         QVERIFY(QFile::exists(Entry));
         QFile File(Entry);
         QVERIFY(File.open(QIODevice::ReadOnly));
         QVERIFY(File.readAll().contains("\nExec=\"/opt/Pelko Vivozav/PelkoVivozav\"\n"));
         QCOMPARE(W.P.Texts("Information"), QStringList{QString::fromUtf8("Opsætning er gemt.")});
 
-        Controls(F).CheckStartMedWindows()->setChecked(false);
-        Controls(F).BtnGemSetup()->click();
+        Controls(F).Setup.CheckStartMedWindows->setChecked(false);
+        Controls(F).Setup.BtnGemSetup->click();
         QVERIFY(!QFile::exists(Entry));
         QCOMPARE(W.P.Texts("Information").size(), 2);
         QVERIFY(W.P.Texts("Error").isEmpty());
@@ -301,13 +301,13 @@ private slots:
                     AutostartEntry(QStringLiteral("Pelko Vivozav"), F.Desktop().ExecutablePath()));
         const QString Entry = FConfigHome.filePath(QStringLiteral("autostart/Pelko Vivozav.desktop"));
         F.Setup().TabSheetSetupShow();
-        Controls(F).CheckStartMedWindows()->setChecked(true);
-        Controls(F).BtnGemSetup()->click();
+        Controls(F).Setup.CheckStartMedWindows->setChecked(true);
+        Controls(F).Setup.BtnGemSetup->click();
         QVERIFY(W.P.Texts("Error").isEmpty());
         QVERIFY(QFile::exists(Entry));
         QVERIFY(!QFile::exists(Earlier));
-        Controls(F).CheckStartMedWindows()->setChecked(false);
-        Controls(F).BtnGemSetup()->click();
+        Controls(F).Setup.CheckStartMedWindows->setChecked(false);
+        Controls(F).Setup.BtnGemSetup->click();
         QVERIFY(!QFile::exists(Entry));
         QCOMPARE(W.P.Texts("Information").size(), 2);
     }
@@ -319,8 +319,8 @@ private slots:
         W.Dir.Write(QStringLiteral("locked"), "x"); // no folder can be made below a file
         F.Desktop().SetAutostartFolder(W.Dir.File(QStringLiteral("locked/autostart")));
         F.Setup().TabSheetSetupShow();
-        Controls(F).CheckStartMedWindows()->setChecked(true);
-        Controls(F).BtnGemSetup()->click();
+        Controls(F).Setup.CheckStartMedWindows->setChecked(true);
+        Controls(F).Setup.BtnGemSetup->click();
         QCOMPARE(W.P.Texts("Error"), QStringList{QStringLiteral("Failed to set data for 'Pelko Vivozav'")});
         // The error box first, from the window's reaction to the save; the
         // settings were written before it, and the page says so.
@@ -337,17 +337,17 @@ private slots:
     {
         TWindow W;
         TMainForm& F = *W.F;
-        QCOMPARE(Controls(F).LabelVersion()->text(), QStringLiteral("- - -"));
+        QCOMPARE(Controls(F).About.LabelVersion->text(), QStringLiteral("- - -"));
         for (int Shown = 0; Shown < 2; ++Shown) {
-            Controls(F).PageControl1()->setCurrentWidget(Controls(F).TabSheetSMS());
-            Controls(F).PageControl1()->setCurrentWidget(Controls(F).TabSheetOm());
-            QCOMPARE(Controls(F).LabelVersion()->text(), QStringLiteral("Pelko Vivozav version " PV_RELEASE_TEXT));
+            Controls(F).Shell.PageControl1->setCurrentWidget(Controls(F).Shell.TabSheetSMS);
+            Controls(F).Shell.PageControl1->setCurrentWidget(Controls(F).Shell.TabSheetOm);
+            QCOMPARE(Controls(F).About.LabelVersion->text(), QStringLiteral("Pelko Vivozav version " PV_RELEASE_TEXT));
         }
         F.show();
         QVERIFY(QTest::qWaitForWindowExposed(&F));
-        QTest::mouseClick(Controls(F).LabelHjemmeside(), Qt::LeftButton);
-        QTest::mouseClick(Controls(F).LabelEmail(), Qt::LeftButton);
-        QTest::mouseClick(Controls(F).BtnVisVersionsLog(), Qt::LeftButton);
+        QTest::mouseClick(Controls(F).About.LabelHjemmeside, Qt::LeftButton);
+        QTest::mouseClick(Controls(F).About.LabelEmail, Qt::LeftButton);
+        QTest::mouseClick(Controls(F).About.BtnVisVersionsLog, Qt::LeftButton);
         const QString VersionLog = BuiltDataPlace() == TDataPlace::BesideExecutable
                                        ? W.Dir.File(QStringLiteral("Versionslog.txt"))
                                        : VersionLogFile(TDataFiles(W.Dir.Path()));
@@ -401,9 +401,9 @@ private slots:
         }
         F.show();
         QVERIFY(QTest::qWaitForWindowExposed(&F));
-        if (What == "home page") QTest::mouseClick(Controls(F).LabelHjemmeside(), Qt::LeftButton);
-        if (What == "mail") QTest::mouseClick(Controls(F).LabelEmail(), Qt::LeftButton);
-        if (What.startsWith("version log")) QTest::mouseClick(Controls(F).BtnVisVersionsLog(), Qt::LeftButton);
+        if (What == "home page") QTest::mouseClick(Controls(F).About.LabelHjemmeside, Qt::LeftButton);
+        if (What == "mail") QTest::mouseClick(Controls(F).About.LabelEmail, Qt::LeftButton);
+        if (What.startsWith("version log")) QTest::mouseClick(Controls(F).About.BtnVisVersionsLog, Qt::LeftButton);
         if (What == "download") {
             F.Desktop().SetMakerHost("www.maker.example");
             W.P.Answers = {true};

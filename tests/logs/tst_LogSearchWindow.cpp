@@ -44,7 +44,7 @@ struct TWindow {
     // Brings the page of View to the front, the view focused.
     void Show(QWidget* Sheet, TLogView* View)
     {
-        Controls(F).PageControl1()->setCurrentWidget(Sheet);
+        Controls(F).Shell.PageControl1->setCurrentWidget(Sheet);
         View->setFocus();
         QCOMPARE(QApplication::focusWidget(), View);
     }
@@ -87,8 +87,8 @@ private slots:
     void FindsRepeatsGoesBackAndWraps()
     {
         TWindow W(Lines(300, {{50, "Kvittering nr 1"}, {150, "KVITTERING NR 2"}, {250, "kvittering Nr 3"}}));
-        QWidget* Sheet = Controls(W.F).TabSheetLog();
-        TLogView* View = Controls(W.F).MemoLog();
+        QWidget* Sheet = Controls(W.F).Shell.TabSheetLog;
+        TLogView* View = Controls(W.F).Log.MemoLogFil;
         W.Show(Sheet, View);
         TLogFindBar* Bar = BarOf(Sheet);
         QVERIFY(!Bar->isVisible());
@@ -102,7 +102,7 @@ private slots:
         QVERIFY(View->geometry().bottom() < Bar->geometry().top());
         QCOMPARE(Bar->geometry().bottom(), ViewPlace.bottom());
         QVERIFY(Bar->parentWidget()->rect().contains(Bar->geometry()));
-        QVERIFY(!BarOf(Controls(W.F).TabSheetSendteBeskeder())->isVisible());
+        QVERIFY(!BarOf(Controls(W.F).Shell.TabSheetSendteBeskeder)->isVisible());
 
         // The log opens at its end: back to the newest hit first.
         Type(Sheet, "kvittering nr");
@@ -170,18 +170,18 @@ private slots:
     void OpensWithTheSelection()
     {
         TWindow W(Lines(20, {{5, "Saldo hentet"}}));
-        QWidget* Sheet = Controls(W.F).TabSheetLog();
-        TLogView* View = Controls(W.F).MemoLog();
+        QWidget* Sheet = Controls(W.F).Shell.TabSheetLog;
+        TLogView* View = Controls(W.F).Log.MemoLogFil;
         W.Show(Sheet, View);
         const qint64 At = W.Dir.Read("Log.txt").indexOf("hentet");
         View->Select(At, At + 6);
-        QTabBar* Tabs = Controls(W.F).PageControl1()->tabBar();
+        QTabBar* Tabs = Controls(W.F).Shell.PageControl1->tabBar();
         Tabs->setFocus();
         QTest::keyClick(Tabs, Qt::Key_F, Qt::ControlModifier);
         QVERIFY(BarOf(Sheet)->isVisible());
         QCOMPARE(EditOf(Sheet)->text(), QString("hentet"));
         QCOMPARE(EditOf(Sheet)->selectedText(), QString("hentet"));
-        for (QWidget* Other : {Controls(W.F).TabSheetSendteBeskeder(), Controls(W.F).TabSheet1()})
+        for (QWidget* Other : {Controls(W.F).Shell.TabSheetSendteBeskeder, Controls(W.F).Shell.TabSheet1})
             QVERIFY(!BarOf(Other)->IsOpen());
         // A selection over more than one line is no text to look for.
         View->Select(0, At + 6);
@@ -214,8 +214,8 @@ private slots:
             Sent += "14-12-2026 09:05:03 \r\nFra nummer: 12345678\r\nSendt til: 87654321\r\n" + Cp(Text)
                 + "\r\n----------\r\n";
         TWindow W("", Sent);
-        QWidget* Sheet = Controls(W.F).TabSheetSendteBeskeder();
-        TLogView* View = Controls(W.F).MemoSendteBeskeder();
+        QWidget* Sheet = Controls(W.F).Shell.TabSheetSendteBeskeder;
+        TLogView* View = Controls(W.F).SentLog.MemoLogFil;
         W.Show(Sheet, View);
         QTest::keyClick(View, Qt::Key_F, Qt::ControlModifier);
         Type(Sheet, Typed);
@@ -238,8 +238,8 @@ private slots:
         Log += QByteArray(TLogSearch::DefaultBlockSize - 4 - Log.size(), 'x');
         Log += Cp("GRÆNSEVÆRDI nået\r\n") + Lines(100);
         TWindow W(Log);
-        QWidget* Sheet = Controls(W.F).TabSheetLog();
-        TLogView* View = Controls(W.F).MemoLog();
+        QWidget* Sheet = Controls(W.F).Shell.TabSheetLog;
+        TLogView* View = Controls(W.F).Log.MemoLogFil;
         W.Show(Sheet, View);
         QTest::keyClick(View, Qt::Key_Home, Qt::ControlModifier);
         QTest::keyClick(View, Qt::Key_F, Qt::ControlModifier);
@@ -270,8 +270,8 @@ private slots:
         for (int N = 0; N < Count; ++N) Log += "15-12-2026 10:00:00: Henter saldo " + QByteArray::number(N % 10) + "\r\n";
         Log += Cp("15-12-2026 10:00:00: Nålestik\r\n");
         TWindow W(Log);
-        QWidget* Sheet = Controls(W.F).TabSheetLog();
-        TLogView* View = Controls(W.F).MemoLog();
+        QWidget* Sheet = Controls(W.F).Shell.TabSheetLog;
+        TLogView* View = Controls(W.F).Log.MemoLogFil;
         TLogFindBar* Bar = BarOf(Sheet);
         W.Show(Sheet, View);
         QTest::keyClick(View, Qt::Key_Home, Qt::ControlModifier);
@@ -284,8 +284,8 @@ private slots:
         // The view scrolls, other pages show, the field takes keys.
         QTest::keyClick(View, Qt::Key_Down);
         QCOMPARE(View->TopLine(), qint64(Log.indexOf("\r\n") + 2));
-        Controls(W.F).PageControl1()->setCurrentWidget(Controls(W.F).TabSheetSMS());
-        Controls(W.F).PageControl1()->setCurrentWidget(Sheet);
+        Controls(W.F).Shell.PageControl1->setCurrentWidget(Controls(W.F).Shell.TabSheetSMS);
+        Controls(W.F).Shell.PageControl1->setCurrentWidget(Sheet);
         QVERIFY(Bar->Searching());
         EditOf(Sheet)->setFocus();
         // Typing drops the search; so does Escape.
@@ -318,8 +318,8 @@ private slots:
         QByteArray Log(3 * TLogFindBar::StepBudget, 'x');
         Log += "\r\nSaldo\r\n";
         TWindow W(Log);
-        QWidget* Sheet = Controls(W.F).TabSheetLog();
-        TLogView* View = Controls(W.F).MemoLog();
+        QWidget* Sheet = Controls(W.F).Shell.TabSheetLog;
+        TLogView* View = Controls(W.F).Log.MemoLogFil;
         TLogFindBar* Bar = BarOf(Sheet);
         W.Show(Sheet, View);
         QTest::keyClick(View, Qt::Key_Home, Qt::ControlModifier);
@@ -347,8 +347,8 @@ private slots:
                                     + ".00</GetBalanceResult></GetBalanceResponse>",
                                 false);
         }
-        QWidget* Sheet = Controls(W.F).TabSheet1();
-        TLogView* View = Controls(W.F).MemoDebugLog();
+        QWidget* Sheet = Controls(W.F).Shell.TabSheet1;
+        TLogView* View = Controls(W.F).DebugLog.MemoDebugLog;
         W.Show(Sheet, View);
         QTest::keyClick(View, Qt::Key_F, Qt::ControlModifier);
         QVERIFY(BarOf(Sheet)->isVisible());

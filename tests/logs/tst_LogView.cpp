@@ -327,11 +327,11 @@ private slots:
         TMainForm F(Dir.Path(), P, DeadEndpoint(), [] { return QDateTime(QDate(2026, 12, 15), QTime(10, 0, 0)); });
         F.show();
         F.ApplicationEventsActivate();
-        Controls(F).PageControl1()->setCurrentWidget(Controls(F).TabSheetLog());
-        QCOMPARE(Controls(F).MemoLog()->VisibleLines().last(), QString("15-12-2026 10:00:00: Program start"));
-        QCOMPARE(Controls(F).MemoLog()->VisibleLines().first(), QString("line %1").arg(20001 - Controls(F).MemoLog()->VisibleLines().size()));
-        Controls(F).PageControl1()->setCurrentWidget(Controls(F).TabSheetSendteBeskeder());
-        const QStringList Shown = Controls(F).MemoSendteBeskeder()->VisibleLines();
+        Controls(F).Shell.PageControl1->setCurrentWidget(Controls(F).Shell.TabSheetLog);
+        QCOMPARE(Controls(F).Log.MemoLogFil->VisibleLines().last(), QString("15-12-2026 10:00:00: Program start"));
+        QCOMPARE(Controls(F).Log.MemoLogFil->VisibleLines().first(), QString("line %1").arg(20001 - Controls(F).Log.MemoLogFil->VisibleLines().size()));
+        Controls(F).Shell.PageControl1->setCurrentWidget(Controls(F).Shell.TabSheetSendteBeskeder);
+        const QStringList Shown = Controls(F).SentLog.MemoLogFil->VisibleLines();
         QCOMPARE(Shown.mid(Shown.size() - 2), (QStringList{"Hej 1999", "----------"}));
     }
 };

@@ -23,6 +23,7 @@
 #include "support/TestDir.h"
 #include "ui_AddressBookPage.h"
 #include "ui_ComposerPage.h"
+#include "ui_StdMessagesPage.h"
 #include <QClipboard>
 #include <QHBoxLayout>
 #include <QLayout>
@@ -46,7 +47,7 @@ public:
         : FFiles(Dir.Path())
         , FSettings(FFiles.IniFileName)
         , FStdTexts(FFiles.StdTextFileName)
-        , FHost(P, &FLayout.Window(), std::move(Clock))
+        , FHost(P, &FStdSheet, std::move(Clock))
         , FAccount(FSettings, FHost)
         , FAddressBook(FHost, FAccount.Account(), FFiles.PersonFileName, &FSheet)
         , FComposer(FHost, FAccount.Account(), FSettings, FStdTexts, FFiles.SentFileName, &FSheet)
@@ -57,7 +58,8 @@ public:
         Row->addWidget(&FAddressBook, 1);
         Row->addWidget(&FComposer, 1);
         FSheet.resize(553, 520);
-        FLayout.Area("TabSheetStdBeskeder")->layout()->addWidget(&FStdMessages);
+        // "Standard beskeder" in a window of its own.
+        (new QHBoxLayout(&FStdSheet))->addWidget(&FStdMessages);
         WirePages({&FAddressBook, &FComposer, &FStdMessages}, nullptr, P);
         FStdMessages.LoadStandardMessageNames();
         FComposer.FormCreate();
@@ -66,11 +68,11 @@ public:
     TAddressBookPage& AddressBook() { return FAddressBook; }
     TComposerPage& Composer() { return FComposer; }
     TStdMessagesPage& StdMessages() { return FStdMessages; }
-    QMainWindow& Window() { return FLayout.Window(); }
+    QWidget& Window() { return FStdSheet; }
     QWidget& Sheet() { return FSheet; }
     void Show()
     {
-        FLayout.Window().show();
+        FStdSheet.show();
         FSheet.show();
     }
     const TFakeHost& Host() const { return FHost; }
@@ -84,7 +86,7 @@ public:
     }
 
 private:
-    TPageLayout FLayout;
+    QWidget FStdSheet;
     QWidget FSheet;
     TDataFiles FFiles;
     TIniFile FSettings;
@@ -96,8 +98,7 @@ private:
     TStdMessagesPage FStdMessages;
 };
 
-TWindowControls Controls(TMessagePages& F) { return TWindowControls(&F.Window()); }
-TWindowControls Controls(const std::unique_ptr<TMessagePages>& F) { return Controls(*F); }
+Ui::TStdMessagesPage& StdMessages(const std::unique_ptr<TMessagePages>& F) { return F->StdMessages().Controls(); }
 Ui::TComposerPage& Composer(TMessagePages& F) { return F.Composer().Controls(); }
 Ui::TComposerPage& Composer(const std::unique_ptr<TMessagePages>& F) { return Composer(*F); }
 
@@ -252,8 +253,7 @@ private slots:
         TScriptedPrompter P;
         auto F = Make(Dir, P);
         const bool Composing = Memo == "MemoBeskedTekst";
-        QPlainTextEdit* Edit = Composing ? Composer(F).MemoBeskedTekst : Controls(F).MemoStdBeskrivelse();
-        Controls(F).PageControl1()->setCurrentWidget(Controls(F).TabSheetStdBeskeder());
+        QPlainTextEdit* Edit = Composing ? Composer(F).MemoBeskedTekst : StdMessages(F).MemoStdBeskrivelse;
         (Composing ? static_cast<QWidget*>(&F->Sheet()) : &F->Window())->activateWindow();
         Edit->setFocus();
         const QString Entered = QString::fromUtf8("Zażółć ΑΒΓ 😀\n€ ok");
@@ -488,45 +488,45 @@ private slots:
         TTestDir Dir;
         TScriptedPrompter P;
         auto F = Make(Dir, P);
-        QListWidget* List = Controls(F).ListBoxStdBeskrivelse();
+        QListWidget* List = StdMessages(F).ListBoxStdBeskrivelse;
 
         // A blank description saves nothing.
-        Controls(F).EditStdBeskrivelse()->setText("   ");
-        Controls(F).MemoStdBeskrivelse()->setPlainText("Tekst");
+        StdMessages(F).EditStdBeskrivelse->setText("   ");
+        StdMessages(F).MemoStdBeskrivelse->setPlainText("Tekst");
         F->StdMessages().BtnGemStdTekstClick();
         QVERIFY(!Dir.Exists("StdTekster.ini"));
 
         // A long paragraph is stored as the one line the user typed, however
         // the memo wraps it.
         const QString Long = QString("ord ").repeated(60).trimmed();
-        Controls(F).EditStdBeskrivelse()->setText("Lang");
-        Controls(F).MemoStdBeskrivelse()->setPlainText(Long + "\nslut");
+        StdMessages(F).EditStdBeskrivelse->setText("Lang");
+        StdMessages(F).MemoStdBeskrivelse->setPlainText(Long + "\nslut");
         F->StdMessages().BtnGemStdTekstClick();
         QCOMPARE(Dir.Read("StdTekster.ini"),
                  "[Lang]\r\nTekst=\xA4" + Long.toLatin1() + "\xA4,slut\r\n");
         // "Opret ny" ran: nothing selected, fields empty.
-        QVERIFY(Controls(F).EditStdBeskrivelse()->text().isEmpty());
+        QVERIFY(StdMessages(F).EditStdBeskrivelse->text().isEmpty());
         QCOMPARE(Items(List), QStringList{"Lang"});
 
-        Controls(F).EditStdBeskrivelse()->setText("Hilsen");
-        Controls(F).MemoStdBeskrivelse()->setPlainText(QString::fromUtf8("Hej, du\nHilsen ¤ mig"));
+        StdMessages(F).EditStdBeskrivelse->setText("Hilsen");
+        StdMessages(F).MemoStdBeskrivelse->setPlainText(QString::fromUtf8("Hej, du\nHilsen ¤ mig"));
         F->StdMessages().BtnGemStdTekstClick();
         QCOMPARE(Items(List), (QStringList{"Lang", "Hilsen"}));
         QCOMPARE(Composer(F).ComboBoxStandardBeskeder->count(), 2);
         QCOMPARE(Composer(F).ComboBoxStandardBeskeder->currentIndex(), -1);
 
         // A description differing only in case writes into that entry.
-        Controls(F).EditStdBeskrivelse()->setText("LANG");
-        Controls(F).MemoStdBeskrivelse()->setPlainText("kort");
+        StdMessages(F).EditStdBeskrivelse->setText("LANG");
+        StdMessages(F).MemoStdBeskrivelse->setPlainText("kort");
         F->StdMessages().BtnGemStdTekstClick();
         QCOMPARE(Items(List), (QStringList{"Lang", "Hilsen"}));
         QVERIFY(Dir.Read("StdTekster.ini").startsWith("[Lang]\r\nTekst=kort\r\n"));
 
         // Picking an entry shows it; saving it renames it and moves it last.
         List->setCurrentRow(0);
-        QCOMPARE(Controls(F).EditStdBeskrivelse()->text(), QString("Lang"));
-        QCOMPARE(Controls(F).MemoStdBeskrivelse()->toPlainText(), QString("kort\n"));
-        Controls(F).EditStdBeskrivelse()->setText("Kort");
+        QCOMPARE(StdMessages(F).EditStdBeskrivelse->text(), QString("Lang"));
+        QCOMPARE(StdMessages(F).MemoStdBeskrivelse->toPlainText(), QString("kort\n"));
+        StdMessages(F).EditStdBeskrivelse->setText("Kort");
         F->StdMessages().BtnGemStdTekstClick();
         QCOMPARE(Items(List), (QStringList{"Hilsen", "Kort"}));
 
@@ -534,7 +534,7 @@ private slots:
         List->setCurrentRow(0);
         F->StdMessages().BtnSletStdTekstClick();
         QCOMPARE(Items(List), QStringList{"Kort"});
-        QCOMPARE(Controls(F).EditStdBeskrivelse()->text(), QString("Hilsen"));
+        QCOMPARE(StdMessages(F).EditStdBeskrivelse->text(), QString("Hilsen"));
         F->StdMessages().BtnGemStdTekstClick();
         QCOMPARE(Items(List), (QStringList{"Kort", "Hilsen"}));
 
@@ -549,7 +549,7 @@ private slots:
         // A failed save leaves the file and the entry as they were.
         const QByteArray Before = Dir.Read("StdTekster.ini");
         List->setCurrentRow(1);
-        Controls(F).MemoStdBeskrivelse()->setPlainText(QString(500, 'y'));
+        StdMessages(F).MemoStdBeskrivelse->setPlainText(QString(500, 'y'));
         {
             TFileSizeLimit Limit(Before.size() + 10);
             QVERIFY(Limit.Active());

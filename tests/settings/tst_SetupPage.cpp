@@ -8,6 +8,7 @@
 #include "settings/SetupPage.h"
 #include "support/LocaleScope.h"
 #include "support/PageFixture.h"
+#include <QMainWindow>
 #include "support/ScriptedPrompter.h"
 #include "support/TestDir.h"
 #include "ui_SetupPage.h"

@@ -1,15 +1,4 @@
 #include "support/PageFixture.h"
-#include "ui_MainForm.h"
-
-TPageLayout::TPageLayout()
-    : FUi(std::make_unique<Ui::TMainForm>())
-{
-    FUi->setupUi(&FWindow);
-}
-
-TPageLayout::~TPageLayout() = default;
-
-QWidget* TPageLayout::Area(const char* Name) const { return PageControl<QWidget>(const_cast<QMainWindow*>(&FWindow), Name); }
 
 TFakeHost::TFakeHost(TPrompter& Prompter, QWidget* Window, std::function<QDateTime()> Clock)
     : FPrompter(Prompter)

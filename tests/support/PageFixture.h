@@ -1,35 +1,12 @@
 #pragma once
-// A page of the main window without the window around it: the layout on a
-// bare window, a host that records what the page asks of the window, and
-// an account whose requests are recorded instead of sent
-// (support/RecordingAccount.h).
+// A page of the main window without the window around it: a host that
+// records what the page asks of the window, and an account whose requests
+// are recorded instead of sent (support/RecordingAccount.h).
 #include "platform/PageHost.h"
 #include "support/RecordingAccount.h"
-#include "support/WindowControls.h"
 #include <QDialog>
-#include <QMainWindow>
 #include <functional>
 #include <memory>
-
-namespace Ui {
-class TMainForm;
-}
-
-// The window's layout and nothing else: its controls with their names and
-// places, no handler behind them.
-class TPageLayout {
-public:
-    TPageLayout();
-    ~TPageLayout();
-    QMainWindow& Window() { return FWindow; }
-    // The part of the window a page is made on ("TabSheetSMS", "TabSheetSetup" ...).
-    QWidget* Area(const char* Name) const;
-    TWindowControls Controls() const { return TWindowControls(&FWindow); }
-
-private:
-    QMainWindow FWindow;
-    std::unique_ptr<Ui::TMainForm> FUi;
-};
 
 class TFakeHost : public TPageHost {
 public:

@@ -75,7 +75,7 @@ class TTestUi : public QObject {
     std::unique_ptr<TMainForm> FMain;
 
     TMainForm& Window() { return *FMain; }
-    TWindowControls C() const { return TWindowControls(FMain.get()); }
+    TWindowControls C() const { return Controls(*FMain); }
     template <class T> T* Find(const QString& Name)
     {
         T* W = FMain->findChild<T*>(Name);
@@ -242,13 +242,13 @@ void TTestUi::tabSheets()
         {"TabSheetLog", "Log"},                {"TabSheetOm", "Om"},
         {"TabSheet1", "Debug log"}};
 
-    QTabWidget* Pages = C().PageControl1();
+    QTabWidget* Pages = C().Shell.PageControl1;
     QCOMPARE(Pages->count(), Expected.size());
     for (int I = 0; I < Expected.size(); ++I) {
         QCOMPARE(Pages->widget(I)->objectName(), Expected[I].first);
         QCOMPARE(Pages->tabText(I), Expected[I].second);
     }
-    QCOMPARE(Pages->currentWidget(), C().TabSheetSMS());
+    QCOMPARE(Pages->currentWidget(), C().Shell.TabSheetSMS);
 }
 
 void TTestUi::spinRanges_data()
@@ -299,42 +299,42 @@ void TTestUi::readOnlyViews()
 
 void TTestUi::editBehaviour()
 {
-    QCOMPARE(C().EditAdgangskode()->echoMode(), QLineEdit::Password);
-    for (const QLineEdit* Edit : {C().EditMobilnummer(), C().EditEkstraNumre(), C().EditStdBeskrivelse()})
+    QCOMPARE(C().Setup.EditAdgangskode->echoMode(), QLineEdit::Password);
+    for (const QLineEdit* Edit : {C().Setup.EditMobilnummer, C().Composer.EditEkstraNumre, C().StdMessages.EditStdBeskrivelse})
         QCOMPARE(Edit->echoMode(), QLineEdit::Normal);
 
-    QVERIFY(!C().MemoBeskedTekst()->isReadOnly());
-    QCOMPARE(C().MemoBeskedTekst()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-    QCOMPARE(C().MemoBeskedTekst()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    QVERIFY(C().MemoBeskedTekst()->tabChangesFocus());
+    QVERIFY(!C().Composer.MemoBeskedTekst->isReadOnly());
+    QCOMPARE(C().Composer.MemoBeskedTekst->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(C().Composer.MemoBeskedTekst->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QVERIFY(C().Composer.MemoBeskedTekst->tabChangesFocus());
 
-    QVERIFY(!C().MemoStdBeskrivelse()->isReadOnly());
-    QCOMPARE(C().MemoStdBeskrivelse()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-    QCOMPARE(C().MemoStdBeskrivelse()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    QCOMPARE(C().MemoStdBeskrivelse()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QVERIFY(!C().StdMessages.MemoStdBeskrivelse->isReadOnly());
+    QCOMPARE(C().StdMessages.MemoStdBeskrivelse->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(C().StdMessages.MemoStdBeskrivelse->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(C().StdMessages.MemoStdBeskrivelse->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
     // Sender numbers and standard messages are picked, never typed.
-    QVERIFY(!C().ComboBoxFraNummer()->isEditable());
-    QVERIFY(!C().ComboBoxStandardBeskeder()->isEditable());
+    QVERIFY(!C().Composer.ComboBoxFraNummer->isEditable());
+    QVERIFY(!C().Composer.ComboBoxStandardBeskeder->isEditable());
 
-    QVERIFY(C().SenereDate()->calendarPopup());
-    QCOMPARE(C().SenereTime()->displayFormat(), QString("HH:mm:ss"));
+    QVERIFY(C().Composer.SenereDate->calendarPopup());
+    QCOMPARE(C().Composer.SenereTime->displayFormat(), QString("HH:mm:ss"));
 
-    QTreeView* Tree = C().TreeViewPersoner();
+    QTreeView* Tree = C().AddressBook.TreeViewPersoner;
     QVERIFY(Tree->isHeaderHidden());
     QCOMPARE(Tree->indentation(), 19);
     QCOMPARE(Tree->editTriggers(), QAbstractItemView::NoEditTriggers);
     QVERIFY(Tree->dragEnabled());
 
-    QVERIFY(C().ListBoxTilNummer()->acceptDrops());
+    QVERIFY(C().Composer.ListBoxTilNummer->acceptDrops());
     // A keyboard user reviews who will receive the message: a Tab stop.
-    QCOMPARE(C().ListBoxTilNummer()->focusPolicy(), Qt::StrongFocus);
+    QCOMPARE(C().Composer.ListBoxTilNummer->focusPolicy(), Qt::StrongFocus);
 }
 
 void TTestUi::enterStartsNewLine()
 {
-    C().PageControl1()->setCurrentWidget(C().TabSheetSMS());
-    QPlainTextEdit* Memo = C().MemoBeskedTekst();
+    C().Shell.PageControl1->setCurrentWidget(C().Shell.TabSheetSMS);
+    QPlainTextEdit* Memo = C().Composer.MemoBeskedTekst;
     Memo->setFocus();
     QTest::keyClicks(Memo, "Hej");
     QTest::keyClick(Memo, Qt::Key_Return);
@@ -351,36 +351,36 @@ void TTestUi::startStates()
         if (!IsOwnControl(W)) continue;
         QVERIFY2(W->isEnabled() == !Disabled.contains(W->objectName()), qPrintable(W->objectName()));
     }
-    QCOMPARE(C().PageControl1()->currentIndex(), 0);
+    QCOMPARE(C().Shell.PageControl1->currentIndex(), 0);
 }
 
 void TTestUi::panelsAndLinks()
 {
-    QVERIFY(C().PanelStatus()->autoFillBackground());
-    QCOMPARE(C().PanelStatus()->palette().color(QPalette::Window), QColor(Qt::red));
-    QCOMPARE(C().LabelStatus()->palette().color(QPalette::WindowText), QColor(Qt::black));
-    QVERIFY(C().LabelStatus()->font().bold());
-    QVERIFY(C().LabelStatusCaption()->font().bold());
+    QVERIFY(C().Shell.PanelStatus->autoFillBackground());
+    QCOMPARE(C().Shell.PanelStatus->palette().color(QPalette::Window), QColor(Qt::red));
+    QCOMPARE(C().Shell.LabelStatus->palette().color(QPalette::WindowText), QColor(Qt::black));
+    QVERIFY(C().Shell.LabelStatus->font().bold());
+    QVERIFY(C().Shell.LabelStatusCaption->font().bold());
 
-    QLabel* Saldo = C().PanelSaldo();
+    QLabel* Saldo = C().Shell.PanelSaldo;
     QVERIFY(Saldo->autoFillBackground());
     QCOMPARE(Saldo->palette().color(QPalette::Window), QColor(0, 255, 0));
     QVERIFY(Saldo->font().bold());
     QCOMPARE(Saldo->alignment(), Qt::AlignCenter);
     QCOMPARE(Saldo->cursor().shape(), Qt::PointingHandCursor);
 
-    for (const QLabel* Figure : {C().LabelxTegn(), C().LabelxBeskeder(), C().LabelPris()})
+    for (const QLabel* Figure : {C().Composer.LabelxTegn, C().Composer.LabelxBeskeder, C().Composer.LabelPris})
         QVERIFY2(Figure->font().bold(), qPrintable(Figure->objectName()));
 
-    for (const QLabel* Link : {C().LabelHjemmeside(), C().LabelEmail()}) {
+    for (const QLabel* Link : {C().About.LabelHjemmeside, C().About.LabelEmail}) {
         QVERIFY2(Link->font().underline(), qPrintable(Link->objectName()));
         QCOMPARE(Link->palette().color(QPalette::WindowText), QColor(Qt::blue));
         QCOMPARE(Link->cursor().shape(), Qt::PointingHandCursor);
     }
-    QVERIFY(C().LabelVersion()->font().bold());
-    QVERIFY(C().LabelVersion()->alignment() & Qt::AlignHCenter);
+    QVERIFY(C().About.LabelVersion->font().bold());
+    QVERIFY(C().About.LabelVersion->alignment() & Qt::AlignHCenter);
 
-    QStatusBar* Bar = C().StatusBar();
+    QStatusBar* Bar = C().Shell.StatusBar;
     QCOMPARE(Window().statusBar(), Bar);
     QVERIFY(!Bar->isSizeGripEnabled());
 }
@@ -394,8 +394,8 @@ void TTestUi::noHints()
         QVERIFY2(W->statusTip().isEmpty(), qPrintable(W->objectName()));
         QVERIFY2(W->whatsThis().isEmpty(), qPrintable(W->objectName()));
     }
-    for (int I = 0; I < C().PageControl1()->count(); ++I)
-        QVERIFY(C().PageControl1()->tabToolTip(I).isEmpty());
+    for (int I = 0; I < C().Shell.PageControl1->count(); ++I)
+        QVERIFY(C().Shell.PageControl1->tabToolTip(I).isEmpty());
 }
 
 void TTestUi::labelsArePlainText()
@@ -457,13 +457,13 @@ void TTestUi::tabOrder()
 
     // The pickers and the send button start disabled and would be skipped for
     // that reason alone; enable them as the program does once they are usable.
-    const QList<QWidget*> StartDisabled = {C().SenereDate(), C().SenereTime(), C().BtnSendSMS()};
+    const QList<QWidget*> StartDisabled = {C().Composer.SenereDate, C().Composer.SenereTime, C().Composer.BtnSendSMS};
     for (QWidget* W : StartDisabled) W->setEnabled(true);
     const auto Restore = qScopeGuard([&] {
         for (QWidget* W : StartDisabled) W->setEnabled(false);
     });
 
-    C().PageControl1()->setCurrentWidget(Find<QWidget>(Sheet));
+    C().Shell.PageControl1->setCurrentWidget(Find<QWidget>(Sheet));
     Find<QWidget>(Order.first())->setFocus(Qt::TabFocusReason);
     QCOMPARE(OwnerName(Window().focusWidget()), Order.first());
 
@@ -490,9 +490,9 @@ void TTestUi::opensOnItsScreen()
         QCOMPARE(Window().size(), QSize(560, 601));
     // "Send SMS" in sight on the first sheet, whole. (The status texts are
     // shown whole on these screens too: tst_mainform's StatusShownWhole.)
-    C().PageControl1()->setCurrentWidget(C().TabSheetSMS());
+    C().Shell.PageControl1->setCurrentWidget(C().Shell.TabSheetSMS);
     QApplication::processEvents();
-    QPushButton* Send = C().BtnSendSMS();
+    QPushButton* Send = C().Composer.BtnSendSMS;
     QVERIFY(Send->isVisible());
     const QRect Place(Send->mapTo(Window().centralWidget(), QPoint(0, 0)), Send->size());
     QVERIFY2(Window().centralWidget()->rect().contains(Place),
@@ -528,7 +528,7 @@ QStringList TTestUi::LayoutFaults()
 {
     QStringList Faults;
     QWidget* Client = Window().centralWidget();
-    QTabWidget* Sheets = C().PageControl1();
+    QTabWidget* Sheets = C().Shell.PageControl1;
     // All seven tabs show at once, without scroll arrows.
     const QTabBar* Tabs = Sheets->tabBar();
     if (Tabs->tabRect(Tabs->count() - 1).right() >= Tabs->width())
@@ -582,8 +582,8 @@ QStringList TTestUi::LayoutFaults()
         QApplication::processEvents();
         for (QWidget* W : Sheets->widget(I)->findChildren<QWidget*>()) Check(W);
     }
-    for (QWidget* W : {static_cast<QWidget*>(C().PanelStatus()), static_cast<QWidget*>(C().LabelStatusCaption()),
-                       static_cast<QWidget*>(C().LabelStatus()), static_cast<QWidget*>(C().PanelSaldo()),
+    for (QWidget* W : {static_cast<QWidget*>(C().Shell.PanelStatus), static_cast<QWidget*>(C().Shell.LabelStatusCaption),
+                       static_cast<QWidget*>(C().Shell.LabelStatus), static_cast<QWidget*>(C().Shell.PanelSaldo),
                        static_cast<QWidget*>(Sheets)})
         Check(W);
     return Faults;
