@@ -3,13 +3,9 @@
 #include "platform/Errors.h"
 #include "platform/TextFile.h"
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <cstring>
 #include <thread>
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
 
 namespace {
 
@@ -718,40 +714,6 @@ void TPersonFile::Save(const TAddressBook& Book) const { WriteFileAtomic(FFileNa
 
 // ---- Loading beside the window -------------------------------------------------
 
-namespace {
-// What tells one state of a file from another without reading it.
-struct TFileStamp {
-    bool Exists = false;
-    quint64 Device = 0, Inode = 0;
-    qint64 Size = 0;
-    qint64 Modified = 0; // nanoseconds
-    bool operator==(const TFileStamp&) const = default;
-};
-
-TFileStamp StampOf(const QString& FileName)
-{
-    TFileStamp S;
-#ifdef Q_OS_UNIX
-    struct stat St;
-    if (::stat(QFile::encodeName(FileName).constData(), &St) != 0 || !S_ISREG(St.st_mode))
-        return S;
-    S.Exists = true;
-    S.Device = quint64(St.st_dev);
-    S.Inode = quint64(St.st_ino);
-    S.Size = qint64(St.st_size);
-    S.Modified = qint64(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec;
-#else
-    const QFileInfo Info(FileName);
-    if (!Info.isFile())
-        return S;
-    S.Exists = true;
-    S.Inode = quint64(Info.birthTime().toMSecsSinceEpoch());
-    S.Size = Info.size();
-    S.Modified = Info.lastModified().toMSecsSinceEpoch() * 1000000;
-#endif
-    return S;
-}
-} // namespace
 
 struct TAddressBook::TLoad {
     QString FileName;
@@ -772,7 +734,7 @@ struct TAddressBook::TLoad {
     void Run()
     {
         try {
-            Before = StampOf(FileName);
+            Before = FileStampOf(FileName);
             if (!Before.Exists)
                 return;
             QFile File(FileName);
@@ -782,7 +744,7 @@ struct TAddressBook::TLoad {
             if (File.error() != QFileDevice::NoError)
                 return;
             File.close();
-            After = StampOf(FileName);
+            After = FileStampOf(FileName);
             Whole = Book.LoadFileText(Bytes);
             Done = true;
         } catch (...) {
@@ -811,7 +773,7 @@ bool TAddressBook::TakeLoad(QByteArray& Bytes, bool& Whole)
     Load->Thread.join();
     // The file read must be the file there now: a save or a recovery of an
     // interrupted save since then replaced it.
-    if (!Load->Done || !(Load->Before == Load->After) || !(StampOf(Load->FileName) == Load->Before))
+    if (!Load->Done || !(Load->Before == Load->After) || !(FileStampOf(Load->FileName) == Load->Before))
         return false;
     TakeOver(Load->Book);
     Bytes = std::move(Load->Bytes);

@@ -1,9 +1,5 @@
 #include "logs/LogFile.h"
-#include <QFileInfo>
 #include <algorithm>
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
 
 namespace {
 constexpr qint64 TailSize = 16;
@@ -14,30 +10,6 @@ TLogFile::TLogFile(const QString& FileName)
 {
 }
 
-TLogFile::TStamp TLogFile::StampOf(const QString& FileName)
-{
-    TStamp S;
-#ifdef Q_OS_UNIX
-    struct stat St;
-    const QByteArray Path = QFile::encodeName(FileName);
-    // Only a regular file is a log: a folder or a device in its place reads
-    // as no file at all.
-    if (::stat(Path.constData(), &St) != 0 || !S_ISREG(St.st_mode)) return S;
-    S.Exists = true;
-    S.Device = quint64(St.st_dev);
-    S.Inode = quint64(St.st_ino);
-    S.Size = qint64(St.st_size);
-    S.Modified = qint64(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec;
-#else
-    const QFileInfo Info(FileName);
-    if (!Info.isFile()) return S;
-    S.Exists = true;
-    S.Inode = quint64(Info.birthTime().toMSecsSinceEpoch());
-    S.Size = Info.size();
-    S.Modified = Info.lastModified().toMSecsSinceEpoch() * 1000000;
-#endif
-    return S;
-}
 
 bool TLogFile::OpenFile()
 {
@@ -59,10 +31,10 @@ QByteArray TLogFile::ReadTail()
 
 TLogSource::TChange TLogFile::Sync()
 {
-    const TStamp Now = StampOf(FFileName);
+    const TFileStamp Now = FileStampOf(FFileName);
     if (Now == FStamp) return Unchanged;
     const bool SameFile = Now.Exists && FStamp.Exists && Now.Device == FStamp.Device && Now.Inode == FStamp.Inode;
-    const TStamp Before = FStamp;
+    const TFileStamp Before = FStamp;
     FStamp = Now;
     if (!SameFile || Now.Size < Before.Size) {
         // Another file, or this one cut back (a cleared log among them):

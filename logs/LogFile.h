@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/TextFile.h"
 #include "logs/LogSource.h"
 #include <QByteArray>
 #include <QFile>
@@ -23,15 +24,6 @@ public:
     const QString& FileName() const { return FFileName; }
 
 private:
-    // What tells one state of the file from another without reading it.
-    struct TStamp {
-        bool Exists = false;
-        quint64 Device = 0, Inode = 0;
-        qint64 Size = 0;
-        qint64 Modified = 0; // nanoseconds
-        bool operator==(const TStamp&) const = default;
-    };
-    static TStamp StampOf(const QString& FileName);
     bool OpenFile();
     QByteArray ReadTail();
 
@@ -40,7 +32,7 @@ private:
     // anew. Reading through a handle the writer does not know of disturbs
     // neither the appends nor the atomic replacement of a cleared log.
     QFile FFile;
-    TStamp FStamp;
+    TFileStamp FStamp;
     // The last bytes seen before End: a file that grew but no longer holds
     // them was rewritten, not appended to.
     QByteArray FTail;

@@ -652,3 +652,26 @@ void RecoverInterruptedWrites(const QStringList& FileNames)
     if (!Reports.isEmpty())
         throw EInOutError(Reports.join(QLatin1Char('\n')));
 }
+
+TFileStamp FileStampOf(const QString& FileName)
+{
+    TFileStamp S;
+#ifdef Q_OS_UNIX
+    struct stat St;
+    const QByteArray Path = QFile::encodeName(FileName);
+    if (::stat(Path.constData(), &St) != 0 || !S_ISREG(St.st_mode)) return S;
+    S.Exists = true;
+    S.Device = quint64(St.st_dev);
+    S.Inode = quint64(St.st_ino);
+    S.Size = qint64(St.st_size);
+    S.Modified = qint64(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec;
+#else
+    const QFileInfo Info(FileName);
+    if (!Info.isFile()) return S;
+    S.Exists = true;
+    S.Inode = quint64(Info.birthTime().toMSecsSinceEpoch());
+    S.Size = Info.size();
+    S.Modified = Info.lastModified().toMSecsSinceEpoch() * 1000000;
+#endif
+    return S;
+}

@@ -23,6 +23,18 @@ void WriteFileAtomic(const QString& FileName, const QByteArray& Bytes);
 // Reads a whole file; false when it is missing or unreadable.
 bool ReadWholeFile(const QString& FileName, QByteArray& Bytes);
 
+// What tells one state of a file from another without reading it: a file
+// written or replaced since shows another stamp. Only a regular file has
+// one; a folder or a device in its place reads as no file at all.
+struct TFileStamp {
+    bool Exists = false;
+    quint64 Device = 0, Inode = 0;
+    qint64 Size = 0;
+    qint64 Modified = 0; // nanoseconds
+    bool operator==(const TFileStamp&) const = default;
+};
+TFileStamp FileStampOf(const QString& FileName);
+
 // Where an in-place write keeps the old content of its file until it is
 // done: "<the user's data folder>/PelkoVivozav/Sikkerhedskopi/" unless set
 // (tests point it elsewhere). Always ends with '/'.
