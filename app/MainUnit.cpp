@@ -78,8 +78,6 @@ TMainForm::TMainForm(const QString& DataFolder, TPrompter& Prompter, const TEndp
     // Sized once the pages are in: their content decides how large the window must be.
     FScreenFit = new TScreenFit(*this, OwnClientSize);
     Handle([this] { FormCreate(); });
-    // Where the desktop has no notification area the icon simply stays unseen.
-    FDesktop->ShowIcon();
 }
 
 TMainForm::~TMainForm()
@@ -232,6 +230,16 @@ void TMainForm::ApplicationEventsActivate()
             WriteSetting(FSettings, SettingsKeys::KlientVersion, ClientVersion);
         }
         FAbout->CreateUpdateChecker();
+    });
+    // The icon in the notification area and the system's network
+    // information are round trips to desktop and system services (and a
+    // plugin to load): they wait until the first activation has run and the
+    // events it left, the window's first paint among them, have had their
+    // turn, so that the window is up first. Where the desktop has no
+    // notification area the icon simply stays unseen.
+    QTimer::singleShot(0, this, [this] {
+        FDesktop->ShowIcon();
+        FNetworkWatch->Start();
     });
 }
 

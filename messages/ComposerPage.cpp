@@ -29,6 +29,7 @@
 #include <QStyle>
 #include <QTimeEdit>
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -60,6 +61,38 @@ void WidenForDayNames(QCalendarWidget* Calendar)
         Width += Metrics.horizontalAdvance(QStringLiteral("53")) + Margins + 2;
     Calendar->setMinimumWidth(std::max(Width, Calendar->minimumSizeHint().width()));
 }
+
+// Building a calendar costs more than the rest of the page together, and
+// most starts never open it: the picker's calendar is made and set up only
+// when the user first reaches for it. Whatever opens it, a press on its
+// arrow or a key, is a mouse or key press on the picker, seen here before
+// the picker acts on it.
+class TCalendarOnFirstUse : public QObject {
+public:
+    TCalendarOnFirstUse(QDateEdit* Picker, std::function<void(QCalendarWidget*)> SetUp)
+        : QObject(Picker)
+        , FPicker(Picker)
+        , FSetUp(std::move(SetUp))
+    {
+        Picker->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Watched != FPicker) return false;
+        const QEvent::Type Type = Event->type();
+        if (Type != QEvent::KeyPress && Type != QEvent::MouseButtonPress && Type != QEvent::MouseButtonDblClick)
+            return false;
+        FPicker->removeEventFilter(this);
+        if (QCalendarWidget* Calendar = FPicker->calendarWidget()) FSetUp(Calendar);
+        return false;
+    }
+
+private:
+    QDateEdit* FPicker;
+    std::function<void(QCalendarWidget*)> FSetUp;
+};
 }
 
 TComposerPage::TComposerPage(TPageHost& Host, TAccount& Account, const TIniFile& Settings, TIniFile& StdTexts,
@@ -80,8 +113,10 @@ TComposerPage::TComposerPage(TPageHost& Host, TAccount& Account, const TIniFile&
     const QLocale Danish(QLocale::Danish, QLocale::Denmark);
     ui->SenereDate->setLocale(Danish);
     ui->SenereTime->setLocale(Danish);
-    ui->SenereDate->calendarWidget()->setFirstDayOfWeek(Danish.firstDayOfWeek());
-    WidenForDayNames(ui->SenereDate->calendarWidget());
+    new TCalendarOnFirstUse(ui->SenereDate, [Danish](QCalendarWidget* Calendar) {
+        Calendar->setFirstDayOfWeek(Danish.firstDayOfWeek());
+        WidenForDayNames(Calendar);
+    });
     TabLeavesPicker(ui->SenereDate);
     TabLeavesPicker(ui->SenereTime);
     // The two lists are read with their chosen entry, and opened from the

@@ -16,6 +16,12 @@ QNetworkInformation* LoadNetworkInformation()
 TNetworkWatch::TNetworkWatch(QObject* Parent)
     : QObject(Parent)
 {
+}
+
+void TNetworkWatch::Start()
+{
+    if (FStarted) return;
+    FStarted = true;
     QNetworkInformation* Info = LoadNetworkInformation();
     if (!Info) return;
     using R = QNetworkInformation::Reachability;
@@ -32,6 +38,6 @@ TNetworkWatch::TNetworkWatch(QObject* Parent)
 
 QString TNetworkWatch::Backend() const
 {
-    const QNetworkInformation* Info = QNetworkInformation::instance();
+    const QNetworkInformation* Info = FStarted ? QNetworkInformation::instance() : nullptr;
     return Info ? Info->backendName() : QString();
 }

@@ -11,8 +11,16 @@ class TNetworkWatch : public QObject {
 public:
     explicit TNetworkWatch(QObject* Parent = nullptr);
 
+    // Loads the system's network information and starts listening to it;
+    // once only, later calls do nothing. Loading a backend is a plugin and,
+    // for some, a round trip to a system service: the window starts the
+    // watch once it is up, not while it is built.
+    void Start();
+    // Start has run (whether or not a backend loaded).
+    bool Started() const { return FStarted; }
+
     // The system's network information in use ("networkmanager", "glib"),
-    // empty without one.
+    // empty without one or before Start.
     QString Backend() const;
 
 signals:
@@ -20,5 +28,6 @@ signals:
     void Online();
 
 private:
+    bool FStarted = false;
     bool FOnline = true;
 };

@@ -206,10 +206,15 @@ private slots:
         Dir.Write("PelkoVivozav.ini", Ini("12345678", Md5Hex("x")));
         TScriptedPrompter P;
         auto F = Make(Dir, P, DeadEndpoint());
+        // The watch starts once the window is up, never while it is built.
+        QVERIFY(!F->NetworkWatch().Started());
+        QCOMPARE(F->NetworkWatch().Backend(), QString());
+        F->ApplicationEventsActivate(); // logs on with the stored credentials
+        QVERIFY(!F->NetworkWatch().Started());
+        QTRY_VERIFY(F->NetworkWatch().Started());
         QNetworkInformation* Info = QNetworkInformation::instance();
         if (!Info) QSKIP("The system's network information has no backend here");
         QCOMPARE(F->NetworkWatch().Backend(), Info->backendName());
-        F->Account().Logon();
         QTRY_VERIFY_WITH_TIMEOUT(F->Account().LogonRetryWaiting(), 60000);
         const auto Logons = [&] { return Controls(F).DebugLog.MemoDebugLog->PlainText().count("<Login "); };
         QCOMPARE(Logons(), 1);

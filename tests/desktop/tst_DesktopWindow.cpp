@@ -223,6 +223,23 @@ private slots:
         QVERIFY(W.P.Shown.isEmpty());
     }
 
+    // Asking the desktop for its notification area waits until the window
+    // is up; the icon comes then.
+    void IconComesOnceTheWindowIsUp()
+    {
+        TTestDir Dir;
+        Dir.Write(QStringLiteral("PelkoVivozav.ini"), Known);
+        TScriptedPrompter P;
+        TMainForm F(Dir.Path(), P, DeadEndpoint());
+        F.Desktop().SetMakerHost("127.0.0.1:1");
+        bool Asked = false;
+        F.Desktop().SetTrayAvailable([&Asked] { return Asked = true; });
+        F.show();
+        QVERIFY(!F.Desktop().CoolTrayIcon()->isVisible());
+        QTRY_VERIFY(F.Desktop().CoolTrayIcon()->isVisible());
+        QVERIFY(Asked && F.Activated());
+    }
+
     void SendTilTrayAtStart()
     {
         TWindow W(Known + "Send til tray=1\r\n");
