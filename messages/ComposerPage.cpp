@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <stdexcept>
 
 namespace {
 QString Q(const AnsiString& Ansi) { return AnsiToQString(Ansi); }
@@ -105,6 +106,10 @@ TComposerPage::TComposerPage(TPageHost& Host, TAccount& Account, const TIniFile&
     , FStdTexts(StdTexts)
     , FSentFileName(SentFileName)
     , FRecipientModel(new TRecipientListModel(this))
+    , FSender(new TSender(
+          Account, [&Host](const AnsiString& Text) { Host.WriteLog(Text); },
+          [&Host](const AnsiString& Text, int Colour, int Seconds, bool Log) { Host.ShowStatus(Text, Colour, Seconds, Log); },
+          SentFileName, [&Host] { return Host.Now(); }, this))
 {
     ui->setupUi(this);
     KeepMemoInCodePage(ui->MemoBeskedTekst);
@@ -149,15 +154,12 @@ TComposerPage::TComposerPage(TPageHost& Host, TAccount& Account, const TIniFile&
     connect(&FAccount, &TAccount::SenderNumbersChanged, this, &TComposerPage::FillSenderNumbers);
     // The price reads "kr -,--" until the prices come; then it shows at once.
     connect(&FAccount, &TAccount::PricesChanged, this, On(&TComposerPage::UpdateMessageInfo));
-    connect(&FAccount, &TAccount::Answered, this, [this](quint8 Kind, const AnsiString& Result, TRequestId Id) {
-        if (Kind == rkSendMessage || Kind == rkScheduleMessage)
-            RunHandler(FHost.Prompter(), [&] { HandleSendOutcome(Result, Id); });
+    connect(FSender, &TSender::Recorded, this, &TComposerPage::MessageRecorded);
+    connect(FSender, &TSender::Finished, this, [this](TRequestId Id, const TSendResult& Result) {
+        // Only the composer's own sends: one handed over from outside is
+        // told where it came from.
+        if (FPending.contains(Id)) RunHandler(FHost.Prompter(), [&] { SendFinished(Id, Result); });
     });
-    connect(&FAccount, &TAccount::Failed, this,
-            [this](quint8 Kind, const AnsiString& Sentinel, TRequestId Id, bool RequestLeft) {
-                if (Kind == rkSendMessage || Kind == rkScheduleMessage)
-                    RunHandler(FHost.Prompter(), [&] { HandleSendFailure(Sentinel, Id, RequestLeft); });
-            });
 }
 
 void TComposerPage::FormCreate()
@@ -322,7 +324,6 @@ void TComposerPage::BtnSendSMSClick()
                                       true))
         return;
     if (!CostConfirmed()) return;
-    FHost.WriteLog("Sender SMS til " + RecipientLogText(FRecipientEntries));
     TSendInput In;
     In.Scheduled = ui->CheckSendSenere->isChecked();
     In.Date = ui->SenereDate->date();
@@ -330,27 +331,20 @@ void TComposerPage::BtnSendSMSClick()
     In.FromNumber = QStringToAnsi(ui->ComboBoxFraNummer->currentText());
     In.Text = MemoAnsiText(ui->MemoBeskedTekst);
     In.Entries = FRecipientEntries;
-    FHost.ShowStatus("Sender SMS", 2, 0, false);
-    const TRequestId Id = FAccount.Request(BuildSendBody(In), SendResultTag(In.Scheduled),
-                                           In.Scheduled ? rkScheduleMessage : rkSendMessage);
-    // Recorded before any answer, whatever it will be (nothing is lost if
-    // the program ends before it); a failure to record leaves the text in
-    // the memo, and there is nothing to put back.
-    const AnsiString Stamp = LogSentMessage();
+    const TSender::TStarted Started = FSender->Send(In);
     // No answer can come before this handler ends: it is handled on this thread.
-    FPending.insert(Id, {In.Text, ExtraNumbers(), Stamp});
+    FPending.insert(Started.Id, {In.Text, ExtraNumbers()});
+    // A failure to record leaves the text in the memo, so that there is
+    // nothing to put back.
+    if (!Started.RecordError.isEmpty()) throw std::runtime_error(Started.RecordError.toStdString());
     ui->MemoBeskedTekst->clear();
     MemoBeskedTekstChange();
 }
 
 AnsiString TComposerPage::LogSentMessage()
 {
-    const AnsiString Stamp = SentStamp(FHost.Now());
-    const AnsiString Record = SentRecord(Stamp, QStringToAnsi(ui->ComboBoxFraNummer->currentText()), FRecipientEntries,
-                                         MemoAnsiText(ui->MemoBeskedTekst));
-    AppendToFile(FSentFileName, Record + "\r\n");
-    emit MessageRecorded();
-    return Stamp;
+    return FSender->RecordSent(QStringToAnsi(ui->ComboBoxFraNummer->currentText()), FRecipientEntries,
+                               MemoAnsiText(ui->MemoBeskedTekst));
 }
 
 bool TComposerPage::CostConfirmed()
@@ -368,42 +362,36 @@ bool TComposerPage::CostConfirmed()
 
 void TComposerPage::HandleSendOutcome(const AnsiString& Result, quint64 Id)
 {
-    const TSendOutcome Outcome = ParseSendOutcome(Result);
-    if (!Outcome.Accepted()) {
-        RecordFailure(Id, TSendFailure::Refused, DecodeServiceText(Outcome.Error));
+    TSendResult R;
+    R.Outcome = ParseSendOutcome(Result);
+    if (!R.Outcome.Accepted()) {
+        R.Kind = TSendResult::TKind::Refused;
+        R.Failure = TSendFailure::Refused;
+    }
+    SendFinished(Id, R);
+}
+
+void TComposerPage::SendFinished(quint64 Id, const TSendResult& Result)
+{
+    // A record that could not be written is shown first, and the text
+    // still goes back.
+    if (!Result.RecordError.isEmpty()) FHost.Prompter().Error(QStringLiteral("Fejl"), ErrorBoxText(Result.RecordError));
+    switch (Result.Kind) {
+    case TSendResult::TKind::Accepted:
+        FPending.remove(Id);
+        FHost.Announce("SMS afsendt");
+        return;
+    case TSendResult::TKind::Refused:
         // The service's text decoded for reading, and never as markup.
-        FHost.Prompter().Error(QStringLiteral("Fejl"), Q(SendRefusalText(Outcome)));
-        FHost.ShowStatus("SMS afsendelse fejlede", 1, 0, true);
+        FHost.Prompter().Error(QStringLiteral("Fejl"), Q(SendRefusalText(Result.Outcome)));
         // Said here only where no note of a put-back text will say it.
         if (!FPending.contains(Id)) FHost.Announce("SMS afsendelse fejlede");
         PutBackFailedSend(Id, "SMS afsendelse fejlede", TSendFailure::Refused);
         return;
+    case TSendResult::TKind::Failed:
+        PutBackFailedSend(Id, "FEJL: " + Result.Sentinel, Result.Failure);
+        return;
     }
-    FPending.remove(Id);
-    FHost.ShowStatus("SMS afsendt", 2, 5, true);
-    FHost.Announce("SMS afsendt");
-    FAccount.ArmQuickPoll();
-}
-
-void TComposerPage::HandleSendFailure(const AnsiString& Sentinel, quint64 Id, bool RequestLeft)
-{
-    const TSendFailure Failure = TransportFailure(Sentinel, RequestLeft);
-    RecordFailure(Id, Failure);
-    PutBackFailedSend(Id, "FEJL: " + Sentinel, Failure);
-}
-
-void TComposerPage::RecordFailure(quint64 Id, TSendFailure Failure, const AnsiString& Error)
-{
-    const auto Found = FPending.constFind(Id);
-    if (Found == FPending.constEnd()) return; // a send never recorded has nothing to qualify
-    // Written as the answer comes, before any box: the user's record of what
-    // he sent must not keep saying that this one went. A failure to write it
-    // is shown, and the text still goes back.
-    const AnsiString Record = SentOutcomeRecord(SentStamp(FHost.Now()), SentOutcomeLine(Failure, Found->Stamp, Error));
-    RunHandler(FHost.Prompter(), [&] {
-        AppendToFile(FSentFileName, Record + "\r\n");
-        emit MessageRecorded();
-    });
 }
 
 void TComposerPage::PutBackFailedSend(quint64 Id, const AnsiString& Cause, TSendFailure Failure)

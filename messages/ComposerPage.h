@@ -7,6 +7,7 @@
 // the extra numbers and of a node dropped on the list, and hands the
 // recipients back. The account sends and answers.
 #include "messages/SendRequest.h"
+#include "messages/Sending.h"
 #include "platform/AnsiText.h"
 #include <QHash>
 #include <QList>
@@ -53,11 +54,9 @@ public:
     void CheckSendSenereClick();
     void ComboBoxStandardBeskederClick();
     void BtnSendSMSClick();
-    // The service's answer to the send or schedule request Id.
+    // The service's answer to the send or schedule request Id, as the
+    // composer tells it (the record is the sender's).
     void HandleSendOutcome(const AnsiString& Result, quint64 Id = 0);
-    // The send or schedule request Id got no answer ("ERR") or no result
-    // in it ("ERR2"); RequestLeft is false when it never reached the service.
-    void HandleSendFailure(const AnsiString& Sentinel, quint64 Id, bool RequestLeft = true);
     // Records the message in "SendteSMS.txt"; returns the record's stamp.
     AnsiString LogSentMessage();
 
@@ -67,6 +66,9 @@ public:
     int ForeignCount() const { return FForeignCount; }
     // Sends whose answer has not come yet.
     int PendingSends() const { return int(FPending.size()); }
+    // What writes every send of the window, the composer's own and those
+    // handed over to it, to the logs and the service.
+    TSender& Sender() const { return *FSender; }
 
 signals:
     // A message was added to "SendteSMS.txt".
@@ -85,7 +87,6 @@ private:
     struct TPendingSend {
         AnsiString Text;
         AnsiString ExtraNumbers;
-        AnsiString Stamp; // of its record in "SendteSMS.txt"
     };
     // Not logged on: tells why, and offers what can be done. The box of no
     // number and password stays for when none are stored.
@@ -93,9 +94,8 @@ private:
     // Asks before a send that costs more than the balance last shown; true
     // to send.
     bool CostConfirmed();
-    // The line in "SendteSMS.txt" that says the send Id did not go, or may
-    // not have; Error is the service's text of a refusal.
-    void RecordFailure(quint64 Id, TSendFailure Failure, const AnsiString& Error = {});
+    // Tells the user how the send Id ended.
+    void SendFinished(quint64 Id, const TSendResult& Result);
     // A failed send's text back into the empty composer (never over new
     // text), and the status line saying where it is. Cause is what the
     // status line said of the failure.
@@ -114,6 +114,7 @@ private:
     TIniFile& FStdTexts;
     QString FSentFileName;
     TRecipientListModel* FRecipientModel;
+    TSender* FSender;
     int FCharCount = 0;
     int FDomesticCount = 0;
     int FForeignCount = 0;
