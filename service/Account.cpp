@@ -210,9 +210,10 @@ void TAccount::RequestDone(const AnsiString& R, const AnsiString& Response, TReq
             FillSenderNumbers();
             RequestPricePlan();
         } else {
-            SetLogonState(lsNone);
-            // The service's text decoded for reading, on the line and in the log.
+            // The service's text decoded for reading, on the line and in the
+            // log; known before the change is told, to whoever asks why.
             FLogonRefusal = DecodeServiceText(R);
+            SetLogonState(lsNone);
             FShowStatus("FEJL ved check af mobilnummer og adgangskode: " + FLogonRefusal, 1, 0, true);
         }
         break;

@@ -273,7 +273,12 @@ private slots:
         QCOMPARE(A.Account.LogonRefusal(), AnsiString());
         // Refused, in the service's words decoded for reading.
         A.Account.TimerLogonRetryTimer();
+        // Whoever hears of the change can already ask why.
+        AnsiString HeardWhy;
+        QObject::connect(&A.Account, &TAccount::LogonStateChanged, &A.Account,
+                         [&](TLogonState S) { if (S == lsNone) HeardWhy = A.Account.LogonRefusal(); });
         A.Answer("Forkert adgangskode &amp; nummer \xC3\xB8");
+        QCOMPARE(HeardWhy, AnsiString("Forkert adgangskode & nummer \xF8"));
         QCOMPARE(A.Account.LogonState(), lsNone);
         QCOMPARE(A.Account.LogonFailure(), AnsiString());
         QCOMPARE(A.Account.LogonRefusal(), AnsiString("Forkert adgangskode & nummer \xF8"));
