@@ -2,13 +2,12 @@
 #include "addressbook/AddressBook.h"
 #include "addressbook/NumberRules.h"
 
-TRecipients BuildRecipients(const AnsiString& ExtraNumbers, const TAddressBook& Book)
+namespace {
+
+// Persons null: the ticked ones.
+TRecipients Build(const QList<AnsiString>& Items, const TAddressBook& Book, const QSet<const TTreeNode*>* Persons)
 {
     TRecipients R;
-    const AnsiString Extra = TrimAnsi(ExtraNumbers);
-    QList<AnsiString> Items;
-    if (!Extra.isEmpty())
-        Items = SplitItems(Extra, ",;");
 
     // Each number gets one message however often it is reached: typed twice,
     // typed and ticked, or held by persons in two ticked groups. The persons
@@ -25,7 +24,7 @@ TRecipients BuildRecipients(const AnsiString& ExtraNumbers, const TAddressBook& 
         const TTreeNode* Group = Book.Group(G);
         for (int I = 0; I < Group->ChildCount(); ++I) {
             const auto* P = static_cast<const TPersonTreeNode*>(Group->Child(I));
-            if (P->StateIndex() != StateTicked)
+            if (Persons ? !Persons->contains(P) : P->StateIndex() != StateTicked)
                 continue;
             const int Kind = P->NumberKind();
             if (Kind == nkNone || !Reached.Add(P->Number()))
@@ -45,4 +44,21 @@ TRecipients BuildRecipients(const AnsiString& ExtraNumbers, const TAddressBook& 
     }
     R.Entries.append(std::move(PersonEntries));
     return R;
+}
+
+} // namespace
+
+TRecipients BuildRecipients(const AnsiString& ExtraNumbers, const TAddressBook& Book)
+{
+    const AnsiString Extra = TrimAnsi(ExtraNumbers);
+    QList<AnsiString> Items;
+    if (!Extra.isEmpty())
+        Items = SplitItems(Extra, ",;");
+    return Build(Items, Book, nullptr);
+}
+
+TRecipients BuildRecipients(const QList<AnsiString>& Numbers, const TAddressBook& Book,
+                            const QSet<const TTreeNode*>& Persons)
+{
+    return Build(Numbers, Book, &Persons);
 }

@@ -1,8 +1,10 @@
 #pragma once
 #include "platform/AnsiText.h"
 #include <QList>
+#include <QSet>
 
 class TAddressBook;
+class TTreeNode;
 
 // The recipient list and its counters, rebuilt from scratch on every change.
 struct TRecipients {
@@ -18,3 +20,9 @@ struct TRecipients {
 // person's entry replaces the same number typed. The counters count the
 // entries listed.
 TRecipients BuildRecipients(const AnsiString& ExtraNumbers, const TAddressBook& Book);
+
+// The same list for numbers already cut into items (each taken as it is)
+// and the persons in Persons in place of the ticked ones, for a sender that
+// names its recipients instead of ticking them. The rules are those above.
+TRecipients BuildRecipients(const QList<AnsiString>& Numbers, const TAddressBook& Book,
+                            const QSet<const TTreeNode*>& Persons);

@@ -24,6 +24,20 @@ endforeach()
 add_custom_target(pv_theme_icons ALL DEPENDS ${PV_ICON_PNGS})
 
 install(TARGETS PelkoVivozav RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The command-line sender beside it, and its manual page, compressed as
+# Debian keeps manual pages (gzip -9n: no name or time stamp, so the same
+# page gives the same bytes in every build).
+install(TARGETS pelkovivozav-send RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+find_program(PV_GZIP gzip REQUIRED)
+set(PV_MAN_PAGE ${CMAKE_SOURCE_DIR}/docs/pelkovivozav-send.1)
+set(PV_MAN_PAGE_GZ ${CMAKE_CURRENT_BINARY_DIR}/man/pelkovivozav-send.1.gz)
+add_custom_command(OUTPUT ${PV_MAN_PAGE_GZ}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
+  COMMAND ${CMAKE_COMMAND} -E copy ${PV_MAN_PAGE} ${CMAKE_CURRENT_BINARY_DIR}/man/pelkovivozav-send.1
+  COMMAND ${PV_GZIP} -9nf ${CMAKE_CURRENT_BINARY_DIR}/man/pelkovivozav-send.1
+  DEPENDS ${PV_MAN_PAGE} VERBATIM)
+add_custom_target(pv_man_page ALL DEPENDS ${PV_MAN_PAGE_GZ})
+install(FILES ${PV_MAN_PAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${PV_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${PV_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${PV_APP_SVG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME ${PV_APP_ID}.svg)

@@ -1,0 +1,26 @@
+#pragma once
+#include "cli/SendOptions.h"
+#include "cli/SendReport.h"
+#include <functional>
+
+struct TDataFiles;
+
+// Everything a send needs that takes no network: the text (argument,
+// standard input or standard message), the recipients resolved against the
+// address book, the sender number; or why it cannot be sent, with nothing
+// tried.
+struct TPreparedSend {
+    bool Ok = false;
+    TRunOutcome Failure = TRunOutcome::BadInput; // BadInput or FileError, when not Ok
+    QStringList Errors;                          // Danish, every fault found
+    AnsiString Text;                             // code page 1252, CR LF
+    TRecipients Recipients;
+    AnsiString From;                             // --fra, trimmed; empty when not given
+};
+
+// ReadInput gives standard input's bytes, called only for the text "-".
+// The address book is read only when a name or a group is given: a command
+// with numbers alone does not depend on the file. The standard messages are
+// read only for --standard.
+TPreparedSend PrepareSend(const TSendOptions& Options, const TDataFiles& Files,
+                          const std::function<QByteArray()>& ReadInput);

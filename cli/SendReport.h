@@ -1,0 +1,81 @@
+#pragma once
+#include "addressbook/Recipients.h"
+#include "messages/Composer.h"
+#include "messages/SendRequest.h"
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+// Exit statuses, the values of sysexits.h where one fits, so that a script
+// or cron tells "try again later" from "fix the command" from "do not send
+// again, it may have gone".
+enum TExitStatus : int {
+    ExitSent = 0,         // sent, accepted for later, or only shown (--proev)
+    ExitNotSent = 1,      // the service refused it, or the user answered no
+    ExitUsage = 64,       // EX_USAGE: the command line is wrong, or a question has no terminal to be answered on
+    ExitDataError = 65,   // EX_DATAERR: a number, name, group, character, empty text, moment gone
+    ExitUnavailable = 69, // EX_UNAVAILABLE: the service cannot be reached; not sent
+    ExitIoError = 74,     // EX_IOERR: a data file could not be read
+    ExitTempFail = 75,    // EX_TEMPFAIL: not sent, and worth trying again (the program is busy)
+    ExitUnknown = 76,     // EX_PROTOCOL: nobody can tell whether it went: never worth a blind retry
+    ExitNoPerm = 77,      // EX_NOPERM: the service refused the logon
+    ExitConfig = 78,      // EX_CONFIG: no mobile number and password set up
+};
+
+// How a run ended.
+enum class TRunOutcome {
+    DryRun,       // --proev: shown, nothing sent
+    Sent,         // the service accepted it
+    Scheduled,    // the service accepted it for the moment asked
+    Refused,      // the service said no (its code and text)
+    Declined,     // the user answered no to a question
+    NoTerminal,   // a question had no terminal to be asked on, and no --ja
+    NoConnection, // the request never reached the service: not sent
+    Busy,         // the program cannot take a send now: not sent
+    Unknown,      // no answer, or a wrong one, after the request left
+    LogonRefused, // the service refused the stored number and password
+    NotSetUp,     // no number and password stored
+    BadInput,     // numbers, names, text or moment not right: nothing tried
+    FileError,    // a data file could not be read
+};
+
+int ExitStatusFor(TRunOutcome Outcome);
+// The outcome's name in the JSON: "sent", "scheduled", "refused" ...
+QString OutcomeName(TRunOutcome Outcome);
+
+// What the window would show before the send.
+struct TSendPreview {
+    AnsiString From;        // the sender number, empty when none
+    TRecipients Recipients;
+    int CharCount = 0;
+    TMessageFigures Figures; // from the counters and the prices (0 while unknown)
+    bool PricesKnown = false;
+    AnsiString Balance;      // display form ("100.00"), when known
+    bool BalanceKnown = false;
+    bool Later = false;
+    QDateTime Moment;        // local time, when Later
+};
+
+// The figures the window shows for this text, these recipients and prices.
+TSendPreview MakePreview(const AnsiString& Text, const TRecipients& Recipients, const AnsiString& From,
+                         qint64 DomesticPrice, qint64 ForeignPrice, bool PricesKnown);
+
+// What came of it.
+struct TSendResult {
+    TRunOutcome Outcome = TRunOutcome::DryRun;
+    TSendOutcome Service;      // Refused: the code and the error text as the answer holds it
+    AnsiString Mobile;         // LogonRefused: the stored mobile number
+    AnsiString LogonRefusal;   // LogonRefused: the service's text
+    QStringList Errors;        // BadInput, FileError, NoTerminal: what is wrong (Danish)
+    AnsiString BalanceAfter;   // display form, when known
+    bool BalanceAfterKnown = false;
+};
+
+// The lines before the send: sender, recipients, figures, balance, moment.
+QString PreviewText(const TSendPreview& Preview);
+// What came of it, in one or a few lines, Danish; the balance after it when known.
+QString ResultText(const TSendResult& Result, const TSendPreview& Preview);
+// Everything above as one JSON object (field names in the manual page).
+// Preview null: the run ended before there was anything to show.
+QJsonObject ReportJson(const TSendPreview* Preview, const TSendResult& Result);
