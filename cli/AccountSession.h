@@ -33,6 +33,7 @@ public:
     ~TAccountSession() override;
 
     TAccount& Account() { return *FAccount; }
+    TSender& Sender() { return *FSender; }
 
     // Logs on and, when logged on, waits for the balance and the prices
     // (each answered or failed: a send may go without them, as in the

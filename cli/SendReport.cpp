@@ -112,7 +112,7 @@ QString PreviewText(const TSendPreview& P)
     return S;
 }
 
-QString ResultText(const TSendResult& R, const TSendPreview& P)
+QString ResultText(const TRunResult& R, const TSendPreview& P)
 {
     QString S;
     switch (R.Outcome) {
@@ -151,7 +151,7 @@ QString ResultText(const TSendResult& R, const TSendPreview& P)
     return S;
 }
 
-QJsonObject ReportJson(const TSendPreview* P, const TSendResult& R)
+QJsonObject ReportJson(const TSendPreview* P, const TRunResult& R)
 {
     QJsonObject J;
     J.insert(QStringLiteral("outcome"), OutcomeName(R.Outcome));

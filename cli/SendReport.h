@@ -62,7 +62,7 @@ TSendPreview MakePreview(const AnsiString& Text, const TRecipients& Recipients, 
                          qint64 DomesticPrice, qint64 ForeignPrice, bool PricesKnown);
 
 // What came of it.
-struct TSendResult {
+struct TRunResult {
     TRunOutcome Outcome = TRunOutcome::DryRun;
     TSendOutcome Service;      // Refused: the code and the error text as the answer holds it
     AnsiString Mobile;         // LogonRefused: the stored mobile number
@@ -75,7 +75,7 @@ struct TSendResult {
 // The lines before the send: sender, recipients, figures, balance, moment.
 QString PreviewText(const TSendPreview& Preview);
 // What came of it, in one or a few lines, Danish; the balance after it when known.
-QString ResultText(const TSendResult& Result, const TSendPreview& Preview);
+QString ResultText(const TRunResult& Result, const TSendPreview& Preview);
 // Everything above as one JSON object (field names in the manual page).
 // Preview null: the run ended before there was anything to show.
-QJsonObject ReportJson(const TSendPreview* Preview, const TSendResult& Result);
+QJsonObject ReportJson(const TSendPreview* Preview, const TRunResult& Result);

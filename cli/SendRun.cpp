@@ -1,4 +1,7 @@
 #include "cli/SendRun.h"
+#include "addressbook/NumberRules.h"
+#include "cli/AccountSession.h"
+#include "platform/SingleInstance.h"
 #include "cli/Questions.h"
 #include "cli/SendPrepare.h"
 #include "logs/Logs.h"
@@ -7,6 +10,8 @@
 #include <QFile>
 #include <QIODevice>
 #include <QJsonDocument>
+#include <QThread>
+#include <QElapsedTimer>
 
 void WritePreview(TSendConsole& Console, const TSendOptions& Options, const TSendPreview& Preview)
 {
@@ -20,7 +25,7 @@ void WritePreview(TSendConsole& Console, const TSendOptions& Options, const TSen
 }
 
 int WriteResult(TSendConsole& Console, const TSendOptions& Options, const TSendPreview* Preview,
-                const TSendResult& Result)
+                const TRunResult& Result)
 {
     const int Status = ExitStatusFor(Result.Outcome);
     if (Options.Json) {
@@ -32,47 +37,307 @@ int WriteResult(TSendConsole& Console, const TSendOptions& Options, const TSendP
     return Status;
 }
 
-// ---------------------------------------------------------------------------
-// STUB: to be replaced by the send on the account (TSendRun on TAccount, or
-// the hand-over to a running window). Until then it prepares, shows and asks
-// as the real one will, with the prices and the balance unknown, and then
-// reports that the service could not be reached: nothing is ever sent.
-// ---------------------------------------------------------------------------
+
+namespace {
+
+// The account's figures, wherever they come from: the command's own logon,
+// or the window that holds the folder.
+struct TAccountFigures {
+    qint64 DomesticPrice = 0, ForeignPrice = 0;
+    bool PricesKnown = false;
+    AnsiString Balance;
+    bool BalanceKnown = false;
+    QList<AnsiString> SenderNumbers;
+};
+
+// What the command does once it knows where it sends from: shows the
+// figures, asks, sends through Send and reports. Send returns the result
+// with its outcome, or is not called at all.
+class TRun {
+public:
+    TRun(const TSendOptions& Options, TSendConsole& Console, const TPreparedSend& Prepared)
+        : FOptions(Options)
+        , FConsole(Console)
+        , FPrepared(Prepared)
+    {
+    }
+
+    // The sender number the window would send from: the one saved (the
+    // first the account offers) or the one asked for, when it is one of
+    // them. False with the result written when it is not.
+    bool ChooseSender(const TAccountFigures& Figures, AnsiString& From, int& Status)
+    {
+        if (FPrepared.From.isEmpty()) {
+            From = Figures.SenderNumbers.value(0);
+            return true;
+        }
+        for (const AnsiString& Number : Figures.SenderNumbers)
+            if (NumberIdentity(CleanNumber(Number)) == NumberIdentity(CleanNumber(FPrepared.From))) {
+                From = Number;
+                return true;
+            }
+        TRunResult Bad;
+        Bad.Outcome = TRunOutcome::BadInput;
+        QStringList Offered;
+        for (const AnsiString& Number : Figures.SenderNumbers) Offered << AnsiToQString(Number);
+        Bad.Errors << QString::fromUtf8("Kontoen kan ikke sende fra %1; den sender fra: %2.")
+                          .arg(AnsiToQString(FPrepared.From), Offered.join(QStringLiteral(", ")));
+        Status = WriteResult(FConsole, FOptions, nullptr, Bad);
+        return false;
+    }
+
+    // Shows, asks and sends. SendIt makes the send and fills the result.
+    int Go(const TAccountFigures& Figures, const TIniFile& Settings,
+           const std::function<void(const TSendInput&, TRunResult&)>& SendIt)
+    {
+        AnsiString From;
+        int Status = 0;
+        if (!ChooseSender(Figures, From, Status)) return Status;
+        TSendPreview Preview = MakePreview(FPrepared.Text, FPrepared.Recipients, From, Figures.DomesticPrice,
+                                           Figures.ForeignPrice, Figures.PricesKnown);
+        Preview.Balance = Figures.Balance;
+        Preview.BalanceKnown = Figures.BalanceKnown;
+        Preview.Later = FOptions.Later;
+        Preview.Moment = FOptions.Moment;
+        WritePreview(FConsole, FOptions, Preview);
+        TRunResult Result;
+        if (FOptions.DryRun) {
+            Result.Outcome = TRunOutcome::DryRun;
+            return WriteResult(FConsole, FOptions, &Preview, Result);
+        }
+        QString Deciding;
+        switch (AskBeforeSend(FConsole.Questions, FOptions.AssumeYes, Settings, Preview.Figures.MessageCount,
+                              Preview.Figures.Cost, Preview.PricesKnown, Preview.BalanceKnown, Preview.Balance,
+                              Deciding)) {
+        case TQuestions::TAnswer::Yes: break;
+        case TQuestions::TAnswer::No:
+            Result.Outcome = TRunOutcome::Declined;
+            return WriteResult(FConsole, FOptions, &Preview, Result);
+        case TQuestions::TAnswer::NoTerminal:
+            Result.Outcome = TRunOutcome::NoTerminal;
+            Result.Errors = QStringList{NoTerminalText(Deciding)};
+            return WriteResult(FConsole, FOptions, &Preview, Result);
+        }
+        TSendInput Input;
+        Input.Scheduled = FOptions.Later;
+        Input.Date = FOptions.Moment.date();
+        Input.Time = FOptions.Moment.time();
+        Input.FromNumber = From;
+        Input.Text = FPrepared.Text;
+        Input.Entries = FPrepared.Recipients.Entries;
+        SendIt(Input, Result);
+        return WriteResult(FConsole, FOptions, &Preview, Result);
+    }
+
+    TRunOutcome Accepted() const { return FOptions.Later ? TRunOutcome::Scheduled : TRunOutcome::Sent; }
+
+private:
+    const TSendOptions& FOptions;
+    TSendConsole& FConsole;
+    const TPreparedSend& FPrepared;
+};
+
+// A prompter for errors that escape the account's own handling: there is
+// no window to show them in, so they go to standard error.
+class TConsolePrompter : public TPrompter {
+public:
+    explicit TConsolePrompter(QIODevice& Err) : FErr(Err) {}
+    void Information(const QString&, const QString& Text) override { Say(Text); }
+    void Error(const QString&, const QString& Text) override { Say(Text); }
+    bool Question(const QString&, const QString& Text, bool, TQuestionIcon) override
+    {
+        Say(Text);
+        return false;
+    }
+    bool InputBox(const QString&, const QString&, QString&, int) override { return false; }
+
+private:
+    void Say(const QString& Text) { FErr.write((QStringLiteral("pelkovivozav-send: ") + Text + '\n').toUtf8()); }
+    QIODevice& FErr;
+};
+
+int WriteOutcome(TSendConsole& Console, const TSendOptions& Options, TRunOutcome Outcome, const QStringList& Errors = {})
+{
+    TRunResult R;
+    R.Outcome = Outcome;
+    R.Errors = Errors;
+    return WriteResult(Console, Options, nullptr, R);
+}
+
+// The command on its own: it holds the folder and talks to the service.
+int SendAlone(const TSendOptions& Options, TSendConsole& Console, const TPreparedSend& Prepared,
+              const TDataFiles& Files)
+{
+    const TIniFile Settings(Files.IniFileName);
+    if (!HasCredentials(Settings)) return WriteOutcome(Console, Options, TRunOutcome::NotSetUp);
+    TConsolePrompter Prompter(Console.Err);
+    TAccountSession Session(Settings, Files, Console.Endpoint, Console.Clock, Prompter);
+    TRunResult Failure;
+    switch (Session.LogOn()) {
+    case TLogonEnd::LoggedOn: break;
+    case TLogonEnd::NoCredentials: return WriteOutcome(Console, Options, TRunOutcome::NotSetUp);
+    case TLogonEnd::Refused:
+        Failure.Outcome = TRunOutcome::LogonRefused;
+        Failure.Mobile = ReadCredentials(Settings).Mobile;
+        Failure.LogonRefusal = Session.Account().LogonRefusal();
+        return WriteResult(Console, Options, nullptr, Failure);
+    case TLogonEnd::NeverLeft:
+    case TLogonEnd::NoAnswer:
+        // Nothing was sent: only the logon went, or tried to.
+        return WriteOutcome(Console, Options, TRunOutcome::NoConnection);
+    }
+    const TAccount& Account = Session.Account();
+    TAccountFigures Figures;
+    Figures.DomesticPrice = Account.DomesticPrice();
+    Figures.ForeignPrice = Account.ForeignPrice();
+    Figures.PricesKnown = Account.PricesKnown();
+    Figures.Balance = Account.Balance();
+    Figures.BalanceKnown = Account.BalanceKnown();
+    Figures.SenderNumbers = Account.SenderNumbers();
+    TRun Run(Options, Console, Prepared);
+    return Run.Go(Figures, Settings, [&](const TSendInput& Input, TRunResult& Result) {
+        QString RecordError;
+        const TSendResult Sent = Session.Send(Input, RecordError);
+        if (!RecordError.isEmpty()) Console.Err.write((QStringLiteral("pelkovivozav-send: ") + RecordError + '\n').toUtf8());
+        switch (Sent.Kind) {
+        case TSendResult::TKind::Accepted: Result.Outcome = Run.Accepted(); break;
+        case TSendResult::TKind::Refused:
+            Result.Outcome = TRunOutcome::Refused;
+            Result.Service = Sent.Outcome;
+            break;
+        case TSendResult::TKind::Failed:
+            Result.Outcome = MayHaveBeenSent(Sent.Failure) ? TRunOutcome::Unknown : TRunOutcome::NoConnection;
+            break;
+        }
+        if (Session.RefreshBalance() && Session.Account().BalanceKnown()) {
+            Result.BalanceAfter = Session.Account().Balance();
+            Result.BalanceAfterKnown = true;
+        }
+    });
+}
+
+// The window holds the folder: it sends, the command asks and tells.
+// False (with nothing sent or written) when the window went away before
+// it took the send: the command then tries the folder again.
+bool SendThroughWindow(const TSendOptions& Options, TSendConsole& Console, const TPreparedSend& Prepared,
+                       const TDataFiles& Files, const QString& ServerName, int& Status)
+{
+    const THandOverResult Asked = AskStatus(ServerName);
+    if (Asked.End == THandOverEnd::NotReached || Asked.End == THandOverEnd::NotTaken) return false;
+    if (Asked.End != THandOverEnd::Answered) {
+        Status = WriteOutcome(Console, Options, TRunOutcome::Busy);
+        return true;
+    }
+    const TStatusAnswer& S = Asked.Status;
+    if (!S.MayTakeSend) {
+        const TIniFile Settings(Files.IniFileName);
+        if (!HasCredentials(Settings)) {
+            Status = WriteOutcome(Console, Options, TRunOutcome::NotSetUp);
+        } else if (!S.LogonRefusal.isEmpty()) {
+            TRunResult R;
+            R.Outcome = TRunOutcome::LogonRefused;
+            R.Mobile = ReadCredentials(Settings).Mobile;
+            R.LogonRefusal = S.LogonRefusal;
+            Status = WriteResult(Console, Options, nullptr, R);
+        } else {
+            // Logging on, or waiting to try again: worth a later try.
+            Status = WriteOutcome(Console, Options, TRunOutcome::Busy,
+                                  {QString::fromUtf8("Pelko Vivozav er ikke logget på endnu.")});
+        }
+        return true;
+    }
+    TAccountFigures Figures;
+    Figures.DomesticPrice = S.DomesticPrice;
+    Figures.ForeignPrice = S.ForeignPrice;
+    Figures.PricesKnown = S.PricesKnown;
+    Figures.Balance = S.Balance;
+    Figures.BalanceKnown = S.BalanceKnown;
+    Figures.SenderNumbers = S.SenderNumbers;
+    const TIniFile Settings(Files.IniFileName);
+    TRun Run(Options, Console, Prepared);
+    bool Gone = false;
+    Status = Run.Go(Figures, Settings, [&](const TSendInput& Input, TRunResult& Result) {
+        TSendRequest Request;
+        Request.Sender = Input.FromNumber;
+        Request.Text = Input.Text;
+        Request.Recipients = Input.Entries;
+        Request.Scheduled = Input.Scheduled;
+        if (Input.Scheduled) Request.When = SendDateText(Input.Date, Input.Time);
+        const THandOverResult Handed = HandOverSend(ServerName, Request);
+        switch (Handed.End) {
+        case THandOverEnd::NotReached:
+        case THandOverEnd::NotTaken:
+            Gone = true;
+            return;
+        case THandOverEnd::Busy:
+        case THandOverEnd::Unsupported:
+        case THandOverEnd::BadAnswer:
+            Result.Outcome = TRunOutcome::Busy;
+            return;
+        case THandOverEnd::OutcomeUnknown:
+            Result.Outcome = TRunOutcome::Unknown;
+            return;
+        case THandOverEnd::Answered:
+            break;
+        }
+        const TOutcome& O = Handed.Outcome;
+        Result.BalanceAfter = O.BalanceAfter;
+        Result.BalanceAfterKnown = !O.BalanceAfter.isEmpty() && O.BalanceAfter != UnknownBalanceText;
+        switch (O.Kind) {
+        case TOutcomeKind::Accepted: Result.Outcome = Run.Accepted(); break;
+        case TOutcomeKind::Refused:
+            Result.Outcome = TRunOutcome::Refused;
+            Result.Service.Code = O.ServiceCode;
+            Result.Service.Error = O.ErrorText;
+            break;
+        case TOutcomeKind::NeverLeft: Result.Outcome = TRunOutcome::NoConnection; break;
+        case TOutcomeKind::NoAnswer:
+        case TOutcomeKind::BadAnswer: Result.Outcome = TRunOutcome::Unknown; break;
+        case TOutcomeKind::NotLoggedOn:
+        case TOutcomeKind::Busy: Result.Outcome = TRunOutcome::Busy; break;
+        }
+    });
+    // The window went before it took the send: nothing was printed of an
+    // outcome, and the command starts again on the folder.
+    return !Gone;
+}
+
+} // namespace
+
 int RunSend(const TSendOptions& Options, TSendConsole& Console)
 {
     const TDataFiles Files(Console.DataFolder);
     const TPreparedSend Prepared = PrepareSend(Options, Files, [&Console] { return Console.In.readAll(); });
-    TSendResult Result;
     if (!Prepared.Ok) {
+        TRunResult Result;
         Result.Outcome = Prepared.Failure;
         Result.Errors = Prepared.Errors;
         return WriteResult(Console, Options, nullptr, Result);
     }
-    TSendPreview Preview = MakePreview(Prepared.Text, Prepared.Recipients, Prepared.From, 0, 0, false);
-    Preview.Later = Options.Later;
-    Preview.Moment = Options.Moment;
-    WritePreview(Console, Options, Preview);
-    if (Options.DryRun) {
-        Result.Outcome = TRunOutcome::DryRun;
-        return WriteResult(Console, Options, &Preview, Result);
+    QElapsedTimer Waited;
+    Waited.start();
+    for (;;) {
+        // The folder is held as the window holds it, by the same files.
+        TSingleInstance Instance(Console.DataFolder, {Files.IniFileName, Files.LogFileName, Files.PersonFileName,
+                                                      Files.SentFileName, Files.StdTextFileName});
+        Instance.SetHolder(THolder::Command);
+        switch (Instance.Claim()) {
+        case TSingleInstance::TClaim::First:
+            return SendAlone(Options, Console, Prepared, Files);
+        case TSingleInstance::TClaim::OtherAsked: {
+            int Status = 0;
+            if (SendThroughWindow(Options, Console, Prepared, Files, Instance.ServerName(), Status)) return Status;
+            break; // the window went: the folder is tried again
+        }
+        case TSingleInstance::TClaim::HeldByCommand:
+            break;
+        case TSingleInstance::TClaim::OtherUnheard:
+            // Another user's window, or one that does not listen: nothing
+            // can be written beside it.
+            return WriteOutcome(Console, Options, TRunOutcome::Busy,
+                                {QString::fromUtf8("Pelko Vivozav kører allerede, og kan ikke nås herfra.")});
+        }
+        if (Waited.elapsed() > Console.FolderWaitMs) return WriteOutcome(Console, Options, TRunOutcome::Busy);
+        QThread::msleep(100);
     }
-    const TIniFile Settings(Files.IniFileName);
-    if (!HasCredentials(Settings)) {
-        Result.Outcome = TRunOutcome::NotSetUp;
-        return WriteResult(Console, Options, &Preview, Result);
-    }
-    QString Deciding;
-    switch (AskBeforeSend(Console.Questions, Options.AssumeYes, Settings, Preview.Figures.MessageCount,
-                          Preview.Figures.Cost, Preview.PricesKnown, Preview.BalanceKnown, Preview.Balance, Deciding)) {
-    case TQuestions::TAnswer::Yes: break;
-    case TQuestions::TAnswer::No:
-        Result.Outcome = TRunOutcome::Declined;
-        return WriteResult(Console, Options, &Preview, Result);
-    case TQuestions::TAnswer::NoTerminal:
-        Result.Outcome = TRunOutcome::NoTerminal;
-        Result.Errors = QStringList{NoTerminalText(Deciding)};
-        return WriteResult(Console, Options, &Preview, Result);
-    }
-    Result.Outcome = TRunOutcome::NoConnection;
-    return WriteResult(Console, Options, &Preview, Result);
 }

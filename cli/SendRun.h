@@ -1,6 +1,8 @@
 #pragma once
 #include "cli/SendOptions.h"
 #include "cli/SendReport.h"
+#include "logs/Logs.h"
+#include "service/SoapTransport.h"
 #include <QString>
 
 class QIODevice;
@@ -13,6 +15,12 @@ struct TSendConsole {
     QIODevice& Out;      // standard output: what would be and was sent, or the JSON
     QIODevice& Err;      // standard error: why nothing was sent
     TQuestions& Questions;
+    // Where the service is: the build's own, or a test's stand-in.
+    TEndpoint Endpoint = ServiceEndpoint();
+    TClock Clock = SystemClock();
+    // How long the command waits while another command holds the folder
+    // before it gives up (exit 75).
+    int FolderWaitMs = 60000;
 };
 
 // One send from the command line: prepares it (PrepareSend), shows it,
@@ -25,4 +33,4 @@ void WritePreview(TSendConsole& Console, const TSendOptions& Options, const TSen
 // Writes the result: in text mode to Out when it went (or --proev), to Err
 // otherwise; with --json the one JSON object on Out. Returns the exit status.
 int WriteResult(TSendConsole& Console, const TSendOptions& Options, const TSendPreview* Preview,
-                const TSendResult& Result);
+                const TRunResult& Result);

@@ -47,7 +47,7 @@ int main(int argc, char** argv)
     TTerminalQuestions Questions;
     TSendConsole Console{ProgramDataFolder(), In, Out, Err, Questions};
     if (Parsed.Status == TParseStatus::BadInput) {
-        TSendResult Bad;
+        TRunResult Bad;
         Bad.Outcome = TRunOutcome::BadInput;
         Bad.Errors = QStringList{Parsed.Error};
         return WriteResult(Console, Parsed.Options, nullptr, Bad);

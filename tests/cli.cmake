@@ -4,6 +4,9 @@
 foreach(name SendOptions SendText RecipientNames SendReport)
   pv_add_test(NAME tst_${name} LIBS pvcli SOURCES ${CMAKE_CURRENT_LIST_DIR}/cli/tst_${name}.cpp)
 endforeach()
+# The account on its own and the whole send, over TLS against the stand-in.
+pv_add_test(NAME tst_AccountSession LIBS pvcli SOURCES ${CMAKE_CURRENT_LIST_DIR}/cli/tst_AccountSession.cpp)
+pv_add_test(NAME tst_SendRun LIBS pvcli SOURCES ${CMAKE_CURRENT_LIST_DIR}/cli/tst_SendRun.cpp)
 pv_add_test(NAME tst_SendCommand LIBS pvcli SOURCES ${CMAKE_CURRENT_LIST_DIR}/cli/tst_SendCommand.cpp)
 add_dependencies(tst_SendCommand pelkovivozav-send)
 # Danish local time, so that the spring change to summer time has a gap.

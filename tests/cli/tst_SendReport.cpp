@@ -129,7 +129,7 @@ private slots:
         TSendPreview P = Preview();
         P.Later = true;
         P.Moment = QDateTime(QDate(2026, 12, 24), QTime(9, 0));
-        TSendResult R;
+        TRunResult R;
         R.Outcome = Outcome;
         R.Service = {17, "Ugyldigt nummer &amp; andet"};
         R.Mobile = "12345678";
@@ -149,7 +149,7 @@ private slots:
         TSendPreview P = Preview();
         P.Later = true;
         P.Moment = QDateTime(QDate(2026, 12, 24), QTime(9, 0));
-        TSendResult R;
+        TRunResult R;
         R.Outcome = TRunOutcome::Refused;
         R.Service = {17, "Ugyldigt &lt;nummer&gt;"};
         const QJsonObject J = QJsonDocument::fromJson(QJsonDocument(ReportJson(&P, R)).toJson()).object();
@@ -180,7 +180,7 @@ private slots:
 
         // Unknown figures are null, never 0.00; no schedule is null.
         TSendPreview U = MakePreview("Hej", TwoRecipients(), {}, 0, 0, false);
-        TSendResult Sent;
+        TRunResult Sent;
         Sent.Outcome = TRunOutcome::Sent;
         Sent.BalanceAfter = "99.00";
         Sent.BalanceAfterKnown = true;
@@ -190,7 +190,7 @@ private slots:
         QVERIFY(!K.contains("service_code") && !K.contains("errors"));
 
         // Before there was anything to show: the faults only.
-        TSendResult Bad;
+        TRunResult Bad;
         Bad.Outcome = TRunOutcome::BadInput;
         Bad.Errors = QStringList{"a", "b"};
         const QJsonObject E = ReportJson(nullptr, Bad);
