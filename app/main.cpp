@@ -8,6 +8,8 @@
 #include "platform/QuitOnSignal.h"
 #include "platform/SingleInstance.h"
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 
 int main(int argc, char** argv)
 {
@@ -32,12 +34,21 @@ int main(int argc, char** argv)
     const TDataFiles Files(DataFolder);
     TSingleInstance Instance(DataFolder, {Files.IniFileName, Files.LogFileName, Files.PersonFileName,
                                           Files.SentFileName, Files.StdTextFileName});
-    switch (Instance.Claim()) {
+    // The command-line sender holds the folder for the moment of its send:
+    // the start waits for it quietly before it tells the user.
+    TSingleInstance::TClaim Claim = Instance.Claim();
+    for (const QDeadlineTimer Patience(30000); Claim == TSingleInstance::TClaim::HeldByCommand && !Patience.hasExpired();
+         Claim = Instance.Claim())
+        QThread::msleep(100);
+    switch (Claim) {
     case TSingleInstance::TClaim::First:
         break;
     case TSingleInstance::TClaim::OtherAsked:
-        if (Instance.Answered(5000)) return 0;
-        [[fallthrough]];
+        return 0;
+    case TSingleInstance::TClaim::HeldByCommand:
+        Prompter.Information(QStringLiteral("Information"),
+                             QString::fromUtf8("Pelko Vivozav sender en SMS fra kommandolinjen. Prøv igen om et øjeblik."));
+        return 0;
     case TSingleInstance::TClaim::OtherUnheard:
         Prompter.Information(QStringLiteral("Information"), QString::fromUtf8("Pelko Vivozav kører allerede."));
         return 0;

@@ -4,8 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QThread>
@@ -21,8 +24,12 @@ namespace {
 
 const QByteArray Knock = "vis\n";
 const QByteArray Answer = "ok\n";
+// The answer of a holder that takes nothing now: the command-line sender.
+const QByteArray WaitAnswer = "vent\n";
 constexpr std::chrono::minutes StaleAfter { 10 };
 constexpr std::chrono::minutes RenewEvery { 1 };
+// How long a claim waits for the holder's answer.
+constexpr std::chrono::seconds AnswerLimit { 10 };
 
 // The folder as one name, whichever way it was written.
 QString FolderKey(const QString& DataFolder)
@@ -67,13 +74,27 @@ bool IsPrivateFolder(const QByteArray& Path)
 
 } // namespace
 
-QString PrivateFolder()
+TPrivateRoots TPrivateRoots::System()
 {
-    const QByteArray Runtime = qgetenv("XDG_RUNTIME_DIR");
+    return { qgetenv("XDG_RUNTIME_DIR"), QStringLiteral("/run/user"),
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) };
+}
+
+QString PrivateFolder() { return PrivateFolder(TPrivateRoots::System()); }
+
+QString PrivateFolder(const TPrivateRoots& Roots)
+{
+    if (Roots.UserRuntimeParent.startsWith(u'/')) {
+        const QString Own = QDir::cleanPath(Roots.UserRuntimeParent + u'/' + QString::number(::geteuid()));
+        if (IsPrivateFolder(QFile::encodeName(Own)))
+            return Own;
+    }
+    const QByteArray Runtime = Roots.RuntimeVariable;
     if (Runtime.startsWith('/') && IsPrivateFolder(Runtime))
         return QDir::cleanPath(QFile::decodeName(Runtime));
-    const QString Parent
-        = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/PelkoVivozav");
+    if (Roots.DataLocation.isEmpty())
+        return QString();
+    const QString Parent = Roots.DataLocation + QStringLiteral("/PelkoVivozav");
     if (!QDir().mkpath(Parent))
         return QString();
     const QByteArray Folder = QFile::encodeName(QDir::cleanPath(Parent + QStringLiteral("/Privat")));
@@ -90,6 +111,400 @@ QString PrivateFolder()
     return IsPrivateFolder(Folder) ? QFile::decodeName(Folder) : QString();
 }
 
+QString HandOverServerName(const QString& DataFolder)
+{
+    const QString Private = PrivateFolder();
+    return Private.isEmpty() ? QString() : Private + QStringLiteral("/PelkoVivozav-") + FolderKey(DataFolder);
+}
+
+namespace {
+
+// ---- The listener's side ------------------------------------------------
+
+// Writes a frame to the command while it is connected; after the final
+// answer the connection closes once the bytes are out.
+class TSocketReply : public THandOverReply {
+public:
+    TSocketReply(QLocalSocket* Socket, bool Send)
+        : FSocket(Socket)
+        , FSend(Send)
+    {
+    }
+    ~TSocketReply() override
+    {
+        if (FFinished)
+            return;
+        if (FStarted)
+            Close();
+        else
+            Final(TBusy { THolder::Window, QString() });
+    }
+    bool Started() override
+    {
+        if (!FSend || FStarted || FFinished)
+            return false;
+        if (!ClientPresent()) {
+            FFinished = true;
+            return false;
+        }
+        FStarted = true;
+        FSocket->write(EncodeHandOver(TStarted {}));
+        FSocket->flush();
+        return true;
+    }
+    void Outcome(const TOutcome& Outcome) override
+    {
+        if (FSend)
+            Final(Outcome);
+    }
+    void Status(const TStatusAnswer& Status) override
+    {
+        if (!FSend)
+            Final(Status);
+    }
+    void Busy(const TBusy& Busy) override
+    {
+        if (!FStarted)
+            Final(Busy);
+    }
+    bool ClientPresent() const override { return FSocket && FSocket->state() == QLocalSocket::ConnectedState; }
+
+private:
+    void Final(const THandOverMessage& Message)
+    {
+        if (FFinished)
+            return;
+        FFinished = true;
+        if (!ClientPresent())
+            return;
+        FSocket->write(EncodeHandOver(Message));
+        Close();
+    }
+    void Close()
+    {
+        if (FSocket)
+            FSocket->disconnectFromServer();
+    }
+
+    QPointer<QLocalSocket> FSocket;
+    bool FSend;
+    bool FStarted = false;
+    bool FFinished = false;
+};
+
+// One connection to the listener: a knock line or one request frame, then
+// the answer. It keeps no more than one frame's bytes, and a connection
+// that brings anything else, or does not bring it in time, is dropped.
+// Owner: the window's instance, whose signals carry requests; none for the
+// command, which answers Busy itself.
+class TConnection : public QObject {
+public:
+    TConnection(QLocalSocket* Socket, TSingleInstance* Owner, std::chrono::milliseconds StallLimit, QObject* Parent)
+        : QObject(Parent)
+        , FSocket(Socket)
+        , FOwner(Owner)
+    {
+        Socket->setParent(this);
+        connect(Socket, &QLocalSocket::disconnected, this, &QObject::deleteLater);
+        connect(Socket, &QLocalSocket::readyRead, this, &TConnection::Read);
+        FStall.setSingleShot(true);
+        connect(&FStall, &QTimer::timeout, this, &TConnection::Drop);
+        FStall.start(StallLimit);
+        Read();
+    }
+
+private:
+    enum class TMode { Unknown, Knock, Frame, Done };
+
+    void Read()
+    {
+        while (FSocket->bytesAvailable() > 0) {
+            if (FMode == TMode::Done)
+                return Drop(); // nothing more belongs on the connection
+            if (FMode == TMode::Unknown) {
+                char First = 0;
+                FSocket->peek(&First, 1);
+                FMode = First == Knock[0] ? TMode::Knock : TMode::Frame;
+            }
+            if (FMode == TMode::Knock) {
+                FLine += FSocket->read(Knock.size() - FLine.size());
+                if (!Knock.startsWith(FLine))
+                    return Drop();
+                if (FLine.size() == Knock.size())
+                    Knocked();
+                continue;
+            }
+            const QByteArray Chunk = FSocket->read(HandOverHeaderSize + MaxHandOverPayload);
+            switch (FReader.Feed(Chunk)) {
+            case TFrameReader::TResult::NeedMore:
+                break;
+            case TFrameReader::TResult::Malformed:
+                if (FReader.Fault() == TFrameReader::TFault::UnknownVersion)
+                    return Answer(EncodeHandOver(TUnsupported {}));
+                return Drop();
+            case TFrameReader::TResult::Frame:
+                if (FReader.Pending() > 0)
+                    return Drop();
+                Requested(FReader.Message());
+                break;
+            }
+        }
+    }
+
+    void Knocked()
+    {
+        FMode = TMode::Done;
+        FStall.stop();
+        if (!FOwner)
+            return Answer(WaitAnswer);
+        emit FOwner->ActivationRequested();
+        Answer(::Answer);
+    }
+
+    void Requested(const THandOverMessage& Message)
+    {
+        FMode = TMode::Done;
+        FStall.stop();
+        const auto* Send = std::get_if<TSendRequest>(&Message);
+        if (!Send && !std::holds_alternative<TStatusRequest>(Message))
+            return Drop(); // an answer sent as a request
+        if (!FOwner)
+            return Answer(EncodeHandOver(TBusy { THolder::Command, QString() }));
+        const auto Reply = std::make_shared<TSocketReply>(FSocket, Send != nullptr);
+        if (Send)
+            emit FOwner->SendRequested(*Send, Reply);
+        else
+            emit FOwner->StatusRequested(Reply);
+    }
+
+    void Answer(const QByteArray& Bytes)
+    {
+        FMode = TMode::Done;
+        FStall.stop();
+        FSocket->write(Bytes);
+        FSocket->disconnectFromServer();
+    }
+
+    void Drop()
+    {
+        FMode = TMode::Done;
+        FStall.stop();
+        FSocket->abort();
+        deleteLater();
+    }
+
+    QLocalSocket* FSocket;
+    TSingleInstance* FOwner;
+    QTimer FStall;
+    TMode FMode = TMode::Unknown;
+    QByteArray FLine;
+    TFrameReader FReader;
+};
+
+// Takes every pending connection of Server.
+void Accept(QLocalServer* Server, TSingleInstance* Owner, std::chrono::milliseconds StallLimit)
+{
+    while (QLocalSocket* Socket = Server->nextPendingConnection())
+        new TConnection(Socket, Owner, StallLimit, Server);
+}
+
+// The command's listener: on a thread of its own, so that it answers while
+// the command sends (which blocks the command's own thread).
+class TBusyListener : public QThread {
+public:
+    TBusyListener(const QString& ServerName, std::chrono::milliseconds StallLimit)
+        : FServerName(ServerName)
+        , FStallLimit(StallLimit)
+    {
+    }
+    ~TBusyListener() override
+    {
+        quit();
+        wait();
+    }
+    // Starts the thread and returns once it listens (or could not).
+    void Begin()
+    {
+        start();
+        FListening.acquire();
+    }
+
+protected:
+    void run() override
+    {
+        {
+            QLocalServer Server;
+            Server.setSocketOptions(QLocalServer::UserAccessOption);
+            connect(&Server, &QLocalServer::newConnection, &Server,
+                [this, &Server] { Accept(&Server, nullptr, FStallLimit); });
+            QLocalServer::removeServer(FServerName);
+            Server.listen(FServerName);
+            FListening.release();
+            exec();
+        }
+    }
+
+private:
+    const QString FServerName;
+    const std::chrono::milliseconds FStallLimit;
+    QSemaphore FListening;
+};
+
+// ---- The asking side ----------------------------------------------------
+
+std::chrono::milliseconds Left(const QDeadlineTimer& Deadline)
+{
+    return std::chrono::milliseconds(qMax<qint64>(Deadline.remainingTime(), 0));
+}
+
+bool Connect(QLocalSocket& Socket, const QString& ServerName)
+{
+    if (ServerName.isEmpty())
+        return false;
+    Socket.connectToServer(ServerName);
+    return Socket.waitForConnected(10000);
+}
+
+bool WriteAll(QLocalSocket& Socket, const QByteArray& Bytes, const QDeadlineTimer& Deadline)
+{
+    Socket.write(Bytes);
+    while (Socket.bytesToWrite() > 0)
+        if (Deadline.hasExpired() || !Socket.waitForBytesWritten(int(Left(Deadline).count())))
+            return false;
+    return true;
+}
+
+enum class TRead { Frame, Closed, TimedOut, Malformed };
+
+// The next frame from Socket, waiting until Deadline.
+TRead ReadFrame(QLocalSocket& Socket, TFrameReader& Reader, const QDeadlineTimer& Deadline)
+{
+    QByteArray Chunk;
+    for (;;) {
+        switch (Reader.Feed(Chunk)) {
+        case TFrameReader::TResult::Frame:
+            return TRead::Frame;
+        case TFrameReader::TResult::Malformed:
+            return TRead::Malformed;
+        case TFrameReader::TResult::NeedMore:
+            break;
+        }
+        if (Socket.bytesAvailable() > 0) {
+            Chunk = Socket.read(HandOverHeaderSize + MaxHandOverPayload);
+            continue;
+        }
+        Chunk.clear();
+        if (Socket.state() != QLocalSocket::ConnectedState)
+            return TRead::Closed;
+        if (Deadline.hasExpired())
+            return TRead::TimedOut;
+        Socket.waitForReadyRead(int(qMax<qint64>(Left(Deadline).count(), 1)));
+    }
+}
+
+// The answer line to a knock, waiting until Deadline; empty for none.
+QByteArray ReadLine(QLocalSocket& Socket, const QDeadlineTimer& Deadline)
+{
+    while (!Socket.canReadLine()) {
+        if (Socket.bytesAvailable() > 16 || Deadline.hasExpired())
+            return QByteArray();
+        if (!Socket.waitForReadyRead(int(qMax<qint64>(Left(Deadline).count(), 1)))
+            && Socket.state() != QLocalSocket::ConnectedState && !Socket.canReadLine())
+            return QByteArray();
+    }
+    return Socket.readLine();
+}
+
+// What an answer that ends the exchange before a send started means.
+THandOverResult Ended(TRead Read, const TFrameReader& Reader)
+{
+    THandOverResult Result;
+    switch (Read) {
+    case TRead::Closed:
+    case TRead::TimedOut:
+        Result.End = THandOverEnd::NotTaken;
+        return Result;
+    case TRead::Malformed:
+        Result.End = THandOverEnd::BadAnswer;
+        return Result;
+    case TRead::Frame:
+        break;
+    }
+    const THandOverMessage& Message = Reader.Message();
+    if (const auto* Busy = std::get_if<TBusy>(&Message)) {
+        Result.End = THandOverEnd::Busy;
+        Result.Busy = *Busy;
+    } else if (const auto* Unsupported = std::get_if<TUnsupported>(&Message)) {
+        Result.End = THandOverEnd::Unsupported;
+        Result.Unsupported = *Unsupported;
+    } else if (const auto* Status = std::get_if<TStatusAnswer>(&Message)) {
+        Result.End = THandOverEnd::Answered;
+        Result.Status = *Status;
+    } else if (const auto* Outcome = std::get_if<TOutcome>(&Message)) {
+        Result.End = THandOverEnd::Answered;
+        Result.Outcome = *Outcome;
+    } else {
+        Result.End = THandOverEnd::BadAnswer;
+    }
+    return Result;
+}
+
+} // namespace
+
+THandOverResult AskStatus(const QString& ServerName, std::chrono::milliseconds Limit)
+{
+    QLocalSocket Socket;
+    if (!Connect(Socket, ServerName))
+        return {};
+    const QDeadlineTimer Deadline(Limit);
+    if (!WriteAll(Socket, EncodeHandOver(TStatusRequest {}), Deadline))
+        return { THandOverEnd::NotTaken, {}, {}, {}, {} };
+    TFrameReader Reader;
+    THandOverResult Result = Ended(ReadFrame(Socket, Reader, Deadline), Reader);
+    // An outcome is no answer to a status request.
+    if (Result.End == THandOverEnd::Answered && !std::holds_alternative<TStatusAnswer>(Reader.Message()))
+        Result.End = THandOverEnd::BadAnswer;
+    return Result;
+}
+
+THandOverResult HandOverSend(const QString& ServerName, const TSendRequest& Request,
+    const std::function<void()>& OnStarted, std::chrono::milliseconds StartLimit,
+    std::chrono::milliseconds OutcomeLimit)
+{
+    QLocalSocket Socket;
+    if (!Connect(Socket, ServerName))
+        return {};
+    const QDeadlineTimer StartDeadline(StartLimit);
+    if (!WriteAll(Socket, EncodeHandOver(Request), StartDeadline))
+        return { THandOverEnd::NotTaken, {}, {}, {}, {} };
+    TFrameReader Reader;
+    const TRead First = ReadFrame(Socket, Reader, StartDeadline);
+    THandOverResult Result;
+    if (First == TRead::TimedOut) {
+        // The window may take it yet: the send is not known not to go.
+        Result.End = THandOverEnd::OutcomeUnknown;
+        return Result;
+    }
+    if (First != TRead::Frame || !std::holds_alternative<TStarted>(Reader.Message())) {
+        Result = Ended(First, Reader);
+        if (Result.End == THandOverEnd::Answered && !std::holds_alternative<TOutcome>(Reader.Message()))
+            Result.End = THandOverEnd::BadAnswer;
+        return Result;
+    }
+    if (OnStarted)
+        OnStarted();
+    const TRead Second = ReadFrame(Socket, Reader, QDeadlineTimer(OutcomeLimit));
+    if (Second == TRead::Frame) {
+        if (const auto* Outcome = std::get_if<TOutcome>(&Reader.Message())) {
+            Result.End = THandOverEnd::Answered;
+            Result.Outcome = *Outcome;
+            return Result;
+        }
+    }
+    Result.End = THandOverEnd::OutcomeUnknown;
+    return Result;
+}
+
 TSingleInstance::TSingleInstance(const QString& DataFolder, const QStringList& DataFiles, QObject* Parent)
     : QObject(Parent)
     , FDataFolder(QDir::cleanPath(QFileInfo(DataFolder).absoluteFilePath()))
@@ -101,6 +516,8 @@ TSingleInstance::TSingleInstance(const QString& DataFolder, const QStringList& D
 
 TSingleInstance::~TSingleInstance()
 {
+    // No answer of "wait" after the folder is free again.
+    FBusyListener.reset();
     // A copy that ended in order leaves the lock file empty, so that no
     // other machine takes its name in it for a running copy.
     if (FLockFile >= 0) {
@@ -241,8 +658,11 @@ TSingleInstance::TLock TSingleInstance::LockFolder()
 
 TSingleInstance::TClaim TSingleInstance::Claim()
 {
-    const QString Private = PrivateFolder();
-    FServerName = Private.isEmpty() ? QString() : Private + QStringLiteral("/PelkoVivozav-") + FKey;
+    delete FKnock;
+    FKnock = nullptr;
+    FAnswered = false;
+    FLockFileName = FDataFolder + QStringLiteral("/PelkoVivozav.lock");
+    FServerName = HandOverServerName(FDataFolder);
     switch (LockFolder()) {
     case TLock::Taken:
         if (FLockFile >= 0) {
@@ -264,6 +684,14 @@ TSingleInstance::TClaim TSingleInstance::Claim()
     case TLock::Held:
         break;
     }
+    return Ask();
+}
+
+// Asks the copy that holds the folder: a window's start knocks, the
+// command asks for the status; a window answers either, the command says
+// that it holds the folder for a moment.
+TSingleInstance::TClaim TSingleInstance::Ask()
+{
     if (FServerName.isEmpty())
         return TClaim::OtherUnheard;
     FKnock = new QLocalSocket(this);
@@ -277,22 +705,29 @@ TSingleInstance::TClaim TSingleInstance::Claim()
     }
     if (FKnock->state() != QLocalSocket::ConnectedState)
         return TClaim::OtherUnheard;
-    FKnock->write(Knock);
-    while (FKnock->bytesToWrite() > 0)
-        if (!FKnock->waitForBytesWritten(1000))
+    const QDeadlineTimer Deadline(AnswerLimit);
+    if (FHolder == THolder::Command) {
+        if (!WriteAll(*FKnock, EncodeHandOver(TStatusRequest {}), Deadline))
             return TClaim::OtherUnheard;
-    return TClaim::OtherAsked;
+        TFrameReader Reader;
+        if (ReadFrame(*FKnock, Reader, Deadline) != TRead::Frame)
+            return TClaim::OtherUnheard;
+        const auto* Busy = std::get_if<TBusy>(&Reader.Message());
+        if (Busy && Busy->Holder == THolder::Command)
+            return TClaim::HeldByCommand;
+        FAnswered = true;
+        return TClaim::OtherAsked;
+    }
+    if (!WriteAll(*FKnock, Knock, Deadline))
+        return TClaim::OtherUnheard;
+    const QByteArray Line = ReadLine(*FKnock, Deadline);
+    if (Line == WaitAnswer)
+        return TClaim::HeldByCommand;
+    FAnswered = Line == Answer;
+    return FAnswered ? TClaim::OtherAsked : TClaim::OtherUnheard;
 }
 
-bool TSingleInstance::Answered(int Milliseconds)
-{
-    if (!FKnock)
-        return false;
-    while (!FKnock->canReadLine())
-        if (!FKnock->waitForReadyRead(Milliseconds))
-            return false;
-    return FKnock->readLine() == Answer;
-}
+bool TSingleInstance::Answered(int) const { return FAnswered; }
 
 void TSingleInstance::Listen()
 {
@@ -300,6 +735,11 @@ void TSingleInstance::Listen()
     // user's alone: a later start then says the program runs already.
     if (FServerName.isEmpty())
         return;
+    if (FHolder == THolder::Command) {
+        FBusyListener = std::make_unique<TBusyListener>(FServerName, FStallLimit);
+        static_cast<TBusyListener*>(FBusyListener.get())->Begin();
+        return;
+    }
     FServer = new QLocalServer(this);
     FServer->setSocketOptions(QLocalServer::UserAccessOption);
     connect(FServer, &QLocalServer::newConnection, this, &TSingleInstance::OnConnection);
@@ -308,21 +748,4 @@ void TSingleInstance::Listen()
     FServer->listen(FServerName);
 }
 
-void TSingleInstance::OnConnection()
-{
-    while (QLocalSocket* Socket = FServer->nextPendingConnection()) {
-        connect(Socket, &QLocalSocket::disconnected, Socket, &QObject::deleteLater);
-        const auto Read = [this, Socket] {
-            if (!Socket->canReadLine())
-                return;
-            if (Socket->readLine() == Knock) {
-                emit ActivationRequested();
-                Socket->write(Answer);
-                Socket->flush();
-            }
-            Socket->disconnectFromServer();
-        };
-        connect(Socket, &QLocalSocket::readyRead, this, Read);
-        Read();
-    }
-}
+void TSingleInstance::OnConnection() { Accept(FServer, this, FStallLimit); }

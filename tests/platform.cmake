@@ -6,3 +6,5 @@ pv_add_test(NAME tst_TextFile LIBS pvcore SOURCES ${CMAKE_CURRENT_LIST_DIR}/plat
 # The product's message boxes (Qt Widgets).
 pv_add_test(NAME tst_QtPrompter LIBS pvgui SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/tst_QtPrompter.cpp)
 pv_add_test(NAME tst_SingleInstance LIBS pvcore Qt6::Network SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/tst_SingleInstance.cpp)
+# The frames of the hand-over between the command-line sender and the window.
+pv_add_test(NAME tst_HandOver LIBS pvcore SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform/tst_HandOver.cpp)
