@@ -2,6 +2,8 @@
 #include "app/QtDanish.h"
 #include "desktop/DesktopIntegration.h"
 #include "desktop/DataFolder.h"
+#include "messages/ComposerPage.h"
+#include "messages/HandedOverSends.h"
 #include "PvDesktopConfig.h"
 #include "platform/Failure.h"
 #include "platform/QtPrompter.h"
@@ -60,6 +62,11 @@ int main(int argc, char** argv)
     Prompter.SetParent(&MainForm);
     QObject::connect(&Instance, &TSingleInstance::ActivationRequested, &MainForm,
                      [&MainForm] { MainForm.Desktop().CoolTrayIconClick(); });
+    // A send from the command-line sender goes out as the window's own, with
+    // its lines and records, while the window holds the data files.
+    THandedOverSends HandedOver(MainForm.Account(), MainForm.Composer().Sender());
+    QObject::connect(&Instance, &TSingleInstance::StatusRequested, &HandedOver, &THandedOverSends::StatusRequested);
+    QObject::connect(&Instance, &TSingleInstance::SendRequested, &HandedOver, &THandedOverSends::SendRequested);
     MainForm.show();
     return App.exec();
 }

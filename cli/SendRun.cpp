@@ -1,7 +1,9 @@
 #include "cli/SendRun.h"
 #include "addressbook/NumberRules.h"
 #include "cli/AccountSession.h"
+#include "platform/Prompter.h"
 #include "platform/SingleInstance.h"
+#include "service/AccountRules.h"
 #include "cli/Questions.h"
 #include "cli/SendPrepare.h"
 #include "logs/Logs.h"
@@ -169,7 +171,12 @@ int SendAlone(const TSendOptions& Options, TSendConsole& Console, const TPrepare
               const TDataFiles& Files)
 {
     const TIniFile Settings(Files.IniFileName);
-    if (!HasCredentials(Settings)) return WriteOutcome(Console, Options, TRunOutcome::NotSetUp);
+    if (!HasCredentials(Settings)) {
+        // A look at the text and the recipients needs no account: without
+        // one, the price and the balance are unknown.
+        if (Options.DryRun) return TRun(Options, Console, Prepared).Go({}, Settings, {});
+        return WriteOutcome(Console, Options, TRunOutcome::NotSetUp);
+    }
     TConsolePrompter Prompter(Console.Err);
     TAccountSession Session(Settings, Files, Console.Endpoint, Console.Clock, Prompter);
     TRunResult Failure;

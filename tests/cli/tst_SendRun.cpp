@@ -46,7 +46,7 @@ struct TFolder {
                                   "40404040;Anna;Berg;Venner\r\n"
                                   "50505050;Bo;Dahl;Venner\r\n"
                                   "60606060;Carl;Eng;Arbejde\r\n");
-        Dir.Write("StdTekster.ini", "[Møde]\r\nTekst=Husk mødet\r\n");
+        Dir.Write("StdTekster.ini", "[M\xF8" "de]\r\nTekst=\xA4Husk m\xF8" "det\xA4\r\n");
     }
     void Confirm(int Above)
     {
@@ -84,6 +84,14 @@ struct TCommand {
     QString Said() const { return QString::fromUtf8(Out.data() + Err.data()); }
 };
 
+// The last request of the service's operation Op ("<SendMessage ").
+QByteArray Last(const QList<QByteArray>& Requests, const char* Op)
+{
+    for (auto R = Requests.crbegin(); R != Requests.crend(); ++R)
+        if (R->contains(Op)) return *R;
+    return {};
+}
+
 int Count(const QList<QByteArray>& Requests, const char* Needle)
 {
     int N = 0;
@@ -110,9 +118,11 @@ private slots:
         const QList<QByteArray> Requests = Service.Requests();
         QCOMPARE(Count(Requests, "<SendMessage "), 1);
         for (const char* N : {"40404040", "50505050", "60606060", "70707070"})
-            QVERIFY2(Requests.last().contains(QByteArray("<string>") + N), N);
+            QVERIFY2(Last(Requests, "<SendMessage ").contains(QByteArray("<string>") + N), N);
         // The window's lines and record.
-        QVERIFY(F.Dir.Read("Log.txt").contains("Sender SMS til 70707070-\"40404040 > Anna Berg\""));
+        // Typed numbers first, then the persons in the tree's order.
+        QVERIFY(F.Dir.Read("Log.txt").contains(
+            "Sender SMS til 70707070-\"60606060 > Carl Eng\"-\"40404040 > Anna Berg\"-\"50505050 > Bo Dahl\"\r\n"));
         QVERIFY(F.Dir.Read("SendteSMS.txt").contains("Hej alle\r\n----------"));
     }
 
@@ -125,13 +135,14 @@ private slots:
             TCommand C;
             QCOMPARE(C.Run(F, Service.Endpoint(), {"--senere", Later(), "--standard", "møde", "Anna Berg"}), 0);
             QCOMPARE(Count(Service.Requests(), "<ScheduleMessage "), 1);
-            QVERIFY(Service.Requests().last().contains("T09:00:00</sendDate>"));
-            QVERIFY(Service.Requests().last().contains("Husk m\xC3\xB8" "det"));
+            const QByteArray Scheduled = Last(Service.Requests(), "<ScheduleMessage ");
+            QVERIFY(Scheduled.contains("T09:00:00</sendDate>"));
+            QVERIFY(Scheduled.contains("<smscontents>Husk m\xC3\xB8" "det</smscontents>"));
         }
         {
             TCommand C;
             QCOMPARE(C.Run(F, Service.Endpoint(), {"40404040", "-"}, "Fra en pipe\n"), 0);
-            QVERIFY(Service.Requests().last().contains("Fra en pipe</text>"));
+            QVERIFY(Last(Service.Requests(), "<SendMessage ").contains("<smscontents>Fra en pipe</smscontents>"));
         }
         const QByteArray Sent = F.Dir.Read("SendteSMS.txt");
         TCommand Dry;
@@ -177,7 +188,7 @@ private slots:
         QCOMPARE(C.Run(F, Dead ? DeadEndpoint() : Service.Endpoint(), {Recipient, "Hej"}), Status);
         QCOMPARE(Count(Service.Requests(), "<SendMessage "), SendsOnWire);
         QVERIFY(!C.Said().isEmpty());
-        if (Status == 76) QVERIFY(F.Dir.Read("SendteSMS.txt").contains("MÅSKE IKKE SENDT"));
+        if (Status == 76) QVERIFY(F.Dir.Read("SendteSMS.txt").contains(QStringToAnsi(QString::fromUtf8("MÅSKE IKKE SENDT"))));
     }
 
     void AsksAsTheWindowDoes()
