@@ -56,15 +56,17 @@ if [ "$(demo_cached PV_SERVICE_HOST)" != localhost ] || [ "$(demo_cached PV_SERV
   cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPV_BUILD_TESTS=OFF \
     -DPV_SERVICE_HOST=localhost -DPV_SERVICE_PORT="$PORT" -DPV_SERVICE_CA_BUNDLE="$DEMO/certs/ca.pem" >/dev/null
 fi
-cmake --build "$BUILD" -j"$(nproc)" --target PelkoVivozav
+cmake --build "$BUILD" -j"$(nproc)" --target PelkoVivozav pelkovivozav-send
 
 # The data files live beside the executable, and so does the version
 # history that "Se versions log" opens. A new build replaces the copy by a
 # rename, so a copy still running keeps its own file.
-if [ "$BUILD/PelkoVivozav" -nt "$DEMO/PelkoVivozav" ]; then
-  cp "$BUILD/PelkoVivozav" "$DEMO/PelkoVivozav.new"
-  mv "$DEMO/PelkoVivozav.new" "$DEMO/PelkoVivozav"
-fi
+for program in PelkoVivozav pelkovivozav-send; do
+  if [ "$BUILD/$program" -nt "$DEMO/$program" ]; then
+    cp "$BUILD/$program" "$DEMO/$program.new"
+    mv "$DEMO/$program.new" "$DEMO/$program"
+  fi
+done
 cp "$ROOT/desktop/Versionslog.txt" "$DEMO/Versionslog.txt"
 exec {DEMO_LOCK}>&-
 
