@@ -54,6 +54,7 @@ def post(ctl, body):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--runs", type=int, default=15)
+    ap.add_argument("--trace", help="also write a perf trace (system calls, timed) of one send to this file")
     args = ap.parse_args()
     work = tempfile.mkdtemp(prefix="pv-cli-bench-")
     certs = os.path.join(work, "certs")
@@ -119,20 +120,30 @@ def main():
         handshakes0 = get(ctl, "/state").get("handshakes", 0)
         timed(floor)
         curl_handshakes = get(ctl, "/state").get("handshakes", 0) - handshakes0
-        times = {"command": [], "curl": []}
+        handshakes0 += curl_handshakes
+        timed(command)
+        command_handshakes = get(ctl, "/state").get("handshakes", 0) - handshakes0
+        # Where the time goes: the programs' own start (nothing sent), and
+        # the command's look before a send (logon, balance, prices).
+        steps = {"command": command, "curl": floor, "command --version": [exe, "--version"],
+                 "curl --version": ["curl", "--version"], "command --proev": [exe, "--proev", "87654321", "Hej"]}
+        times = {k: [] for k in steps}
         for _ in range(args.runs):
-            times["command"].append(timed(command))
-            times["curl"].append(timed(floor))
+            for k, cmd in steps.items():
+                times[k].append(timed(cmd))
         med = {k: statistics.median(v) for k, v in times.items()}
         print("requests per send: %d (%s)" % (len(bodies), ", ".join(
             b.split(b"<soap12:Body><", 1)[1].split(b" ", 1)[0].decode() for b in bodies)))
-        print("curl connections for them: %d" % curl_handshakes)
+        print("connections (TLS handshakes) for them: command %d, curl %d" % (command_handshakes, curl_handshakes))
         print("| | median (ms) | min (ms) |")
         print("|---|---|---|")
-        for k in ("command", "curl"):
+        for k in steps:
             print("| %s | %.1f | %.1f |" % (k, med[k] * 1000, min(times[k]) * 1000))
         print("command / floor: %.2fx (median), %.2fx (min)" % (
             med["command"] / med["curl"], min(times["command"]) / min(times["curl"])))
+        if args.trace:
+            subprocess.run(["perf", "trace", "-o", os.path.abspath(args.trace), "--"] + command,
+                           env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
         if shutil.which("strace"):
             trace = os.path.join(work, "trace")
             subprocess.run(["strace", "-f", "-e", "trace=openat", "-o", trace] + command, env=env,

@@ -268,6 +268,36 @@ private slots:
         QVERIFY(F.Dir.Read("SendteSMS.txt").contains("Fra kommandolinjen"));
         QVERIFY(Boxes.Shown.isEmpty());
     }
+
+    // A window that is not logged on (yet) takes no send: the command says
+    // so, sends nothing itself and may try again later.
+    void WindowNotLoggedOn()
+    {
+        TFakeOperator Service;
+        QVERIFY2(Service.Started(), qPrintable(Service.Error()));
+        TFolder F;
+        const TDataFiles Files(F.Dir.Path());
+        TSingleInstance Window(F.Dir.Path(), {Files.IniFileName, Files.LogFileName, Files.PersonFileName,
+                                              Files.SentFileName, Files.StdTextFileName});
+        QCOMPARE(Window.Claim(), TSingleInstance::TClaim::First);
+        TIniFile Ini(Files.IniFileName);
+        TScriptedPrompter Boxes;
+        TAccountSession Session(Ini, Files, Service.Endpoint(), [] { return Noon; }, Boxes);
+        THandedOverSends Desk(Session.Account(), Session.Sender());
+        connect(&Window, &TSingleInstance::StatusRequested, &Desk, &THandedOverSends::StatusRequested);
+        connect(&Window, &TSingleInstance::SendRequested, &Desk, &THandedOverSends::SendRequested);
+        TCommand C;
+        std::atomic<bool> Done = false;
+        std::thread Command([&] {
+            C.Run(F, Service.Endpoint(), {"--ja", "40404040", "Hej"});
+            Done = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(Done, 120000);
+        Command.join();
+        QCOMPARE(C.Status, 75);
+        QVERIFY(Service.Requests().isEmpty());
+        QVERIFY(!F.Dir.Exists("SendteSMS.txt"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSendRun)
