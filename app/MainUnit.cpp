@@ -2,11 +2,13 @@
 #include "addressbook/AddressBookPage.h"
 #include "app/PageWiring.h"
 #include "app/ScreenFit.h"
+#include "app/StartupTrace.h"
 #include "app/StatusLine.h"
 #include "desktop/AboutPage.h"
 #include "desktop/DesktopIntegration.h"
 #include "logs/LogPages.h"
 #include "messages/ComposerPage.h"
+#include "messages/StdMessages.h"
 #include "messages/StdMessagesPage.h"
 #include "platform/Announcer.h"
 #include "platform/Failure.h"
@@ -20,6 +22,8 @@
 #include "ui_MainForm.h"
 #include <QApplication>
 #include <QDialog>
+#include <QLayout>
+#include <QSignalBlocker>
 #include <QTimer>
 
 namespace {
@@ -66,7 +70,9 @@ TMainForm::TMainForm(const QString& DataFolder, TPrompter& Prompter, const TEndp
     , FClock(std::move(Clock))
     , FExecDialog([](QDialog& Dialog) { return Dialog.exec(); })
 {
+    StartupStep("window");
     ui->setupUi(this);
+    StartupStep("setupUi");
     FStatusLine = new TStatusLine(ui->PanelStatus, ui->LabelStatus, ui->PanelSaldo, ui->StatusBar, this);
     FAnnouncer = new TAnnouncer(this);
     new TQuitWatch(this, FQuitRequested);
@@ -74,10 +80,14 @@ TMainForm::TMainForm(const QString& DataFolder, TPrompter& Prompter, const TEndp
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
                    | Qt::WindowCloseButtonHint);
     BuildPages();
+    StartupStep("pages");
     BindEvents();
-    // Sized once the pages are in: their content decides how large the window must be.
+    // Sized once the first tab's pages are in: their content decides how
+    // large the window must be (a page built later fits it again).
     FScreenFit = new TScreenFit(*this, OwnClientSize);
+    StartupStep("sized");
     Handle([this] { FormCreate(); });
+    StartupStep("FormCreate");
 }
 
 TMainForm::~TMainForm()
@@ -123,24 +133,94 @@ void TMainForm::BuildPages()
     ui->LayoutSMS->addWidget(FAddressBook, 1);
     FComposer = new TComposerPage(*this, *FAccount, FSettings, FStdTexts, FFiles.SentFileName, ui->TabSheetSMS);
     ui->LayoutSMS->addWidget(FComposer, 1);
-    FStdMessages = new TStdMessagesPage(*this, FStdTexts, ui->TabSheetStdBeskeder);
-    ui->LayoutStdBeskeder->addWidget(FStdMessages);
-    FSentLog = new TLogPage(TLogKind::Sent, *this, FFiles.SentFileName, ui->TabSheetSendteBeskeder);
-    ui->LayoutSendteBeskeder->addWidget(FSentLog);
-    FSetup = new TSetupPage(*this, FSettings, ui->TabSheetSetup);
-    ui->LayoutSetup->addWidget(FSetup);
-    FLog = new TLogPage(TLogKind::Activity, *this, FFiles.LogFileName, ui->TabSheetLog);
-    ui->LayoutLog->addWidget(FLog);
-    FAbout = new TAboutPage(*this, *FDesktop, FFiles, ui->TabSheetOm);
-    ui->LayoutOm->addWidget(FAbout);
-    FDebugLog = new TDebugLogPage(*this, ui->TabSheet1);
-    ui->LayoutDebugLog->addWidget(FDebugLog);
+    // The other tabs' pages wait until their tab is chosen or they are
+    // needed: building, polishing and sizing them all before the first tab
+    // can show is a good part of what start-up costs.
 }
 
-void TMainForm::BindEvents()
+// Built on demand is no change to the window as it is seen from outside.
+TStdMessagesPage& TMainForm::StdMessages() const
 {
-    WirePages({FAddressBook, FComposer, FStdMessages, FSentLog, FDebugLog}, FAccount, FPrompter);
-    connect(FActivityLog, &TActivityLog::Written, FLog, [this] { Handle([this] { FLog->Refresh(); }); });
+    if (!FStdMessages) const_cast<TMainForm*>(this)->BuildStdMessages();
+    return *FStdMessages;
+}
+
+TSetupPage& TMainForm::Setup() const
+{
+    if (!FSetup) const_cast<TMainForm*>(this)->BuildSetup();
+    return *FSetup;
+}
+
+TLogPage& TMainForm::Log() const
+{
+    if (!FLog) const_cast<TMainForm*>(this)->BuildLog();
+    return *FLog;
+}
+
+TLogPage& TMainForm::SentLog() const
+{
+    if (!FSentLog) const_cast<TMainForm*>(this)->BuildSentLog();
+    return *FSentLog;
+}
+
+TDebugLogPage& TMainForm::DebugLog() const
+{
+    if (!FDebugLog) const_cast<TMainForm*>(this)->BuildDebugLog();
+    return *FDebugLog;
+}
+
+TAboutPage& TMainForm::About() const
+{
+    if (!FAbout) const_cast<TMainForm*>(this)->BuildAbout();
+    return *FAbout;
+}
+
+void TMainForm::BuildPageOn(const QWidget* Sheet)
+{
+    if (Sheet == ui->TabSheetStdBeskeder) StdMessages();
+    else if (Sheet == ui->TabSheetSendteBeskeder) SentLog();
+    else if (Sheet == ui->TabSheetSetup) Setup();
+    else if (Sheet == ui->TabSheetLog) Log();
+    else if (Sheet == ui->TabSheetOm) About();
+    else if (Sheet == ui->TabSheet1) DebugLog();
+}
+
+void TMainForm::PlacePage(QLayout* Layout, QWidget* Page)
+{
+    Layout->addWidget(Page);
+    // On a sheet already showing, the page shows now rather than at the
+    // next turn of the event loop, laid out before anything paints it.
+    if (Page->parentWidget()->isVisible()) Page->show();
+    Layout->activate();
+    if (FScreenFit) FScreenFit->ContentChanged();
+}
+
+void TMainForm::BuildStdMessages()
+{
+    FStdMessages = new TStdMessagesPage(*this, FStdTexts, ui->TabSheetStdBeskeder);
+    PlacePage(ui->LayoutStdBeskeder, FStdMessages);
+    {
+        // The composer has had the names since start-up: told them again,
+        // it would drop the entry it shows.
+        const QSignalBlocker Quiet(FStdMessages);
+        FStdMessages->LoadStandardMessageNames();
+    }
+    WirePages({.Composer = FComposer, .StdMessages = FStdMessages}, nullptr, FPrompter);
+}
+
+void TMainForm::BuildSentLog()
+{
+    FSentLog = new TLogPage(TLogKind::Sent, *this, FFiles.SentFileName, ui->TabSheetSendteBeskeder);
+    PlacePage(ui->LayoutSendteBeskeder, FSentLog);
+    WirePages({.Composer = FComposer, .SentLog = FSentLog}, nullptr, FPrompter);
+    // Built before the first activation, it opens at the newest line there.
+    if (FActivated) FSentLog->ShowNewest();
+}
+
+void TMainForm::BuildSetup()
+{
+    FSetup = new TSetupPage(*this, FSettings, ui->TabSheetSetup);
+    PlacePage(ui->LayoutSetup, FSetup);
     // A logon that could not start is tried again at the next save.
     connect(FSetup, &TSetupPage::Saved, this, [this](bool CredentialsEdited) {
         Handle([this, CredentialsEdited] {
@@ -148,6 +228,41 @@ void TMainForm::BindEvents()
             FAccount->SettingsChanged();
             FDesktop->ApplyAutostart(ReadSetting(FSettings, SettingsKeys::StartMedWindows));
         });
+    });
+}
+
+void TMainForm::BuildLog()
+{
+    FLog = new TLogPage(TLogKind::Activity, *this, FFiles.LogFileName, ui->TabSheetLog);
+    PlacePage(ui->LayoutLog, FLog);
+    if (FActivated) FLog->ShowNewest();
+}
+
+void TMainForm::BuildAbout()
+{
+    FAbout = new TAboutPage(*this, *FDesktop, FFiles, ui->TabSheetOm);
+    PlacePage(ui->LayoutOm, FAbout);
+}
+
+void TMainForm::BuildDebugLog()
+{
+    FDebugLog = new TDebugLogPage(*this, ui->TabSheet1);
+    PlacePage(ui->LayoutDebugLog, FDebugLog);
+    disconnect(FTrafficUntilDebugLog);
+    WirePages({.DebugLog = FDebugLog}, FAccount, FPrompter);
+}
+
+void TMainForm::BindEvents()
+{
+    // The later pages are wired as they are built.
+    WirePages({.AddressBook = FAddressBook, .Composer = FComposer}, FAccount, FPrompter);
+    connect(FActivityLog, &TActivityLog::Written, this, [this] {
+        if (FLog) Handle([this] { FLog->Refresh(); });
+    });
+    // The debug log keeps the traffic from the first request on: that
+    // request builds it, and the page hears the rest itself.
+    FTrafficUntilDebugLog = connect(FAccount, &TAccount::Traffic, this, [this](const AnsiString& Text, bool Outgoing) {
+        Handle([&] { DebugLog().Add(Text, Outgoing); });
     });
     connect(FAccount, &TAccount::BalanceChanged, this, [this](const AnsiString& Balance) {
         FStatusLine->ShowBalance(Balance);
@@ -171,8 +286,10 @@ void TMainForm::BindEvents()
     });
     connect(ui->PageControl1, &QTabWidget::currentChanged, this, [this](int) {
         QWidget* Page = ui->PageControl1->currentWidget();
-        if (Page == ui->TabSheetSetup) Handle([this] { FSetup->TabSheetSetupShow(); });
-        if (Page == ui->TabSheetOm) Handle([this] { FAbout->TabSheetOmShow(); });
+        // A page not built yet is built as its tab is chosen.
+        Handle([this, Page] { BuildPageOn(Page); });
+        if (Page == ui->TabSheetSetup) Handle([this] { Setup().TabSheetSetupShow(); });
+        if (Page == ui->TabSheetOm) Handle([this] { About().TabSheetOmShow(); });
     });
 }
 
@@ -189,12 +306,19 @@ void TMainForm::FormCreate()
     // An unreadable address book is reported and start-up goes on with an
     // empty one. Loading leaves the tree expanded.
     Handle([this] { FAddressBook->LoadAddressBook(); });
-    FStdMessages->LoadStandardMessageNames();
+    // The composer's picker offers the standard messages from the start;
+    // their own page reads them when it is built.
+    const QList<AnsiString> Names = TStdMessages(FStdTexts).Names();
+    QStringList Shown;
+    Shown.reserve(Names.size());
+    for (const AnsiString& N : Names) Shown << AnsiToQString(N);
+    FComposer->SetStandardMessageNames(Shown);
     FComposer->FormCreate();
 }
 
 void TMainForm::showEvent(QShowEvent* Event)
 {
+    StartupStep("show");
     QMainWindow::showEvent(Event);
     if (FShownOnce) return;
     FShownOnce = true;
@@ -212,13 +336,17 @@ void TMainForm::ApplicationEventsActivate()
     Handle([this] {
         if (ReadSetting(FSettings, SettingsKeys::SendTilTray)) showMinimized();
         ShowStatus("Indtast mobilnummer og adgangskode", 1, 0, false);
+        StartupStep("activation");
         QCoreApplication::processEvents();
+        StartupStep("painted");
         FAccount->StartBalanceTimer();
         // The views read their files where they are shown; loading them is
         // looking at the files again and opening at the newest line.
-        FLog->ShowNewest();
-        FSentLog->ShowNewest();
+        // A log page not built yet does so when it is.
+        if (FLog) FLog->ShowNewest();
+        if (FSentLog) FSentLog->ShowNewest();
         WriteLog("Program start");
+        StartupStep("ready");
         FAccount->Start();
         if (ReadSetting(FSettings, SettingsKeys::KlientVersion) != ClientVersion) {
             FPrompter.Information(QStringLiteral("Information"),
@@ -229,7 +357,7 @@ void TMainForm::ApplicationEventsActivate()
             if (FQuitRequested) return;
             WriteSetting(FSettings, SettingsKeys::KlientVersion, ClientVersion);
         }
-        FAbout->CreateUpdateChecker();
+        About().CreateUpdateChecker();
     });
     // The icon in the notification area and the system's network
     // information are round trips to desktop and system services (and a
@@ -240,13 +368,14 @@ void TMainForm::ApplicationEventsActivate()
     QTimer::singleShot(0, this, [this] {
         FDesktop->ShowIcon();
         FNetworkWatch->Start();
+        StartupStep("icon and network watch");
     });
 }
 
 void TMainForm::FormDestroy()
 {
     WriteLog("Program stop");
-    FAbout->FreeUpdateChecker();
+    if (FAbout) FAbout->FreeUpdateChecker();
 }
 
 // ---- Status line and activity log -------------------------------------------

@@ -15,6 +15,7 @@
 namespace Ui {
 class TMainForm;
 }
+class QLayout;
 class TAboutPage;
 class TAnnouncer;
 class TAccount;
@@ -43,12 +44,15 @@ public:
     TAccount& Account() const { return *FAccount; }
     TAddressBookPage& AddressBook() const { return *FAddressBook; }
     TComposerPage& Composer() const { return *FComposer; }
-    TStdMessagesPage& StdMessages() const { return *FStdMessages; }
-    TSetupPage& Setup() const { return *FSetup; }
-    TLogPage& Log() const { return *FLog; }
-    TLogPage& SentLog() const { return *FSentLog; }
-    TDebugLogPage& DebugLog() const { return *FDebugLog; }
-    TAboutPage& About() const { return *FAbout; }
+    // The pages of the other tabs are built when first needed: their tab
+    // shown, or reached here. What they show is read when they are built,
+    // so a page built late shows what one built at the start would.
+    TStdMessagesPage& StdMessages() const;
+    TSetupPage& Setup() const;
+    TLogPage& Log() const;
+    TLogPage& SentLog() const;
+    TDebugLogPage& DebugLog() const;
+    TAboutPage& About() const;
     TDesktopIntegration& Desktop() const { return *FDesktop; }
     TNetworkWatch& NetworkWatch() const { return *FNetworkWatch; }
     TIniFile& Settings() { return FSettings; }
@@ -85,6 +89,17 @@ private:
     template <class F> bool Handle(F&& Handler);
     void BuildPages();
     void BindEvents();
+    // The page of a tab sheet, built unless it is.
+    void BuildPageOn(const QWidget* Sheet);
+    void BuildStdMessages();
+    void BuildSentLog();
+    void BuildSetup();
+    void BuildLog();
+    void BuildAbout();
+    void BuildDebugLog();
+    // Puts a page built late on its sheet, shown and laid out at once, and
+    // fits the window again to what the page needs.
+    void PlacePage(QLayout* Layout, QWidget* Page);
     void StartRequest(const AnsiString& Request, const AnsiString& ResultTag, TRequestKind Kind, quint64 Id);
     // The low-balance notice, from the window and from the icon; it counts
     // as given where the user can see one of them.
@@ -117,6 +132,8 @@ private:
     TLogPage* FSentLog = nullptr;
     TDebugLogPage* FDebugLog = nullptr;
     TAboutPage* FAbout = nullptr;
+    // Until the debug log is built, the account's traffic builds it.
+    QMetaObject::Connection FTrafficUntilDebugLog;
     bool FShownOnce = false;
     bool FActivated = false;
     // Set once the application has been asked to quit.

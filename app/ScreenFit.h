@@ -15,6 +15,8 @@ public:
     TScreenFit(QMainWindow& Window, QSize OwnClientSize);
     // Watches the window's screens from its first showing on.
     void Shown();
+    // The content changed what it needs (a page added): fitted again.
+    void ContentChanged() { Fit(false); }
 
 private:
     void Fit(bool Place);

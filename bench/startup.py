@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Start-up figures of the program over years of history.
 
-Starts the program (a Release build) in data folders under /tmp/pv-startup,
+Starts the program (a Release build) in data folders under /tmp/pv-startup
+(or $PV_STARTUP_ROOT, so that two people measuring at once keep apart),
 side by side in one run, and measures, medians of several runs, interleaved:
 
   visible  the time until its window is mapped on the X server (watched from
@@ -22,7 +23,8 @@ in these data folders:
   day      the address book, "Log.txt" of 10 MB and 20,000 sent records:
            a few years of daily use, the figure held against the bare window
 
-Runs under its own Xvfb unless --offscreen is given.
+Runs under its own Xvfb (display :97, or $PV_STARTUP_DISPLAY) unless
+--offscreen is given.
 With --build given twice (an earlier build and this one), both run side by
 side, interleaved, so that a change is measured against its base on the
 same machine at the same time.
@@ -42,7 +44,7 @@ import sys
 import threading
 import time
 
-ROOT = "/tmp/pv-startup"
+ROOT = os.environ.get("PV_STARTUP_ROOT") or "/tmp/pv-startup"
 INI = b"[System]\r\nKlient version=0.30\r\n"
 
 
@@ -285,11 +287,11 @@ def main():
     if args.offscreen:
         env["QT_QPA_PLATFORM"] = "offscreen"
     else:
-        display = ":97"
+        display = os.environ.get("PV_STARTUP_DISPLAY") or ":97"
         xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         for _ in range(500):
-            if os.path.exists("/tmp/.X11-unix/X97"):
+            if os.path.exists("/tmp/.X11-unix/X" + display[1:]):
                 break
             time.sleep(0.01)
         env["DISPLAY"] = display

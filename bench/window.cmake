@@ -14,5 +14,5 @@ add_executable(pv_long_day
   ${PV_ROOT}/tests/support/TestDir.cpp)
 target_include_directories(pv_long_day PRIVATE ${PV_ROOT}/tests)
 target_compile_definitions(pv_long_day PRIVATE PV_SOURCE_DIR_FALLBACK="${PV_ROOT}")
-target_link_libraries(pv_long_day PRIVATE pvgui Qt6::Test)
+target_link_libraries(pv_long_day PRIVATE pvgui Qt6::Test CURL::libcurl)
 set_target_properties(pv_long_day PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

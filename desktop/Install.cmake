@@ -58,6 +58,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Pelko Vivozav <${PV_MAKER_MAIL}>")
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://${PV_MAKER_WEB_HOST}/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
+# libcurl is loaded at the first exchange rather than linked, so the
+# automatic dependencies miss it: named here, at the first version with every
+# option the client sets (the CA cache among them).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, libcurl4 (>= 7.87.0)")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -3,16 +3,18 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <curl/curl.h>
-#include <openssl/crypto.h>
+#include <dlfcn.h>
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 #include <vector>
 #if defined(__linux__)
 #include <arpa/inet.h>
@@ -55,6 +57,85 @@ constexpr long MaxHostConnections = 8;
 // The parsed CA store is kept for the life of the process: a change of the
 // system's trust store is seen at the next start, as everywhere else.
 constexpr long CaCacheSeconds = -1;
+
+// libcurl, and OpenSSL under it, with the twenty or so libraries they bring,
+// are loaded when the first exchange starts, on the thread that asks for it,
+// rather than with the program: the window's start would otherwise wait for
+// the loader to map and bind them all, and most starts send nothing for a
+// while. The table holds the few entry points the client uses; it is filled
+// once, before the client's thread starts, and only read after that.
+struct TCurlLib {
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_multi_init) multi_init = nullptr;
+    decltype(&::curl_multi_setopt) multi_setopt = nullptr;
+    decltype(&::curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&::curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&::curl_multi_perform) multi_perform = nullptr;
+    decltype(&::curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&::curl_multi_poll) multi_poll = nullptr;
+    decltype(&::curl_multi_wakeup) multi_wakeup = nullptr;
+    decltype(&::curl_multi_cleanup) multi_cleanup = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_reset) easy_reset = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_slist_append) slist_append = nullptr;
+    decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+    // OpenSSL's, through libcurl's own dependencies; may be missing.
+    void (*openssl_thread_stop)() = nullptr;
+};
+
+TCurlLib Curl;
+
+// The library's name as the system's loader knows it at run time (the
+// development link "libcurl.so" need not be installed).
+constexpr const char* CurlLibraryName = "libcurl.so.4";
+
+// Fills Curl; false, with what was missing on standard error, when libcurl
+// cannot be loaded or lacks an entry point: every exchange then fails as one
+// that never left.
+bool LoadCurl()
+{
+    // Never unloaded: OpenSSL's exit handler and the kept connections stay
+    // with it until the process ends.
+    void* Lib = dlopen(CurlLibraryName, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!Lib) {
+        std::fprintf(stderr, "HTTP client: %s\n", dlerror());
+        return false;
+    }
+    bool Found = true;
+    const auto Find = [&](auto& Entry, const char* Name) {
+        Entry = reinterpret_cast<std::remove_reference_t<decltype(Entry)>>(dlsym(Lib, Name));
+        if (!Entry) {
+            std::fprintf(stderr, "HTTP client: %s has no %s\n", CurlLibraryName, Name);
+            Found = false;
+        }
+    };
+    TCurlLib L;
+    Find(L.global_init, "curl_global_init");
+    Find(L.multi_init, "curl_multi_init");
+    Find(L.multi_setopt, "curl_multi_setopt");
+    Find(L.multi_add_handle, "curl_multi_add_handle");
+    Find(L.multi_remove_handle, "curl_multi_remove_handle");
+    Find(L.multi_perform, "curl_multi_perform");
+    Find(L.multi_info_read, "curl_multi_info_read");
+    Find(L.multi_poll, "curl_multi_poll");
+    Find(L.multi_wakeup, "curl_multi_wakeup");
+    Find(L.multi_cleanup, "curl_multi_cleanup");
+    Find(L.easy_init, "curl_easy_init");
+    Find(L.easy_reset, "curl_easy_reset");
+    Find(L.easy_setopt, "curl_easy_setopt");
+    Find(L.easy_getinfo, "curl_easy_getinfo");
+    Find(L.easy_cleanup, "curl_easy_cleanup");
+    Find(L.slist_append, "curl_slist_append");
+    Find(L.slist_free_all, "curl_slist_free_all");
+    // Looked up among libcurl's dependencies, where OpenSSL is.
+    L.openssl_thread_stop = reinterpret_cast<void (*)()>(dlsym(Lib, "OPENSSL_thread_stop"));
+    if (!Found) return false;
+    Curl = L;
+    return true;
+}
 
 class THttpClient;
 
@@ -144,7 +225,7 @@ private:
 bool Is2xx(CURL* H)
 {
     long Code = 0;
-    curl_easy_getinfo(H, CURLINFO_RESPONSE_CODE, &Code);
+    Curl.easy_getinfo(H, CURLINFO_RESPONSE_CODE, &Code);
     return Code >= 200 && Code <= 299;
 }
 
@@ -176,7 +257,7 @@ size_t WriteBody(char* Data, size_t Size, size_t Count, void* User)
             // One buffer of the declared size (the cap bounds it) instead of
             // copies made while it grows.
             curl_off_t Declared = -1;
-            curl_easy_getinfo(C->Handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &Declared);
+            Curl.easy_getinfo(C->Handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &Declared);
             if (Declared > 0 && (C->Cap < 0 || Declared <= C->Cap)) C->Answer.reserve(qsizetype(Declared));
         }
         C->Answer.append(Data, qsizetype(N));
@@ -303,7 +384,7 @@ bool WaitExpired(TCall& C)
     const auto Now = TClock::now();
     // Until the connection stands, the connect time-out governs.
     curl_off_t Up = 0;
-    curl_easy_getinfo(C.Handle, CURLINFO_SIZE_UPLOAD_T, &Up);
+    Curl.easy_getinfo(C.Handle, CURLINFO_SIZE_UPLOAD_T, &Up);
     const qint64 Received = BytesReceived(C.Socket);
     if (!C.Connected || Up != C.LastUp || Received != C.LastReceived) {
         C.LastUp = Up;
@@ -337,9 +418,9 @@ bool TooLate(TCall& C)
 bool RequestLeft(CURL* H)
 {
     long HeadBytes = 0;
-    curl_easy_getinfo(H, CURLINFO_REQUEST_SIZE, &HeadBytes);
+    Curl.easy_getinfo(H, CURLINFO_REQUEST_SIZE, &HeadBytes);
     curl_off_t BodyBytes = 0;
-    curl_easy_getinfo(H, CURLINFO_SIZE_UPLOAD_T, &BodyBytes);
+    Curl.easy_getinfo(H, CURLINFO_SIZE_UPLOAD_T, &BodyBytes);
     return HeadBytes > 0 || BodyBytes > 0;
 }
 
@@ -356,11 +437,12 @@ void Publish(TCall& C, THttpResult R)
 
 THttpClient::THttpClient()
 {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    FMulti = curl_multi_init();
+    if (!LoadCurl()) return; // no thread: every exchange fails at once
+    Curl.global_init(CURL_GLOBAL_DEFAULT);
+    FMulti = Curl.multi_init();
     if (FMulti) {
-        curl_multi_setopt(FMulti, CURLMOPT_MAX_HOST_CONNECTIONS, MaxHostConnections);
-        curl_multi_setopt(FMulti, CURLMOPT_MAXCONNECTS, MaxHostConnections);
+        Curl.multi_setopt(FMulti, CURLMOPT_MAX_HOST_CONNECTIONS, MaxHostConnections);
+        Curl.multi_setopt(FMulti, CURLMOPT_MAXCONNECTS, MaxHostConnections);
     }
     FThread = std::thread([this] { Run(); });
 }
@@ -389,7 +471,7 @@ std::shared_ptr<TCall> THttpClient::Start(const THttpRequest& R)
         std::lock_guard<std::mutex> L(FLock);
         if (FMulti && !FStopping) {
             FIncoming.push_back(C);
-            curl_multi_wakeup(FMulti);
+            Curl.multi_wakeup(FMulti);
             return C;
         }
     }
@@ -401,7 +483,7 @@ void THttpClient::Cancel(TCall& C)
 {
     C.Cancelled = true;
     std::lock_guard<std::mutex> L(FLock);
-    if (FMulti) curl_multi_wakeup(FMulti);
+    if (FMulti) Curl.multi_wakeup(FMulti);
 }
 
 bool THttpClient::Stop(int GraceMs)
@@ -409,7 +491,7 @@ bool THttpClient::Stop(int GraceMs)
     std::unique_lock<std::mutex> L(FLock);
     if (!FThread.joinable()) return true;
     FStopping = true;
-    if (FMulti) curl_multi_wakeup(FMulti);
+    if (FMulti) Curl.multi_wakeup(FMulti);
     if (!FThreadEnded.wait_for(L, std::chrono::milliseconds(GraceMs), [this] { return FThreadDone; })) {
         // Stuck where nothing reaches it: it is left to end with the process.
         FThread.detach();
@@ -461,7 +543,7 @@ void THttpClient::Begin(const std::shared_ptr<TCall>& C)
         // 100-continue" away.
         bool Ok = true;
         auto Add = [&](const QByteArray& Line) {
-            curl_slist* N = Ok ? curl_slist_append(C->Headers, Line.constData()) : nullptr;
+            curl_slist* N = Ok ? Curl.slist_append(C->Headers, Line.constData()) : nullptr;
             Ok = N != nullptr;
             if (N) C->Headers = N;
         };
@@ -474,12 +556,12 @@ void THttpClient::Begin(const std::shared_ptr<TCall>& C)
         if (Ok && !FSpare.empty()) {
             H = FSpare.back();
             FSpare.pop_back();
-            curl_easy_reset(H);
+            Curl.easy_reset(H);
         } else if (Ok) {
-            H = curl_easy_init();
+            H = Curl.easy_init();
         }
         if (!H) {
-            curl_slist_free_all(C->Headers);
+            Curl.slist_free_all(C->Headers);
             C->Headers = nullptr;
             return Publish(*C, THttpResult());
         }
@@ -492,44 +574,44 @@ void THttpClient::Begin(const std::shared_ptr<TCall>& C)
 
         bool Set = true;
         auto S = [&](CURLcode Code) { Set = Set && Code == CURLE_OK; };
-        S(curl_easy_setopt(H, CURLOPT_URL, R.Url.constData()));
-        S(curl_easy_setopt(H, CURLOPT_PROTOCOLS_STR, Https ? "https" : "http"));
-        S(curl_easy_setopt(H, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1)));
+        S(Curl.easy_setopt(H, CURLOPT_URL, R.Url.constData()));
+        S(Curl.easy_setopt(H, CURLOPT_PROTOCOLS_STR, Https ? "https" : "http"));
+        S(Curl.easy_setopt(H, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1)));
         if (R.Post) {
-            S(curl_easy_setopt(H, CURLOPT_POST, 1L));
-            S(curl_easy_setopt(H, CURLOPT_POSTFIELDS, R.Body.constData()));
-            S(curl_easy_setopt(H, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(R.Body.size())));
+            S(Curl.easy_setopt(H, CURLOPT_POST, 1L));
+            S(Curl.easy_setopt(H, CURLOPT_POSTFIELDS, R.Body.constData()));
+            S(Curl.easy_setopt(H, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(R.Body.size())));
         } else {
-            S(curl_easy_setopt(H, CURLOPT_HTTPGET, 1L));
+            S(Curl.easy_setopt(H, CURLOPT_HTTPGET, 1L));
         }
-        if (C->Headers) S(curl_easy_setopt(H, CURLOPT_HTTPHEADER, C->Headers));
+        if (C->Headers) S(Curl.easy_setopt(H, CURLOPT_HTTPHEADER, C->Headers));
         // The program reads no environment, so no proxy variable either.
-        S(curl_easy_setopt(H, CURLOPT_PROXY, ""));
+        S(Curl.easy_setopt(H, CURLOPT_PROXY, ""));
         // A redirect comes back as its own status and counts as a failure.
-        S(curl_easy_setopt(H, CURLOPT_FOLLOWLOCATION, 0L));
-        S(curl_easy_setopt(H, CURLOPT_NOSIGNAL, 1L));
+        S(Curl.easy_setopt(H, CURLOPT_FOLLOWLOCATION, 0L));
+        S(Curl.easy_setopt(H, CURLOPT_NOSIGNAL, 1L));
         // libcurl keeps no cookies unless asked to (CURLOPT_COOKIEFILE), and
         // no handle here is ever asked.
         if (Https) {
-            S(curl_easy_setopt(H, CURLOPT_SSL_VERIFYPEER, 1L));
-            S(curl_easy_setopt(H, CURLOPT_SSL_VERIFYHOST, 2L));
-            if (!R.CaBundle.isEmpty()) S(curl_easy_setopt(H, CURLOPT_CAINFO, R.CaBundle.toLocal8Bit().constData()));
-            S(curl_easy_setopt(H, CURLOPT_CA_CACHE_TIMEOUT, CaCacheSeconds));
+            S(Curl.easy_setopt(H, CURLOPT_SSL_VERIFYPEER, 1L));
+            S(Curl.easy_setopt(H, CURLOPT_SSL_VERIFYHOST, 2L));
+            if (!R.CaBundle.isEmpty()) S(Curl.easy_setopt(H, CURLOPT_CAINFO, R.CaBundle.toLocal8Bit().constData()));
+            S(Curl.easy_setopt(H, CURLOPT_CA_CACHE_TIMEOUT, CaCacheSeconds));
         }
-        S(curl_easy_setopt(H, CURLOPT_CONNECTTIMEOUT_MS, long(R.ConnectTimeoutMs)));
-        if (R.MaxAnswerBytes >= 0) S(curl_easy_setopt(H, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(R.MaxAnswerBytes)));
-        S(curl_easy_setopt(H, CURLOPT_WRITEFUNCTION, WriteBody));
-        S(curl_easy_setopt(H, CURLOPT_WRITEDATA, C.get()));
-        S(curl_easy_setopt(H, CURLOPT_HEADERFUNCTION, WriteHeader));
-        S(curl_easy_setopt(H, CURLOPT_HEADERDATA, C.get()));
-        S(curl_easy_setopt(H, CURLOPT_PREREQFUNCTION, BeforeSending));
-        S(curl_easy_setopt(H, CURLOPT_PREREQDATA, C.get()));
-        S(curl_easy_setopt(H, CURLOPT_PRIVATE, C.get()));
+        S(Curl.easy_setopt(H, CURLOPT_CONNECTTIMEOUT_MS, long(R.ConnectTimeoutMs)));
+        if (R.MaxAnswerBytes >= 0) S(Curl.easy_setopt(H, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(R.MaxAnswerBytes)));
+        S(Curl.easy_setopt(H, CURLOPT_WRITEFUNCTION, WriteBody));
+        S(Curl.easy_setopt(H, CURLOPT_WRITEDATA, C.get()));
+        S(Curl.easy_setopt(H, CURLOPT_HEADERFUNCTION, WriteHeader));
+        S(Curl.easy_setopt(H, CURLOPT_HEADERDATA, C.get()));
+        S(Curl.easy_setopt(H, CURLOPT_PREREQFUNCTION, BeforeSending));
+        S(Curl.easy_setopt(H, CURLOPT_PREREQDATA, C.get()));
+        S(Curl.easy_setopt(H, CURLOPT_PRIVATE, C.get()));
 #ifdef PV_COUNT_RECEIVED_BYTES
-        S(curl_easy_setopt(H, CURLOPT_OPENSOCKETFUNCTION, OpenSocket));
-        S(curl_easy_setopt(H, CURLOPT_OPENSOCKETDATA, this));
-        S(curl_easy_setopt(H, CURLOPT_CLOSESOCKETFUNCTION, CloseSocket));
-        S(curl_easy_setopt(H, CURLOPT_CLOSESOCKETDATA, this));
+        S(Curl.easy_setopt(H, CURLOPT_OPENSOCKETFUNCTION, OpenSocket));
+        S(Curl.easy_setopt(H, CURLOPT_OPENSOCKETDATA, this));
+        S(Curl.easy_setopt(H, CURLOPT_CLOSESOCKETFUNCTION, CloseSocket));
+        S(Curl.easy_setopt(H, CURLOPT_CLOSESOCKETDATA, this));
 #endif
 #if LIBCURL_VERSION_NUM >= 0x075700
         // The lookup runs on a thread of libcurl's that nothing can stop
@@ -538,24 +620,24 @@ void THttpClient::Begin(const std::shared_ptr<TCall>& C)
         // thread is left to end on its own and free its own data, and a
         // time-out or a cancel returns at once. (An older libcurl lacks the
         // option; exchanges work the same, only that wait stays.)
-        curl_easy_setopt(H, CURLOPT_QUICK_EXIT, 1L);
+        Curl.easy_setopt(H, CURLOPT_QUICK_EXIT, 1L);
 #endif
         FActive.push_back(C);
-        if (!Set || curl_multi_add_handle(FMulti, H) != CURLM_OK) {
+        if (!Set || Curl.multi_add_handle(FMulti, H) != CURLM_OK) {
             FActive.pop_back();
-            curl_easy_cleanup(H);
+            Curl.easy_cleanup(H);
             C->Handle = nullptr;
-            curl_slist_free_all(C->Headers);
+            Curl.slist_free_all(C->Headers);
             C->Headers = nullptr;
             return Publish(*C, THttpResult());
         }
     } catch (...) { // out of memory before anything went out
         if (C->Handle) {
             FActive.erase(std::remove(FActive.begin(), FActive.end(), C), FActive.end());
-            curl_easy_cleanup(C->Handle);
+            Curl.easy_cleanup(C->Handle);
             C->Handle = nullptr;
         }
-        curl_slist_free_all(C->Headers);
+        Curl.slist_free_all(C->Headers);
         C->Headers = nullptr;
         Publish(*C, THttpResult());
     }
@@ -576,7 +658,7 @@ void THttpClient::Finish(TCall& C, CURLcode Rc)
     // one that ended whole leaves it in the cache for the next. Only the
     // handle of an exchange that went through is used again: one that
     // failed or was dropped midway may have left a name lookup running.
-    curl_multi_remove_handle(FMulti, H);
+    Curl.multi_remove_handle(FMulti, H);
     bool Spare = false;
     if (Rc == CURLE_OK && FSpare.size() < size_t(MaxHostConnections)) {
         try {
@@ -585,9 +667,9 @@ void THttpClient::Finish(TCall& C, CURLcode Rc)
         } catch (...) {
         }
     }
-    if (!Spare) curl_easy_cleanup(H);
+    if (!Spare) Curl.easy_cleanup(H);
     C.Handle = nullptr;
-    curl_slist_free_all(C.Headers);
+    Curl.slist_free_all(C.Headers);
     C.Headers = nullptr;
     C.Answer = QByteArray();
     for (auto I = FActive.begin(); I != FActive.end(); ++I) {
@@ -615,12 +697,12 @@ void THttpClient::Run()
         for (const auto& C : New) Begin(C);
         New.clear();
         int Running = 0;
-        const bool Performed = curl_multi_perform(FMulti, &Running) == CURLM_OK;
+        const bool Performed = Curl.multi_perform(FMulti, &Running) == CURLM_OK;
         int Left = 0;
-        while (CURLMsg* Msg = curl_multi_info_read(FMulti, &Left)) {
+        while (CURLMsg* Msg = Curl.multi_info_read(FMulti, &Left)) {
             if (Msg->msg != CURLMSG_DONE) continue;
             void* Call = nullptr;
-            curl_easy_getinfo(Msg->easy_handle, CURLINFO_PRIVATE, &Call);
+            Curl.easy_getinfo(Msg->easy_handle, CURLINFO_PRIVATE, &Call);
             if (Call) Ended.emplace_back(static_cast<TCall*>(Call), Msg->data.result);
         }
         for (const auto& [C, Rc] : Ended) Finish(*C, Rc);
@@ -632,10 +714,10 @@ void THttpClient::Run()
             if (!Performed || C.Cancelled.load(std::memory_order_relaxed) || WaitExpired(C) || TooLate(C))
                 Finish(C, CURLE_ABORTED_BY_CALLBACK);
         }
-        curl_multi_poll(FMulti, nullptr, 0, FActive.empty() ? IdlePollMs : PollMs, nullptr);
+        Curl.multi_poll(FMulti, nullptr, 0, FActive.empty() ? IdlePollMs : PollMs, nullptr);
     }
     while (!FActive.empty()) Finish(*FActive.back(), CURLE_ABORTED_BY_CALLBACK);
-    for (CURL* H : FSpare) curl_easy_cleanup(H);
+    for (CURL* H : FSpare) Curl.easy_cleanup(H);
     FSpare.clear();
     CURLM* M = nullptr;
     {
@@ -647,9 +729,9 @@ void THttpClient::Run()
     }
     // Closes the kept connections (their sockets through CloseSocket, which
     // still reaches this client).
-    if (M) curl_multi_cleanup(M);
+    if (M) Curl.multi_cleanup(M);
     // The thread's own OpenSSL state goes before the thread counts as ended.
-    OPENSSL_thread_stop();
+    if (Curl.openssl_thread_stop) Curl.openssl_thread_stop();
     {
         std::lock_guard<std::mutex> L(FLock);
         FThreadDone = true;

@@ -415,6 +415,7 @@ private slots:
         F->Desktop().SetAutostartFolder(Dir.File("autostart"));
         F->Desktop().SetSystemAutostartFolder(Dir.File("autostart-system"));
         F->show();
+        BuildAllPages(*F);
         auto* Spin = F->findChild<TWholeNumberSpin*>("SpinAdvarSaldo");
         QVERIFY(Spin);
         QCOMPARE(Spin->parentWidget(), Controls(F).Setup.GroupBoxSetup);

@@ -294,6 +294,7 @@ private slots:
         TScriptedPrompter P;
         auto F = Make(Dir, P);
         F->ApplicationEventsActivate();
+        BuildAllPages(*F);
         auto* Log = F->findChild<TLogView*>(View);
         Controls(F).Shell.PageControl1->setCurrentWidget(Log->parentWidget()->parentWidget());
         Log->setFocus(Qt::TabFocusReason);

@@ -3,6 +3,7 @@
 #include "messages/SendRequest.h"
 #include "service/AccountRules.h"
 #include "support/MainWindow.h"
+#include "logs/LogView.h"
 #include "app/QtDanish.h"
 #include "app/WindowPlacement.h"
 #include "settings/WholeNumberSpin.h"
@@ -16,6 +17,7 @@
 #include "support/LocaleScope.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDir.h"
+#include <QComboBox>
 #include <QMenu>
 #include <QMessageBox>
 #include <QCalendarWidget>
@@ -311,6 +313,93 @@ private slots:
                                   "Hej\r\nVi ses i morgen p\xE5 s\xF8ndag\r\n----------\r\n";
         QCOMPARE(Dir.Read("SendteSMS.txt"), Record + Record);
         QCOMPARE(Controls(F).SentLog.MemoLogFil->PlainText().count('\n'), 11);
+    }
+
+    // The other tabs' pages are built as their tab first shows (start-up
+    // builds only the first tab's). Built then, each shows what it would
+    // have shown built at the start: the setup as stored, the logs with what
+    // was written before and at their newest line, the traffic from the
+    // first request on, the standard messages, while the composer has had
+    // their names from the start and keeps the one it shows. A page built
+    // in a window made as small as it goes gets the room it needs.
+    void LaterPagesShowWhatCameBefore()
+    {
+        TTestDir Dir;
+        Dir.Write("PelkoVivozav.ini", "[System]\r\nMobilnummer=12345678\r\nKlient version=" + QByteArray(ClientVersion) + "\r\n");
+        Dir.Write("StdTekster.ini", "[Hilsen]\r\nTekst=Hej\r\n[Tak]\r\nTekst=Tak\r\n");
+        Dir.Write("Personer.txt", "Nummer;Fornavn;Efternavn;Gruppe\r\n87654321;Poul;Andersen;Familie\r\n");
+        TScriptedPrompter P;
+        auto F = ShownWindow(Dir, P, DeadEndpoint(), Now);
+        QVERIFY(QTest::qWaitForWindowExposed(F.get()));
+        QTRY_VERIFY(F->Activated());
+        const auto Built = [&](auto* Page) { return F->findChild<decltype(Page)>() != nullptr; };
+        QVERIFY(!Built((TStdMessagesPage*)nullptr));
+        QVERIFY(!Built((TSetupPage*)nullptr));
+        QVERIFY(!Built((TDebugLogPage*)nullptr));
+        QCOMPARE(F->findChildren<TLogPage*>().size(), 0);
+        Ui::TMainForm& Shell = F->Controls();
+        F->resize(F->minimumSize());
+        QCoreApplication::processEvents();
+
+        QComboBox* Picker = F->Composer().Controls().ComboBoxStandardBeskeder;
+        QCOMPARE(Picker->count(), 2);
+        QCOMPARE(Picker->itemText(1), QString("Tak"));
+        Picker->setCurrentIndex(1);
+        F->WriteLog("Efter start");
+        F->AddressBook().ToggleNodeCheck(F->AddressBook().AddressBook().Group(0));
+        F->Composer().Controls().MemoBeskedTekst->setPlainText("Hej Poul");
+        F->Composer().LogSentMessage();
+        emit F->Account().Traffic("<GetBalance/>", true);
+        QVERIFY(Built((TDebugLogPage*)nullptr)); // the first request builds it
+        emit F->Account().Traffic("<Answer/>", false);
+
+        // Each page shows, with the room it needs, once its tab is chosen.
+        const auto Open = [&](QWidget* Sheet, auto Page) {
+            Shell.PageControl1->setCurrentWidget(Sheet);
+            QCoreApplication::processEvents();
+            QWidget* Shown = &(F.get()->*Page)();
+            QVERIFY2(Shown->isVisible() && Sheet->isAncestorOf(Shown), qPrintable(Sheet->objectName()));
+            QVERIFY2(Shown->width() >= Shown->minimumSizeHint().width()
+                         && Shown->height() >= Shown->minimumSizeHint().height(),
+                     qPrintable(Sheet->objectName()));
+        };
+        Open(Shell.TabSheetStdBeskeder, &TMainForm::StdMessages);
+        QCOMPARE(F->StdMessages().Controls().ListBoxStdBeskrivelse->count(), 2);
+        QCOMPARE(Picker->currentIndex(), 1);
+        Open(Shell.TabSheetSetup, &TMainForm::Setup);
+        QCOMPARE(F->Setup().Controls().EditMobilnummer->text(), QString("12345678"));
+        Open(Shell.TabSheetLog, &TMainForm::Log);
+        TLogView* Log = F->Log().View();
+        QVERIFY(Log->PlainText().contains("Program start"));
+        QVERIFY(Log->PlainText().contains("Efter start"));
+        QCOMPARE(Log->verticalScrollBar()->value(), Log->verticalScrollBar()->maximum());
+        Open(Shell.TabSheetSendteBeskeder, &TMainForm::SentLog);
+        QVERIFY(F->SentLog().View()->PlainText().contains("Hej Poul"));
+        Open(Shell.TabSheet1, &TMainForm::DebugLog);
+        const QString Debug = F->DebugLog().Controls().MemoDebugLog->PlainText();
+        QCOMPARE(Debug.count("<GetBalance/>"), 1);
+        QCOMPARE(Debug.count("<Answer/>"), 1);
+        QVERIFY(Debug.indexOf("<GetBalance/>") < Debug.indexOf("<Answer/>"));
+        Open(Shell.TabSheetOm, &TMainForm::About);
+        QCOMPARE(P.Texts("Error"), QStringList());
+    }
+
+    // A later tab's page takes the focus from the page its tab replaces,
+    // as a page built at the start would.
+    void LaterPageTakesTheFocus()
+    {
+        TTestDir Dir;
+        TScriptedPrompter P;
+        auto F = ShownWindow(Dir, P, DeadEndpoint(), Now);
+        QVERIFY(QTest::qWaitForWindowExposed(F.get()));
+        F->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(F.get()));
+        Ui::TMainForm& Shell = F->Controls();
+        F->Composer().Controls().MemoBeskedTekst->setFocus();
+        Shell.PageControl1->setCurrentWidget(Shell.TabSheetSetup);
+        QVERIFY(QApplication::focusWidget());
+        QVERIFY2(Shell.TabSheetSetup->isAncestorOf(QApplication::focusWidget()),
+                 qPrintable(QApplication::focusWidget()->objectName()));
     }
 
     // What saving the setup page sets off in the window: a new logon when

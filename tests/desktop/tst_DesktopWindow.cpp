@@ -552,6 +552,7 @@ private slots:
         QFETCH(QString, Button);
         QFETCH(qreal, Scale);
         TWindow W;
+        BuildAllPages(*W.F);
         const QIcon Icon = W.F->findChild<QPushButton*>(Button)->icon();
         const QImage Normal = Icon.pixmap(QSize(16, 16), Scale, QIcon::Normal).toImage();
         const QImage Disabled = Icon.pixmap(QSize(16, 16), Scale, QIcon::Disabled).toImage();

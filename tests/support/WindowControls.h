@@ -38,4 +38,8 @@ inline TWindowControls Controls(const TMainForm& F)
             F.SentLog().Controls(),     F.DebugLog().Controls(), F.About().Controls()};
 }
 inline TWindowControls Controls(const TMainForm* F) { return Controls(*F); }
+
+// Builds the page of every tab, as showing each tab would: for a test that
+// finds controls by name anywhere in the window.
+inline void BuildAllPages(const TMainForm& F) { Controls(F); }
 inline TWindowControls Controls(const std::unique_ptr<TMainForm>& F) { return Controls(*F); }

@@ -118,6 +118,7 @@ private slots:
 void TTestUi::initTestCase()
 {
     FMain = NewWindow(FDir, FPrompter, DeadEndpoint(), QDateTime(QDate(2026, 12, 15), QTime(10, 0, 0)));
+    BuildAllPages(*FMain); // the controls are found by name on every tab
     // Started as the first showing starts it, so that what the start shows stays.
     FMain->ApplicationEventsActivate();
     FMain->show();
