@@ -53,7 +53,7 @@ constexpr int CancelWaitMs = 500;
 // Connections to one host at once. The window has a handful of requests in
 // flight at most (logon, balance, prices, contacts, a send or two); one more
 // waits for a connection to come free instead of opening yet another.
-constexpr long MaxHostConnections = 8;
+std::atomic<long> MaxHostConnections { 8 };
 // The parsed CA store is kept for the life of the process: a change of the
 // system's trust store is seen at the next start, as everywhere else.
 constexpr long CaCacheSeconds = -1;
@@ -441,8 +441,8 @@ THttpClient::THttpClient()
     Curl.global_init(CURL_GLOBAL_DEFAULT);
     FMulti = Curl.multi_init();
     if (FMulti) {
-        Curl.multi_setopt(FMulti, CURLMOPT_MAX_HOST_CONNECTIONS, MaxHostConnections);
-        Curl.multi_setopt(FMulti, CURLMOPT_MAXCONNECTS, MaxHostConnections);
+        Curl.multi_setopt(FMulti, CURLMOPT_MAX_HOST_CONNECTIONS, MaxHostConnections.load());
+        Curl.multi_setopt(FMulti, CURLMOPT_MAXCONNECTS, MaxHostConnections.load());
     }
     FThread = std::thread([this] { Run(); });
 }
@@ -660,7 +660,7 @@ void THttpClient::Finish(TCall& C, CURLcode Rc)
     // failed or was dropped midway may have left a name lookup running.
     Curl.multi_remove_handle(FMulti, H);
     bool Spare = false;
-    if (Rc == CURLE_OK && FSpare.size() < size_t(MaxHostConnections)) {
+    if (Rc == CURLE_OK && FSpare.size() < size_t(MaxHostConnections.load())) {
         try {
             FSpare.push_back(H);
             Spare = true;
@@ -740,6 +740,8 @@ void THttpClient::Run()
 }
 
 } // namespace
+
+void SetHostConnections(int Count) { MaxHostConnections = std::max(1, Count); }
 
 THttpResult HttpExchange(const THttpRequest& R, const std::atomic<bool>* Abort)
 {

@@ -60,6 +60,13 @@ struct THttpResult {
 // name lookup included), and the client drops the exchange on its own.
 THttpResult HttpExchange(const THttpRequest& R, const std::atomic<bool>* Abort = nullptr);
 
+// How many connections the program keeps to one host at once (8 unless
+// said). A program that makes its requests one after another says 1: two
+// asked for together then share the one kept connection, the second
+// waiting for the first, instead of paying for a second handshake. Takes
+// effect when the client is made, at the first exchange.
+void SetHostConnections(int Count);
+
 // A request waiting for the client on a thread of its own, so that the
 // user-interface thread never waits: the object the window and the update
 // check hold. Completion is the QThread::finished signal. A subclass's
