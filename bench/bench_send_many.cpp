@@ -1,0 +1,258 @@
+// A send of 1,000 personal texts: 1,000 distinct messages, one recipient
+// each, through TSendMany as the window starts them (logged-on account,
+// TSender's log lines and records, a worker per request, the program's one
+// HTTP client) over TLS to the local operator stand-in; the time from Start
+// to Finished, beside the floor measured in the same iteration: one bare
+// libcurl handle posting the same 1,000 envelopes one after the other over
+// one kept-alive connection. Also the resident memory before, the peak
+// during and after each run, and the heap in use before and after (the
+// resident size also holds what the allocator keeps for the many threads).
+//
+// Run from a Release build folder:  ./bench/pv_bench_send_many
+// (needs python3 and openssl for the stand-in); add
+// --benchmark_repetitions=10 to see whether the resident size settles. The
+// argument is how many requests are on their way at once: SendManyInFlight
+// beside 1 and 8.
+#include "cli/AccountSession.h"
+#include "messages/SendMany.h"
+#include "platform/IniFile.h"
+#include "service/SOAPThread.h"
+#include "service/SoapTransport.h"
+#include "service/XmlText.h"
+#include "settings/Settings.h"
+#include "support/FakeOperator.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TestDir.h"
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int Messages = 1000;
+
+std::unique_ptr<TFakeOperator> Op;
+std::unique_ptr<TTestDir> Dir;
+std::unique_ptr<TIniFile> Ini;
+std::unique_ptr<TScriptedPrompter> Boxes;
+std::unique_ptr<TAccountSession> Session;
+
+double Now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM").
+long StatusKb(const char* Field)
+{
+    QFile Status(QStringLiteral("/proc/self/status"));
+    if (!Status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& Line : Status.readAll().split('\n'))
+        if (Line.startsWith(Field)) return Line.mid(qsizetype(strlen(Field)) + 1).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+// The peak (VmHWM) starts again from the resident size now.
+void ResetPeak()
+{
+    // Written plainly: the file takes no truncation, which QFile asks for.
+    const int F = ::open("/proc/self/clear_refs", O_WRONLY);
+    if (F < 0) return;
+    if (::write(F, "5", 1) != 1) perror("clear_refs");
+    ::close(F);
+}
+
+// The heap in use (malloc's count, all arenas), MB: what the resident size
+// holds of live data, without what the allocator keeps for later.
+double HeapInUse()
+{
+    return double(mallinfo2().uordblks) / (1024 * 1024);
+}
+
+QList<TSendInput> Inputs()
+{
+    QList<TSendInput> L;
+    for (int I = 0; I < Messages; ++I) {
+        TSendInput In;
+        In.FromNumber = TFakeOperator::Mobile;
+        In.Text = "Hej " + AnsiString::number(I) + ", din tid hos os er i morgen kl. 10.00. Venlig hilsen klinikken";
+        In.Entries = {AnsiString::number(30000000 + I)};
+        L.append(In);
+    }
+    return L;
+}
+
+// The envelopes the account sends for these inputs, credentials filled in.
+QList<QByteArray> Envelopes(const QList<TSendInput>& L)
+{
+    QList<QByteArray> E;
+    for (const TSendInput& In : L) {
+        QByteArray Body = BuildSendBody(In);
+        SetElementText("<cellphone>", Body, TFakeOperator::Mobile);
+        SetElementText("<password>", Body, TFakeOperator::PasswordMd5());
+        E.append(SoapEnvelope(Body));
+    }
+    return E;
+}
+
+// Plenty of money, no connection kept from the run before (each run pays
+// its own handshakes), the stand-in's record of requests emptied.
+void FreshService()
+{
+    Op->Control(R"({"down": true})");
+    Op->Control(R"({"down": false, "balance": "100000000", "clear_requests": true})");
+}
+
+size_t Collect(char* Data, size_t Size, size_t Count, void* User)
+{
+    static_cast<QByteArray*>(User)->append(Data, qsizetype(Size * Count));
+    return Size * Count;
+}
+
+// The floor: one easy handle, its connection kept alive, the same header
+// lines and bodies, nothing else. Seconds, or -1 when a send failed.
+double BareLibcurl(const QList<QByteArray>& Bodies)
+{
+    const TEndpoint E = Op->Endpoint();
+    const QByteArray Url = "https://" + E.Host + ':' + QByteArray::number(E.Port) + E.Path;
+    const QByteArray Ca = E.CaBundle.toLocal8Bit();
+    CURL* H = curl_easy_init();
+    QByteArray Answer;
+    curl_easy_setopt(H, CURLOPT_URL, Url.constData());
+    curl_easy_setopt(H, CURLOPT_CAINFO, Ca.constData());
+    curl_easy_setopt(H, CURLOPT_PROXY, "");
+    curl_easy_setopt(H, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(H, CURLOPT_WRITEFUNCTION, Collect);
+    curl_easy_setopt(H, CURLOPT_WRITEDATA, &Answer);
+    bool Ok = true;
+    const double T0 = Now();
+    for (const QByteArray& Envelope : Bodies) {
+        curl_slist* Headers = curl_slist_append(nullptr, "Host:");
+        for (const QByteArray& L : SoapHeaderLines(E, Envelope.size())) Headers = curl_slist_append(Headers, L.constData());
+        Headers = curl_slist_append(Headers, "Expect:");
+        Answer.clear();
+        curl_easy_setopt(H, CURLOPT_HTTPHEADER, Headers);
+        curl_easy_setopt(H, CURLOPT_POSTFIELDS, Envelope.constData());
+        curl_easy_setopt(H, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(Envelope.size()));
+        const CURLcode Rc = curl_easy_perform(H);
+        long Code = 0;
+        curl_easy_getinfo(H, CURLINFO_RESPONSE_CODE, &Code);
+        curl_slist_free_all(Headers);
+        Ok = Ok && Rc == CURLE_OK && Code == 200 && Answer.contains("<ResultCode>0</ResultCode>");
+    }
+    const double Wall = Now() - T0;
+    curl_easy_cleanup(H);
+    return Ok ? Wall : -1;
+}
+
+void BM_SendMany1000(benchmark::State& State)
+{
+    const int InFlight = int(State.range(0));
+    const QList<TSendInput> L = Inputs();
+    const QList<QByteArray> Bodies = Envelopes(L);
+    TSendMany Many(Session->Sender(), nullptr, InFlight);
+    std::optional<TSendManySummary> Summary;
+    QObject::connect(&Many, &TSendMany::Finished, [&](const TSendManySummary& S) { Summary = S; });
+    double Floor = 0, Wall = 0;
+    long RssBefore = 0, Peak = 0, RssAfter = 0;
+    double HeapBefore = 0, HeapAfter = 0;
+    int Handshakes = 0, Live = 0;
+    for (auto _ : State) {
+        FreshService();
+        Floor = BareLibcurl(Bodies);
+        if (Floor < 0) State.SkipWithError("a send of the floor failed");
+
+        FreshService();
+        Summary.reset();
+        QEventLoop Loop;
+        Loop.processEvents(); // nothing of the floor's run left waiting
+        RssBefore = StatusKb("VmRSS:");
+        HeapBefore = HeapInUse();
+        ResetPeak();
+        const int H0 = Op->Handshakes();
+        const double T0 = Now();
+        Many.Start(L);
+        while (!Summary) Loop.processEvents(QEventLoop::WaitForMoreEvents);
+        Wall = Now() - T0;
+        Handshakes = Op->Handshakes() - H0;
+        Live = TSOAPThread::LiveCount();
+        Peak = StatusKb("VmHWM:");
+        RssAfter = StatusKb("VmRSS:");
+        Loop.processEvents(); // the last worker's deletion, as the window's loop does it
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        HeapAfter = HeapInUse();
+        if (Summary->Sent != Messages) State.SkipWithError(SendManySummaryText(*Summary).constData());
+        State.SetIterationTime(Wall);
+    }
+    State.counters["floor_ms"] = benchmark::Counter(Floor * 1e3);
+    State.counters["sendmany_ms"] = benchmark::Counter(Wall * 1e3);
+    State.counters["ratio"] = benchmark::Counter(Floor > 0 ? Wall / Floor : 0);
+    State.counters["handshakes"] = benchmark::Counter(Handshakes);
+    State.counters["live_workers"] = benchmark::Counter(Live);
+    State.counters["rss_before_MB"] = benchmark::Counter(double(RssBefore) / 1024);
+    State.counters["rss_peak_MB"] = benchmark::Counter(double(Peak) / 1024);
+    State.counters["rss_after_MB"] = benchmark::Counter(double(RssAfter) / 1024);
+    State.counters["heap_before_MB"] = benchmark::Counter(HeapBefore);
+    State.counters["heap_after_MB"] = benchmark::Counter(HeapAfter);
+}
+BENCHMARK(BM_SendMany1000)
+    ->Arg(SendManyInFlight)
+    ->Arg(1)
+    ->Arg(8)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication App(argc, argv);
+    // Three runs of each unless told otherwise (more show whether the
+    // resident size settles).
+    std::vector<char*> Args(argv, argv + argc);
+    char Repetitions[] = "--benchmark_repetitions=3";
+    if (std::none_of(Args.begin(), Args.end(),
+                     [](const char* A) { return strncmp(A, "--benchmark_repetitions", 23) == 0; }))
+        Args.push_back(Repetitions);
+    int Count = int(Args.size());
+    benchmark::Initialize(&Count, Args.data());
+    Op = std::make_unique<TFakeOperator>();
+    if (!Op->Started()) {
+        fprintf(stderr, "stand-in: %s\n", qPrintable(Op->Error()));
+        return 1;
+    }
+    Op->Control(R"({"balance": "100000000"})");
+    Dir = std::make_unique<TTestDir>();
+    {
+        TIniFile Setup(Dir->File("PelkoVivozav.ini"));
+        WriteSetting(Setup, SettingsKeys::Mobilnummer, AnsiString(TFakeOperator::Mobile));
+        WriteSetting(Setup, SettingsKeys::Adgangskode, AnsiString(TFakeOperator::PasswordMd5()));
+    }
+    Ini = std::make_unique<TIniFile>(Dir->File("PelkoVivozav.ini"));
+    Boxes = std::make_unique<TScriptedPrompter>();
+    Session = std::make_unique<TAccountSession>(*Ini, TDataFiles(Dir->Path()), Op->Endpoint(),
+                                                [] { return QDateTime::currentDateTime(); }, *Boxes);
+    if (Session->LogOn() != TLogonEnd::LoggedOn) {
+        fprintf(stderr, "logon failed\n");
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Session.reset();
+    Ini.reset();
+    Dir.reset();
+    Op.reset();
+    return 0;
+}
