@@ -17,6 +17,8 @@ TRecipients Build(const QList<AnsiString>& Items, const TAddressBook& Book, cons
     Reached.Reserve(Items.size() + Book.PersonCount());
     QList<AnsiString> PersonEntries;
     PersonEntries.reserve(Book.PersonCount());
+    QList<const TPersonTreeNode*> PersonNodes;
+    PersonNodes.reserve(Book.PersonCount());
     // This runs on every keystroke in the extra numbers: each person's entry
     // and the kind of its number were worked out when the person was made,
     // and each node is visited once.
@@ -31,18 +33,22 @@ TRecipients Build(const QList<AnsiString>& Items, const TAddressBook& Book, cons
                 continue;
             ++(Kind == nkDomestic ? R.Domestic : R.Foreign);
             PersonEntries.append(P->RecipientEntry());
+            PersonNodes.append(P);
         }
     }
 
     R.Entries.reserve(Items.size() + PersonEntries.size());
+    R.Persons.reserve(Items.size() + PersonNodes.size());
     for (const AnsiString& Item : Items) {
         const TNumberKind Kind = NumberKind(Item);
         if (Kind == nkNone || !Reached.Add(Item))
             continue;
         ++(Kind == nkDomestic ? R.Domestic : R.Foreign);
         R.Entries.append(Item);
+        R.Persons.append(nullptr);
     }
     R.Entries.append(std::move(PersonEntries));
+    R.Persons.append(std::move(PersonNodes));
     return R;
 }
 

@@ -4,6 +4,7 @@
 #include <QSet>
 
 class TAddressBook;
+class TPersonTreeNode;
 class TTreeNode;
 
 // The recipient list and its counters, rebuilt from scratch on every change.
@@ -11,6 +12,10 @@ struct TRecipients {
     QList<AnsiString> Entries;
     int Domestic = 0;
     int Foreign = 0;
+    // The person behind each entry, in the entries' order; null for a typed
+    // number. Good until the book changes, when the list is rebuilt anyway.
+    // A list made by hand may leave it short: the missing ones are typed.
+    QList<const TPersonTreeNode*> Persons {};
 };
 
 // Valid extra numbers first (as cut from the trimmed text, in typed order),

@@ -5,8 +5,15 @@
 //    Unicode as the window must do on every change;
 //  - the SendMessage body for 1,000 and for 10,000 recipients (the ratio
 //    shows whether any step grows faster than the recipient list);
-//  - reading 600 standard messages: the names and the lines of each.
+//  - reading 600 standard messages: the names and the lines of each;
+//  - a 300-character personal text to 10,000 recipients (persons and typed
+//    numbers): their fields taken from the recipient list, the figures of
+//    one keystroke (reading the text and every recipient's length), and
+//    the requests of the send (every text made and grouped).
+#include "addressbook/AddressBook.h"
+#include "addressbook/Recipients.h"
 #include "messages/Composer.h"
+#include "messages/PersonalText.h"
 #include "messages/SendRequest.h"
 #include "messages/StdMessages.h"
 #include "platform/DelimitedText.h"
@@ -120,6 +127,78 @@ void BM_LoadStdMessageNames(benchmark::State& State)
     }
 }
 BENCHMARK(BM_LoadStdMessageNames)->Unit(benchmark::kMicrosecond);
+
+// 10,000 recipients: 9,000 ticked persons of varied names, 1,000 typed.
+struct TPersonalRig {
+    TAddressBook Book;
+    TRecipients Recipients;
+    QList<TRecipientFields> Fields;
+    AnsiString Text;
+
+    TPersonalRig()
+    {
+        static const char* const First[] = { "Hans", "Anne Marie", "S\xF8ren", "", "Poul", "Mette", "Lars Ole" };
+        static const char* const Last[] = { "Petersen", "Hansen", "\xC6rb\xF8", "Andersen", "", "Berg" };
+        QByteArray File = "Nummer;Fornavn;Efternavn;Gruppe\r\n";
+        for (int I = 0; I < 9000; ++I)
+            File += AnsiString::number(30000000 + I) + ';' + First[I % 7] + ';' + Last[I % 6] + ";Gruppe "
+                + AnsiString::number(I % 20) + "\r\n";
+        Book.LoadFileText(File);
+        for (int G = 0; G < Book.GroupCount(); ++G)
+            Book.ToggleNodeCheck(Book.Group(G));
+        AnsiString Typed;
+        for (int I = 0; I < 1000; ++I)
+            Typed += (I % 4 ? AnsiString::number(20000000 + I) : "+46 70 " + AnsiString::number(1000000 + I)) + ",";
+        Recipients = BuildRecipients(Typed, Book);
+        Fields = RecipientFields(Recipients);
+        Text = "Hej {fornavn} {Efternavn}, {{vigtigt}}: husk m\xF8" "det p\xE5 torsdag kl. 10 i salen. ";
+        while (Text.size() < 280)
+            Text += "Vi ses, {fornavn}. ";
+        Text = Text.left(280) + " Svar til {nummer}";
+    }
+};
+
+void BM_PersonalFields(benchmark::State& State)
+{
+    const TPersonalRig Rig;
+    for (auto _ : State) {
+        QList<TRecipientFields> Fields = RecipientFields(Rig.Recipients);
+        benchmark::DoNotOptimize(Fields);
+    }
+    State.counters["recipients"] = double(Rig.Fields.size());
+}
+BENCHMARK(BM_PersonalFields)->Unit(benchmark::kMicrosecond);
+
+void BM_PersonalKeystrokeFigures(benchmark::State& State)
+{
+    const TPersonalRig Rig;
+    for (auto _ : State) {
+        const TPersonalText Text(Rig.Text);
+        TPersonalFigures F = PersonalFigures(Text, Rig.Fields, 2900, 15000);
+        benchmark::DoNotOptimize(F);
+    }
+    State.counters["recipients"] = double(Rig.Fields.size());
+    State.counters["chars"] = double(Rig.Text.size());
+}
+BENCHMARK(BM_PersonalKeystrokeFigures)->Unit(benchmark::kMicrosecond);
+
+void BM_PersonalSends(benchmark::State& State)
+{
+    const TPersonalRig Rig;
+    TSendInput Send;
+    Send.FromNumber = "12345678";
+    qsizetype Groups = 0;
+    for (auto _ : State) {
+        const TPersonalText Text(Rig.Text);
+        QList<TMissingField> Missing = MissingFields(Text, Rig.Fields);
+        QList<TSendInput> Sends = PersonalSends(Send, Text, Rig.Fields);
+        Groups = Sends.size();
+        benchmark::DoNotOptimize(Missing);
+        benchmark::DoNotOptimize(Sends);
+    }
+    State.counters["requests"] = double(Groups);
+}
+BENCHMARK(BM_PersonalSends)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

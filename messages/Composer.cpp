@@ -20,12 +20,29 @@ TNarrow Saturated(TWide Value)
 
 } // namespace
 
+qint64 MessageParts(qint64 CharCount)
+{
+    // C++ division truncates toward zero, so an empty text is one part.
+    return (CharCount - 1) / PartLength + 1;
+}
+
+AnsiString CharsText(int CharCount) { return AnsiString::number(CharCount) + " tegn"; }
+
+AnsiString MessageCountText(int MessageCount)
+{
+    AnsiString Text = AnsiString::number(MessageCount) + " besked";
+    if (MessageCount != 1)
+        Text += "er";
+    return Text;
+}
+
+AnsiString PriceText(qint64 Cost) { return "kr " + FormatAmount(Cost); }
+
 TMessageFigures MessageFigures(int CharCount, int Domestic, int Foreign, qint64 DomesticPrice, qint64 ForeignPrice)
 {
     TMessageFigures F;
-    // Worked in wider integers so that no counter, however large, wraps:
-    // C++ division truncates toward zero, so an empty text is one part.
-    const qint64 Parts = (qint64(CharCount) - 1) / PartLength + 1;
+    // Worked in wider integers so that no counter, however large, wraps.
+    const qint64 Parts = MessageParts(CharCount);
     const qint64 Recipients = qint64(Domestic) + qint64(Foreign);
     F.Parts = Saturated<qint64, int>(Parts);
     F.MessageCount = Saturated<qint64, int>(Parts * Recipients);
@@ -35,11 +52,9 @@ TMessageFigures MessageFigures(int CharCount, int Domestic, int Foreign, qint64 
     const __int128 Cost = (__int128(Domestic) * DomesticPrice + __int128(Foreign) * ForeignPrice) * Parts;
     F.Cost = Saturated<__int128, qint64>(Cost);
 
-    F.CharsText = AnsiString::number(CharCount) + " tegn";
-    F.MessagesText = AnsiString::number(F.MessageCount) + " besked";
-    if (F.MessageCount != 1)
-        F.MessagesText += "er";
-    F.PriceText = "kr " + FormatAmount(F.Cost);
+    F.CharsText = CharsText(CharCount);
+    F.MessagesText = MessageCountText(F.MessageCount);
+    F.PriceText = PriceText(F.Cost);
     F.SendEnabled = CharCount > 0 && Recipients > 0;
     return F;
 }

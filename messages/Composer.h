@@ -16,6 +16,16 @@ struct TMessageFigures {
 
 TMessageFigures MessageFigures(int CharCount, int Domestic, int Foreign, qint64 DomesticPrice, qint64 ForeignPrice);
 
+// The pieces of those figures, for figures worked out per recipient.
+// The parts of a text of CharCount characters: (CharCount - 1) div 160 + 1.
+qint64 MessageParts(qint64 CharCount);
+// "N tegn"
+AnsiString CharsText(int CharCount);
+// "N besked" / "N beskeder"
+AnsiString MessageCountText(int MessageCount);
+// "kr " + "0.00"
+AnsiString PriceText(qint64 Cost);
+
 // A memo's text as the program keeps it (code page 1252, every line break
 // CR LF) as lines: each typed line is one line; an empty last line after a
 // final line break is not counted. No text gives no lines.
