@@ -13,6 +13,7 @@
 #include <QIODevice>
 #include <QJsonDocument>
 #include <QThread>
+#include <algorithm>
 #include <QElapsedTimer>
 
 void WritePreview(TSendConsole& Console, const TSendOptions& Options, const TSendPreview& Preview)
@@ -311,6 +312,9 @@ bool SendThroughWindow(const TSendOptions& Options, TSendConsole& Console, const
 
 } // namespace
 
+// How long a holder that does not answer is given to begin listening.
+constexpr int UnheardGraceMs = 2000;
+
 int RunSend(const TSendOptions& Options, TSendConsole& Console)
 {
     const TDataFiles Files(Console.DataFolder);
@@ -339,10 +343,13 @@ int RunSend(const TSendOptions& Options, TSendConsole& Console)
         case TSingleInstance::TClaim::HeldByCommand:
             break;
         case TSingleInstance::TClaim::OtherUnheard:
-            // Another user's window, or one that does not listen: nothing
-            // can be written beside it.
-            return WriteOutcome(Console, Options, TRunOutcome::Busy,
-                                {QString::fromUtf8("Pelko Vivozav kører allerede, og kan ikke nås herfra.")});
+            // A copy that has just taken the folder listens a moment later;
+            // one still unheard after that is another user's, or one that
+            // does not listen: nothing can be written beside it.
+            if (Waited.elapsed() >= std::min(UnheardGraceMs, Console.FolderWaitMs))
+                return WriteOutcome(Console, Options, TRunOutcome::Busy,
+                                    {QString::fromUtf8("Pelko Vivozav kører allerede, og kan ikke nås herfra.")});
+            break;
         }
         if (Waited.elapsed() > Console.FolderWaitMs) return WriteOutcome(Console, Options, TRunOutcome::Busy);
         QThread::msleep(100);

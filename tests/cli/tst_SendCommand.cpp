@@ -31,7 +31,13 @@ TRun Run(const QList<QByteArray>& Arguments, const QByteArray& Input = {})
     // test, which is UTF-8 here; bytes that are no UTF-8 go through a file.
     for (const QByteArray& A : Arguments)
         Args.append(QString::fromUtf8(A));
-    P.start(BinaryDir() + QStringLiteral("/pelkovivozav-send"), Args);
+    // A copy in a data folder of its own: the program keeps its data beside
+    // itself, and the build folder is shared with every other test.
+    static QTemporaryDir Data;
+    static const bool Copied = QFile::copy(BinaryDir() + QStringLiteral("/pelkovivozav-send"),
+                                           Data.filePath(QStringLiteral("pelkovivozav-send")));
+    if (!Copied) return TRun{};
+    P.start(Data.filePath(QStringLiteral("pelkovivozav-send")), Args);
     TRun R;
     if (!P.waitForStarted(60000))
         return R;
