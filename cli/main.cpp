@@ -48,8 +48,6 @@ int main(int argc, char** argv)
     // One request at a time: the balance and the prices asked for together
     // after the logon share its connection.
     SetHostConnections(1);
-    // Ready by the time the folder is claimed and the text and names read.
-    PrepareHttpClient();
     TTerminalQuestions Questions;
     TSendConsole Console{ProgramDataFolder(), In, Out, Err, Questions};
     if (Parsed.Status == TParseStatus::BadInput) {

@@ -5,7 +5,6 @@
 #include <curl/curl.h>
 #include <dlfcn.h>
 #include <algorithm>
-#include <future>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -743,13 +742,6 @@ void THttpClient::Run()
 } // namespace
 
 void SetHostConnections(int Count) { MaxHostConnections = std::max(1, Count); }
-
-void PrepareHttpClient()
-{
-    // Kept until the end of the process, whose exit then waits for the
-    // (long finished) thread rather than running past it.
-    static std::future<void> Made = std::async(std::launch::async, [] { THttpClient::Instance(); });
-}
 
 THttpResult HttpExchange(const THttpRequest& R, const std::atomic<bool>* Abort)
 {

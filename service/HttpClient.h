@@ -66,10 +66,6 @@ THttpResult HttpExchange(const THttpRequest& R, const std::atomic<bool>* Abort =
 // waiting for the first, instead of paying for a second handshake. Takes
 // effect when the client is made, at the first exchange.
 void SetHostConnections(int Count);
-// Makes the client (loading libcurl and OpenSSL) on a thread of its own, so
-// that a program that is about to send finds it ready at its first request
-// instead of waiting for it there.
-void PrepareHttpClient();
 
 // A request waiting for the client on a thread of its own, so that the
 // user-interface thread never waits: the object the window and the update
