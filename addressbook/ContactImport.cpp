@@ -1,4 +1,5 @@
 #include "addressbook/ContactImport.h"
+#include "platform/Utf8.h"
 #include "addressbook/NumberRules.h"
 #include "service/XmlText.h"
 #include <QIODevice>
@@ -17,48 +18,6 @@ bool HasHighBytes(QByteArrayView Bytes)
     return false;
 }
 
-// Well-formed UTF-8: no stray continuation byte, no cut-off sequence, no
-// overlong form, no surrogate, nothing above U+10FFFF. Checked in place,
-// since it runs on every line of a file that has letters beyond ASCII.
-bool IsUtf8(QByteArrayView Bytes)
-{
-    const auto* D = reinterpret_cast<const unsigned char*>(Bytes.data());
-    const qsizetype N = Bytes.size();
-    qsizetype I = 0;
-    while (I < N) {
-        const unsigned char B = D[I];
-        if (B < 0x80) {
-            ++I;
-            continue;
-        }
-        int More;
-        char32_t C;
-        if (B >= 0xC2 && B <= 0xDF) {
-            More = 1;
-            C = B & 0x1F;
-        } else if (B >= 0xE0 && B <= 0xEF) {
-            More = 2;
-            C = B & 0x0F;
-        } else if (B >= 0xF0 && B <= 0xF4) {
-            More = 3;
-            C = B & 0x07;
-        } else {
-            return false;
-        }
-        if (I + More >= N)
-            return false;
-        for (int K = 1; K <= More; ++K) {
-            const unsigned char Next = D[I + K];
-            if ((Next & 0xC0) != 0x80)
-                return false;
-            C = C << 6 | (Next & 0x3F);
-        }
-        if ((More == 2 && C < 0x800) || (More == 3 && C < 0x10000) || C > 0x10FFFF || (C >= 0xD800 && C <= 0xDFFF))
-            return false;
-        I += 1 + More;
-    }
-    return true;
-}
 
 bool IsBlank(QByteArrayView Value)
 {

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/Utf8.h"
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -46,10 +47,6 @@ struct TParseResult {
 // after.
 TParseResult ParseSendOptions(const QList<QByteArray>& Arguments, const QDateTime& Now);
 
-// A strict UTF-8 check: the byte offset of the first byte that does not
-// begin a well-formed character (overlong forms, surrogates and code points
-// past U+10FFFF are not well-formed), or -1 for valid text.
-qsizetype FirstInvalidUtf8(QByteArrayView Bytes);
 
 // "2026-12-24T09:00" or "2026-12-24T09:00:30", local time, as a moment;
 // invalid for anything else, for a date or time that does not exist, and

@@ -1,6 +1,7 @@
 #include "cli/SendRun.h"
 #include "addressbook/NumberRules.h"
 #include "cli/AccountSession.h"
+#include "messages/HandedOverSends.h"
 #include "platform/Prompter.h"
 #include "platform/SingleInstance.h"
 #include "service/AccountRules.h"
@@ -43,15 +44,9 @@ int WriteResult(TSendConsole& Console, const TSendOptions& Options, const TSendP
 
 namespace {
 
-// The account's figures, wherever they come from: the command's own logon,
-// or the window that holds the folder.
-struct TAccountFigures {
-    qint64 DomesticPrice = 0, ForeignPrice = 0;
-    bool PricesKnown = false;
-    AnsiString Balance;
-    bool BalanceKnown = false;
-    QList<AnsiString> SenderNumbers;
-};
+// The account's figures, wherever they come from (the command's own logon,
+// or the window that holds the folder), are the window's status answer.
+using TAccountFigures = TStatusAnswer;
 
 // What the command does once it knows where it sends from: shows the
 // figures, asks, sends through Send and reports. Send returns the result
@@ -194,16 +189,8 @@ int SendAlone(const TSendOptions& Options, TSendConsole& Console, const TPrepare
         // Nothing was sent: only the logon went, or tried to.
         return WriteOutcome(Console, Options, TRunOutcome::NoConnection);
     }
-    const TAccount& Account = Session.Account();
-    TAccountFigures Figures;
-    Figures.DomesticPrice = Account.DomesticPrice();
-    Figures.ForeignPrice = Account.ForeignPrice();
-    Figures.PricesKnown = Account.PricesKnown();
-    Figures.Balance = Account.Balance();
-    Figures.BalanceKnown = Account.BalanceKnown();
-    Figures.SenderNumbers = Account.SenderNumbers();
     TRun Run(Options, Console, Prepared);
-    return Run.Go(Figures, Settings, [&](const TSendInput& Input, TRunResult& Result) {
+    return Run.Go(AccountStatus(Session.Account()), Settings, [&](const TSendInput& Input, TRunResult& Result) {
         QString RecordError;
         const TSendResult Sent = Session.Send(Input, RecordError);
         if (!RecordError.isEmpty()) Console.Err.write((QStringLiteral("pelkovivozav-send: ") + RecordError + '\n').toUtf8());
@@ -254,17 +241,10 @@ bool SendThroughWindow(const TSendOptions& Options, TSendConsole& Console, const
         }
         return true;
     }
-    TAccountFigures Figures;
-    Figures.DomesticPrice = S.DomesticPrice;
-    Figures.ForeignPrice = S.ForeignPrice;
-    Figures.PricesKnown = S.PricesKnown;
-    Figures.Balance = S.Balance;
-    Figures.BalanceKnown = S.BalanceKnown;
-    Figures.SenderNumbers = S.SenderNumbers;
     const TIniFile Settings(Files.IniFileName);
     TRun Run(Options, Console, Prepared);
     bool Gone = false;
-    Status = Run.Go(Figures, Settings, [&](const TSendInput& Input, TRunResult& Result) {
+    Status = Run.Go(S, Settings, [&](const TSendInput& Input, TRunResult& Result) {
         TSendRequest Request;
         Request.Sender = Input.FromNumber;
         Request.Text = Input.Text;

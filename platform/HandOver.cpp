@@ -1,4 +1,5 @@
 #include "platform/HandOver.h"
+#include "platform/Utf8.h"
 #include <QtEndian>
 #include <limits>
 #include <optional>
@@ -229,34 +230,6 @@ bool WireDateShape(const QByteArray& When)
     return true;
 }
 
-// Well-formed UTF-8 in its shortest form, no surrogates, nothing past
-// U+10FFFF, so that the text decodes and encodes back to the same bytes.
-bool WellFormedUtf8(QByteArrayView Bytes)
-{
-    qsizetype I = 0;
-    const auto Cont = [&](qsizetype K) { return K < Bytes.size() && (quint8(Bytes[K]) & 0xC0) == 0x80; };
-    while (I < Bytes.size()) {
-        const quint8 B = quint8(Bytes[I]);
-        if (B < 0x80) {
-            ++I;
-        } else if (B >= 0xC2 && B <= 0xDF && Cont(I + 1)) {
-            I += 2;
-        } else if (B >= 0xE0 && B <= 0xEF && Cont(I + 1) && Cont(I + 2)) {
-            const quint8 B1 = quint8(Bytes[I + 1]);
-            if ((B == 0xE0 && B1 < 0xA0) || (B == 0xED && B1 >= 0xA0))
-                return false;
-            I += 3;
-        } else if (B >= 0xF0 && B <= 0xF4 && Cont(I + 1) && Cont(I + 2) && Cont(I + 3)) {
-            const quint8 B1 = quint8(Bytes[I + 1]);
-            if ((B == 0xF0 && B1 < 0x90) || (B == 0xF4 && B1 >= 0x90))
-                return false;
-            I += 4;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
 
 std::optional<THandOverMessage> DecodePayload(quint8 Version, QByteArrayView Payload)
 {
@@ -314,7 +287,7 @@ std::optional<THandOverMessage> DecodePayload(quint8 Version, QByteArrayView Pay
         TBusy B;
         B.Holder = THolder(F.Number(1, int(THolder::Window), int(THolder::Command)).value_or(0));
         const QByteArray Reason = F.Bytes(2);
-        F.Require(WellFormedUtf8(Reason));
+        F.Require(IsUtf8(Reason));
         B.Reason = QString::fromUtf8(Reason);
         Message = B;
         break;
