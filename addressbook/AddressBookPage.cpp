@@ -263,7 +263,7 @@ void TAddressBookPage::RefreshRecipients()
 {
     const TRecipients R = BuildRecipients(FExtraNumbers, FAddressBook);
     FRecipientEntries = R.Entries;
-    emit RecipientsChanged(R.Entries, R.Domestic, R.Foreign);
+    emit RecipientsChanged(R);
 }
 
 void TAddressBookPage::ToggleNodeCheck(TTreeNode* Node)

@@ -7,6 +7,7 @@
 // with the extra numbers the composer's field holds.
 #include "addressbook/AddressBook.h"
 #include "addressbook/ContactImport.h"
+#include "addressbook/Recipients.h"
 #include "platform/AnsiText.h"
 #include <QList>
 #include <QSet>
@@ -102,7 +103,7 @@ public:
 
 signals:
     // The recipients as they are sent, and how many are domestic and foreign.
-    void RecipientsChanged(const QList<AnsiString>& Entries, int Domestic, int Foreign);
+    void RecipientsChanged(const TRecipients& Recipients);
     // How far a running import has read (Total -1: not known), and its end,
     // whatever the end was.
     void ImportProgress(qint64 Done, qint64 Total);

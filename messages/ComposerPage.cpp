@@ -23,8 +23,12 @@
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QToolButton>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTimeEdit>
@@ -110,6 +114,7 @@ TComposerPage::TComposerPage(TPageHost& Host, TAccount& Account, const TIniFile&
           Account, [&Host](const AnsiString& Text) { Host.WriteLog(Text); },
           [&Host](const AnsiString& Text, int Colour, int Seconds, bool Log) { Host.ShowStatus(Text, Colour, Seconds, Log); },
           SentFileName, [&Host] { return Host.Now(); }, this))
+    , FSendMany(new TSendMany(*FSender, this))
 {
     ui->setupUi(this);
     KeepMemoInCodePage(ui->MemoBeskedTekst);
@@ -151,6 +156,27 @@ TComposerPage::TComposerPage(TPageHost& Host, TAccount& Account, const TIniFile&
     connect(ui->ComboBoxStandardBeskeder, &QComboBox::activated, this, On(&TComposerPage::ComboBoxStandardBeskederClick));
     connect(ui->MemoBeskedTekst, &QPlainTextEdit::textChanged, this, On(&TComposerPage::MemoBeskedTekstChange));
     connect(ui->BtnSendSMS, &QPushButton::clicked, this, On(&TComposerPage::BtnSendSMSClick));
+    connect(ui->BtnAnnuller, &QPushButton::clicked, this, On(&TComposerPage::BtnAnnullerClick));
+    // The fields by name, each with a key of its own, so that the menu is
+    // read and used from the keyboard as well as the mouse.
+    auto* Fields = new QMenu(ui->BtnIndsaetFelt);
+    Fields->setAccessibleName(QString::fromUtf8("Indsæt felt"));
+    const std::pair<TField, const char*> Items[] = {{TField::FirstName, "&Fornavn"},
+                                                    {TField::LastName, "&Efternavn"},
+                                                    {TField::Name, "&Navn (fornavn og efternavn)"},
+                                                    {TField::Number, "N&ummer"}};
+    for (const auto& [Field, Caption] : Items) {
+        QAction* Action = Fields->addAction(QString::fromUtf8(Caption) + QStringLiteral("\t{") + QLatin1String(FieldName(Field)) + u'}');
+        const TField F = Field;
+        connect(Action, &QAction::triggered, this, [this, F] { RunHandler(FHost.Prompter(), [this, F] { InsertField(F); }); });
+    }
+    ui->BtnIndsaetFelt->setMenu(Fields);
+    connect(ui->ListBoxTilNummer->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { RunHandler(FHost.Prompter(), [this] { UpdatePreview(); }); });
+    connect(FSendMany, &TSendMany::Progress, this, &TComposerPage::SendManyProgress);
+    connect(FSendMany, &TSendMany::Finished, this, [this](const TSendManySummary& Summary) {
+        RunHandler(FHost.Prompter(), [&] { SendManyFinished(Summary); });
+    });
     connect(&FAccount, &TAccount::SenderNumbersChanged, this, &TComposerPage::FillSenderNumbers);
     // The price reads "kr -,--" until the prices come; then it shows at once.
     connect(&FAccount, &TAccount::PricesChanged, this, On(&TComposerPage::UpdateMessageInfo));
@@ -176,17 +202,19 @@ void TComposerPage::FormCreate()
 
 TComposerPage::~TComposerPage() { delete ui; }
 
-void TComposerPage::SetRecipients(const QList<AnsiString>& Entries, int Domestic, int Foreign)
+void TComposerPage::SetRecipients(const TRecipients& Recipients)
 {
-    FRecipientEntries = Entries;
+    FRecipientEntries = Recipients.Entries;
+    FFields = RecipientFields(Recipients);
     // Rebuilt on every keystroke: the list redraws once.
     ui->ListBoxTilNummer->setUpdatesEnabled(false);
-    FRecipientModel->SetEntries(Entries);
+    FRecipientModel->SetEntries(Recipients.Entries);
     ui->ListBoxTilNummer->setUpdatesEnabled(true);
-    ui->ListBoxTilNummer->setAccessibleName(RecipientListName(Entries.size()));
-    FDomesticCount = Domestic;
-    FForeignCount = Foreign;
+    ui->ListBoxTilNummer->setAccessibleName(RecipientListName(Recipients.Entries.size()));
+    FDomesticCount = Recipients.Domestic;
+    FForeignCount = Recipients.Foreign;
     UpdateMessageInfo();
+    UpdatePreview();
 }
 
 void TComposerPage::SetStandardMessageNames(const QStringList& Names)
@@ -221,21 +249,105 @@ void TComposerPage::SetCharCount(int Count)
     UpdateMessageInfo();
 }
 
-void TComposerPage::MemoBeskedTekstChange() { SetCharCount(int(MemoAnsiText(ui->MemoBeskedTekst).size())); }
+void TComposerPage::MemoBeskedTekstChange()
+{
+    const AnsiString Text = MemoAnsiText(ui->MemoBeskedTekst);
+    FText = TPersonalText(Text);
+    SetCharCount(int(Text.size()));
+    ShowFields();
+}
 
 void TComposerPage::UpdateMessageInfo()
 {
-    const TMessageFigures F = MessageFigures(FCharCount, FDomesticCount, FForeignCount, FAccount.DomesticPrice(),
-                                             FAccount.ForeignPrice());
-    ui->LabelxTegn->setText(Q(F.CharsText));
-    FMessageCount = F.MessageCount;
-    FCost = F.Cost;
-    ui->LabelxBeskeder->setText(Q(F.MessagesText));
+    AnsiString Chars, Messages, Price;
+    bool SendEnabled = false;
+    if (FText.HasFields() && !FFields.isEmpty()) {
+        // Each recipient's own text, counted and priced as he gets it.
+        const TPersonalFigures F = PersonalFigures(FText, FFields, FAccount.DomesticPrice(), FAccount.ForeignPrice());
+        Chars = F.CharsText;
+        Messages = F.MessagesText;
+        Price = F.PriceText;
+        FMessageCount = F.MessageCount;
+        FCost = F.Cost;
+        SendEnabled = F.SendEnabled;
+    } else {
+        const TMessageFigures F = MessageFigures(FCharCount, FDomesticCount, FForeignCount, FAccount.DomesticPrice(),
+                                                 FAccount.ForeignPrice());
+        Chars = F.CharsText;
+        Messages = F.MessagesText;
+        Price = F.PriceText;
+        FMessageCount = F.MessageCount;
+        FCost = F.Cost;
+        SendEnabled = F.SendEnabled;
+    }
+    ui->LabelxTegn->setText(Q(Chars));
+    ui->LabelxBeskeder->setText(Q(Messages));
     // Before the prices have come, any amount would be a guess, and 0.00
     // reads as free: the price shows unknown, as the balance panel does.
-    ui->LabelPris->setText(FAccount.PricesKnown() ? Q(F.PriceText) : QStringLiteral("kr -,--"));
+    ui->LabelPris->setText(FAccount.PricesKnown() ? Q(Price) : QStringLiteral("kr -,--"));
     ArrangeFigures();
-    ui->BtnSendSMS->setEnabled(F.SendEnabled);
+    // The list's text is not sent again while the list goes.
+    ui->BtnSendSMS->setEnabled(SendEnabled && !FSendingMany);
+}
+
+void TComposerPage::InsertField(TField Field)
+{
+    if (ui->MemoBeskedTekst->isReadOnly()) return;
+    ui->MemoBeskedTekst->insertPlainText(QStringLiteral("{") + QLatin1String(FieldName(Field)) + u'}');
+    ui->MemoBeskedTekst->setFocus(Qt::OtherFocusReason);
+}
+
+void TComposerPage::ShowFields()
+{
+    // Each unknown field underlined where it stands. The places are bytes
+    // of the text as sent, whose line breaks are CR LF; the memo counts a
+    // line break as one.
+    QList<QTextEdit::ExtraSelection> Marks;
+    const QList<TUnknownField>& Unknown = FText.UnknownFields();
+    if (!Unknown.isEmpty()) {
+        const AnsiString& Text = FText.Text();
+        QTextCharFormat Mark;
+        Mark.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+        Mark.setUnderlineColor(Qt::red);
+        qsizetype Scanned = 0, Breaks = 0;
+        for (const TUnknownField& U : Unknown) {
+            for (; Scanned < U.Position; ++Scanned)
+                if (Text[Scanned] == '\r' && Scanned + 1 < Text.size() && Text[Scanned + 1] == '\n') ++Breaks;
+            QTextEdit::ExtraSelection Selection;
+            Selection.cursor = QTextCursor(ui->MemoBeskedTekst->document());
+            Selection.cursor.setPosition(int(U.Position - Breaks));
+            Selection.cursor.setPosition(int(U.Position - Breaks + U.Length), QTextCursor::KeepAnchor);
+            Selection.format = Mark;
+            Marks.append(Selection);
+        }
+    }
+    ui->MemoBeskedTekst->setExtraSelections(Marks);
+    const AnsiString Line = UnknownFieldsText(FText);
+    ui->LabelUkendtFelt->setText(Q(Line));
+    ui->LabelUkendtFelt->setVisible(!Line.isEmpty());
+    // A mark alone is not heard: the line is said when it changes.
+    if (Line != FUnknownShown && !Line.isEmpty()) FHost.Announce(Line);
+    FUnknownShown = Line;
+    UpdatePreview();
+}
+
+void TComposerPage::UpdatePreview()
+{
+    const bool Show = FText.HasFields();
+    ui->LabelForhaandsvisning->setVisible(Show);
+    ui->MemoForhaandsvisning->setVisible(Show && !FFields.isEmpty());
+    if (!Show) return;
+    if (FFields.isEmpty()) {
+        ui->LabelForhaandsvisning->setText(QString::fromUtf8("Forhåndsvisning: ingen modtagere endnu"));
+        return;
+    }
+    // The recipient chosen in the list, else the first.
+    const int Current = ui->ListBoxTilNummer->currentIndex().row();
+    const TRecipientFields& R = FFields[Current >= 0 && Current < FFields.size() ? Current : 0];
+    const QString Caption = QString::fromUtf8("Forhåndsvisning til ") + Q(R.Entry);
+    ui->LabelForhaandsvisning->setText(Caption);
+    ui->MemoForhaandsvisning->setAccessibleName(Caption);
+    SetMemoAnsiText(ui->MemoForhaandsvisning, FText.Render(R));
 }
 
 void TComposerPage::resizeEvent(QResizeEvent* Event)
@@ -314,10 +426,28 @@ void TComposerPage::ExplainNotLoggedOn()
 
 void TComposerPage::BtnSendSMSClick()
 {
+    if (FSendingMany) return;
     if (FAccount.LogonState() != lsLoggedOn) {
         ExplainNotLoggedOn();
         return;
     }
+    const AnsiString Typed = MemoAnsiText(ui->MemoBeskedTekst);
+    const TPersonalText Text(Typed);
+    if (!Text.UnknownFields().isEmpty()) {
+        FHost.Prompter().Error(QStringLiteral("Fejl"),
+                               Q(UnknownFieldsText(Text) + ".\r\rRet eller fjern det. De kendte felter er {fornavn}, "
+                                                           "{efternavn}, {navn} og {nummer}."));
+        return;
+    }
+    if (Text.HasFields()) {
+        const QList<TMissingField> Missing = MissingFields(Text, FFields);
+        if (!Missing.isEmpty()
+            && !FHost.Prompter().Question(QStringLiteral("Manglende felter"), Q(MissingFieldsQuestion(Missing)), true))
+            return;
+    }
+    // The figures asked about are the ones shown: each recipient's own.
+    FText = Text;
+    UpdateMessageInfo();
     if (ReadSetting(FSettings, SettingsKeys::BekraeftAfsendelse)
         && ReadSetting(FSettings, SettingsKeys::BekraeftAfsendelseAntal) < FMessageCount
         && !FHost.Prompter().Question(QString::fromUtf8("Bekræft SMS afsendelse"), QStringLiteral("Vil du sende SMS"),
@@ -329,16 +459,107 @@ void TComposerPage::BtnSendSMSClick()
     In.Date = ui->SenereDate->date();
     In.Time = ui->SenereTime->time();
     In.FromNumber = QStringToAnsi(ui->ComboBoxFraNummer->currentText());
-    In.Text = MemoAnsiText(ui->MemoBeskedTekst);
+    In.Text = Typed;
     In.Entries = FRecipientEntries;
+    if (Text.HasFields()) {
+        const QList<TSendInput> Sends = PersonalSends(In, Text, FFields);
+        // Every recipient gets the same text: one request, as ever.
+        if (Sends.size() > 1) {
+            StartMany(Sends);
+            return;
+        }
+        if (!Sends.isEmpty()) In = Sends.first();
+    }
     const TSender::TStarted Started = FSender->Send(In);
-    // No answer can come before this handler ends: it is handled on this thread.
-    FPending.insert(Started.Id, {In.Text, ExtraNumbers()});
+    // No answer can come before this handler ends: it is handled on this
+    // thread. A failed send puts back the text as typed, fields and all.
+    FPending.insert(Started.Id, {Typed, ExtraNumbers()});
     // A failure to record leaves the text in the memo, so that there is
     // nothing to put back.
     if (!Started.RecordError.isEmpty()) throw std::runtime_error(Started.RecordError.toStdString());
     ui->MemoBeskedTekst->clear();
     MemoBeskedTekstChange();
+}
+
+void TComposerPage::BtnAnnullerClick()
+{
+    if (!FSendMany->Running()) return;
+    FSendMany->Cancel();
+    ui->BtnAnnuller->setEnabled(false);
+    const AnsiString Note = "Annulleret: ingen flere sendes; de " + DanishCount(FSendMany->InFlight())
+                            + " på vej afsluttes";
+    ui->LabelSendProgress->setText(QString::fromUtf8("Annullerer \u2026"));
+    FHost.Announce(Note);
+}
+
+void TComposerPage::StartMany(const QList<TSendInput>& Sends)
+{
+    FSendingMany = true;
+    // The text is the list's now: it stays, unchanged, until the summary
+    // is closed; the rest of the window is the user's meanwhile.
+    ui->MemoBeskedTekst->setReadOnly(true);
+    ui->BtnIndsaetFelt->setEnabled(false);
+    ui->BtnSendSMS->setEnabled(false);
+    ui->BtnAnnuller->setEnabled(true);
+    for (QWidget* W : std::initializer_list<QWidget*>{ui->LabelSendProgress, ui->ProgressSend, ui->BtnAnnuller})
+        W->setVisible(true);
+    try {
+        FSendMany->Start(Sends);
+    } catch (...) {
+        // Nothing went: the text is the user's again, as it was.
+        EndSendingMany();
+        throw;
+    }
+    if (FSendMany->Running()) {
+        ui->BtnAnnuller->setFocus(Qt::OtherFocusReason);
+        FHost.Announce(SendManyProgressText(0, ui->ProgressSend->maximum()));
+    }
+}
+
+void TComposerPage::SendManyProgress(int Done, int Total)
+{
+    ui->ProgressSend->setRange(0, std::max(Total, 1));
+    ui->ProgressSend->setValue(Done);
+    if (ui->BtnAnnuller->isEnabled()) ui->LabelSendProgress->setText(Q(SendManyProgressText(Done, Total)));
+    ui->ProgressSend->setAccessibleDescription(Q(SendManyProgressText(Done, Total)));
+}
+
+void TComposerPage::SendManyFinished(const TSendManySummary& Summary)
+{
+    for (QWidget* W : std::initializer_list<QWidget*>{ui->LabelSendProgress, ui->ProgressSend, ui->BtnAnnuller})
+        W->setVisible(false);
+    const QString Caption = Summary.Scheduled ? QString::fromUtf8("Planlægning afsluttet")
+                                              : QStringLiteral("Afsendelse afsluttet");
+    const QString Text = Q(SendManySummaryText(Summary));
+    const TSendManyOffer Offer = SendManyOffer(Summary);
+    QList<int> Picked;
+    bool Again = false;
+    if (Offer.Any())
+        Again = FHost.Prompter().Offer(Caption, Text, Offer.Button, Offer.ItemsLabel, Offer.Pickable, Picked);
+    else
+        FHost.Prompter().Information(Caption, Text);
+    if (Again) {
+        // Only those who did not get it, each with his own text; never
+        // again to anyone the service took it for.
+        const QList<TSendInput> Sends = ResendInputs(Summary, Offer, Picked);
+        if (!Sends.isEmpty()) {
+            StartMany(Sends);
+            return;
+        }
+    }
+    EndSendingMany();
+    ui->MemoBeskedTekst->clear();
+    MemoBeskedTekstChange();
+}
+
+void TComposerPage::EndSendingMany()
+{
+    FSendingMany = false;
+    for (QWidget* W : std::initializer_list<QWidget*>{ui->LabelSendProgress, ui->ProgressSend, ui->BtnAnnuller})
+        W->setVisible(false);
+    ui->MemoBeskedTekst->setReadOnly(false);
+    ui->BtnIndsaetFelt->setEnabled(true);
+    UpdateMessageInfo();
 }
 
 AnsiString TComposerPage::LogSentMessage()

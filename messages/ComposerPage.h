@@ -6,6 +6,15 @@
 // holds is the address book page's to say: it is told of every change of
 // the extra numbers and of a node dropped on the list, and hands the
 // recipients back. The account sends and answers.
+//
+// A text with fields ("Hej {fornavn}") gives each recipient his own text:
+// the figures are exact per recipient, a preview shows the text of the
+// recipient chosen in the list, and recipients whose texts differ are sent
+// as a list of requests the user follows and may stop, ending in one
+// summary. A text without fields is sent exactly as it always was.
+#include "addressbook/Recipients.h"
+#include "messages/PersonalText.h"
+#include "messages/SendMany.h"
 #include "messages/SendRequest.h"
 #include "messages/Sending.h"
 #include "platform/AnsiText.h"
@@ -35,9 +44,10 @@ public:
 
     // Start-up: the pickers at now, the figures of an empty message.
     void FormCreate();
-    // The recipients changed: their entries as they are sent, and how many
-    // are domestic and foreign.
-    void SetRecipients(const QList<AnsiString>& Entries, int Domestic, int Foreign);
+    // The recipients changed: their entries as they are sent, how many are
+    // domestic and foreign, and the person behind each (read here, at once:
+    // the fields are copied).
+    void SetRecipients(const TRecipients& Recipients);
     // The standard messages' names, as the picker offers them.
     void SetStandardMessageNames(const QStringList& Names);
     // The extra numbers as typed.
@@ -54,6 +64,9 @@ public:
     void CheckSendSenereClick();
     void ComboBoxStandardBeskederClick();
     void BtnSendSMSClick();
+    void BtnAnnullerClick();
+    // Puts {fornavn}, {efternavn}, {navn} or {nummer} at the text's cursor.
+    void InsertField(TField Field);
     // The service's answer to the send or schedule request Id, as the
     // composer tells it (the record is the sender's).
     void HandleSendOutcome(const AnsiString& Result, quint64 Id = 0);
@@ -66,6 +79,10 @@ public:
     int ForeignCount() const { return FForeignCount; }
     // Sends whose answer has not come yet.
     int PendingSends() const { return int(FPending.size()); }
+    // A list of personal messages is on its way, or its summary is open:
+    // the text is the list's until the summary closes.
+    bool SendingMany() const { return FSendingMany; }
+    TSendMany& SendMany() const { return *FSendMany; }
     // What writes every send of the window, the composer's own and those
     // handed over to it, to the logs and the service.
     TSender& Sender() const { return *FSender; }
@@ -101,6 +118,16 @@ private:
     // status line said of the failure.
     void PutBackFailedSend(quint64 Id, const AnsiString& Cause, TSendFailure Failure);
     void FillSenderNumbers();
+    // The marks of unknown fields in the text, the line naming them, and
+    // the preview.
+    void ShowFields();
+    void UpdatePreview();
+    // A list of requests, one for each distinct text: the text stays, read
+    // only, while it goes and until its summary is closed.
+    void StartMany(const QList<TSendInput>& Sends);
+    void SendManyProgress(int Done, int Total);
+    void SendManyFinished(const TSendManySummary& Summary);
+    void EndSendingMany();
     // The three figures under the message in one row while they fit the
     // page's width, the characters left, the messages after them, the price
     // at the right; else the price goes to the line below, and else each
@@ -121,5 +148,10 @@ private:
     int FMessageCount = 0;
     qint64 FCost = 0;
     QList<AnsiString> FRecipientEntries;
+    QList<TRecipientFields> FFields; // each recipient's, in the list's order
+    TPersonalText FText;             // the text as typed, read for its fields
+    AnsiString FUnknownShown;        // the line naming unknown fields, as last said
+    TSendMany* FSendMany;
+    bool FSendingMany = false;
     QHash<quint64, TPendingSend> FPending; // by request Id
 };

@@ -240,3 +240,35 @@ AnsiString SendManySummaryText(const TSendManySummary& Summary)
     }
     return Text;
 }
+
+TSendManyOffer SendManyOffer(const TSendManySummary& Summary)
+{
+    TSendManyOffer O;
+    O.Again = int(Summary.Refused.size() + Summary.NotReached.size());
+    for (const TSendManyRecipient& R : Summary.Unknown)
+        O.Pickable.append(AnsiToQString(R.Entry) + QStringLiteral(" (") + AnsiToQString(R.Reason) + QStringLiteral(")"));
+    if (!Summary.NotStarted.isEmpty()) {
+        O.NotStartedPickable = true;
+        O.Pickable.append(AnsiToQString("De " + DanishCount(Summary.NotStarted.size()) + " der ikke blev sendt til ("
+                                        + Summary.NotStarted.first().Reason + ")"));
+    }
+    O.Button = O.Again > 0 ? AnsiToQString("Send igen til " + DanishCount(O.Again) + (O.Again == 1 ? " modtager" : " modtagere"))
+                           : QStringLiteral("Send igen");
+    // A message that may have gone costs again if sent again: these are
+    // sent only where the user asks for it.
+    O.ItemsLabel = Summary.Unknown.isEmpty()
+                       ? QStringLiteral("Send også til:")
+                       : QString::fromUtf8("Send også igen til (måske sendt, og så betaler du to gange):");
+    return O;
+}
+
+QList<TSendInput> ResendInputs(const TSendManySummary& Summary, const TSendManyOffer& Offer, const QList<int>& Picked)
+{
+    QList<int> Unknown;
+    bool NotStarted = false;
+    for (int I : Picked) {
+        if (I >= 0 && I < Summary.Unknown.size()) Unknown.append(I);
+        else if (Offer.NotStartedPickable && I == Offer.Pickable.size() - 1) NotStarted = true;
+    }
+    return ResendInputs(Summary, Unknown, NotStarted);
+}

@@ -133,3 +133,23 @@ AnsiString SendManyProgressText(int Done, int Total);
 // svar)." Recipients are named by number, grouped by reason, at most a few
 // of each reason by name and the rest counted.
 AnsiString SendManySummaryText(const TSendManySummary& Summary);
+
+// What the summary of a list offers to do about it.
+struct TSendManyOffer {
+    // Recipients a send again reaches without any pick: the refused and
+    // those whose request never reached the service.
+    int Again = 0;
+    // What the user may add by ticking it: each recipient whose message may
+    // have gone (Summary.Unknown, in order), then, after a Cancel, one item
+    // for all those never started.
+    QStringList Pickable;
+    bool NotStartedPickable = false; // the last of Pickable is that item
+    // Whether there is anything to offer at all.
+    bool Any() const { return Again > 0 || !Pickable.isEmpty(); }
+    QString Button;     // "Send igen til 3 afviste" / "Send igen"
+    QString ItemsLabel; // what the ticks mean
+};
+TSendManyOffer SendManyOffer(const TSendManySummary& Summary);
+// The send again for the items the user ticked (places in Offer.Pickable).
+QList<TSendInput> ResendInputs(const TSendManySummary& Summary, const TSendManyOffer& Offer,
+                               const QList<int>& Picked);

@@ -1,5 +1,12 @@
 #include "platform/QtPrompter.h"
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
 #include <QGridLayout>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -84,5 +91,64 @@ bool TQtPrompter::InputBox(const QString& Caption, const QString& Prompt, QStrin
     Box.setTextValue(Value);
     if (Box.exec() != QDialog::Accepted) return false;
     Value = Box.textValue();
+    return true;
+}
+
+std::unique_ptr<QDialog> OfferDialog(QWidget* Parent, const QString& Caption, const QString& Text,
+                                     const QString& OfferButton, const QString& ItemsLabel, const QStringList& Items)
+{
+    auto Box = std::make_unique<QDialog>(Parent);
+    Box->setWindowTitle(Caption);
+    auto* Layout = new QVBoxLayout(Box.get());
+    auto* Report = new QLabel(Text, Box.get());
+    Report->setObjectName(QStringLiteral("OfferText"));
+    Report->setTextFormat(Qt::PlainText);
+    Report->setWordWrap(true);
+    Report->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Wide enough to read a summary of a few lines at a glance.
+    Report->setMinimumWidth(Report->fontMetrics().averageCharWidth() * 60);
+    Layout->addWidget(Report);
+    if (!Items.isEmpty()) {
+        auto* Label = new QLabel(ItemsLabel, Box.get());
+        Label->setTextFormat(Qt::PlainText);
+        Label->setWordWrap(true);
+        auto* List = new QListWidget(Box.get());
+        List->setObjectName(QStringLiteral("OfferItems"));
+        List->setAccessibleName(ItemsLabel);
+        for (const QString& Item : Items) {
+            auto* Row = new QListWidgetItem(Item, List);
+            Row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+            Row->setCheckState(Qt::Unchecked);
+        }
+        Label->setBuddy(List);
+        List->setMaximumHeight(List->sizeHintForRow(0) * 8 + 2 * List->frameWidth());
+        Layout->addWidget(Label);
+        Layout->addWidget(List);
+    }
+    auto* Buttons = new QDialogButtonBox(Box.get());
+    QPushButton* Accept = Buttons->addButton(OfferButton, QDialogButtonBox::AcceptRole);
+    Accept->setObjectName(QStringLiteral("OfferAccept"));
+    QPushButton* Close = Buttons->addButton(QStringLiteral("Luk"), QDialogButtonBox::RejectRole);
+    Close->setObjectName(QStringLiteral("OfferClose"));
+    // Spending money again is never what Enter does by chance.
+    Close->setDefault(true);
+    Close->setAutoDefault(true);
+    Accept->setAutoDefault(false);
+    QObject::connect(Buttons, &QDialogButtonBox::accepted, Box.get(), &QDialog::accept);
+    QObject::connect(Buttons, &QDialogButtonBox::rejected, Box.get(), &QDialog::reject);
+    Layout->addWidget(Buttons);
+    return Box;
+}
+
+bool TQtPrompter::Offer(const QString& Caption, const QString& Text, const QString& OfferButton,
+                        const QString& ItemsLabel, const QStringList& Items, QList<int>& Picked)
+{
+    Picked.clear();
+    const auto Box = OfferDialog(FParent, Caption, Text, OfferButton, ItemsLabel, Items);
+    QTimer::singleShot(0, Box.get(), [Caption, Text] { qCDebug(Boxes).noquote() << "up:" << Caption << "-" << Text; });
+    if (Box->exec() != QDialog::Accepted) return false;
+    if (const auto* List = Box->findChild<QListWidget*>(QStringLiteral("OfferItems")))
+        for (int I = 0; I < List->count(); ++I)
+            if (List->item(I)->checkState() == Qt::Checked) Picked.append(I);
     return true;
 }

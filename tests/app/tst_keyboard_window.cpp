@@ -69,7 +69,7 @@ const QList<std::pair<const char*, QStringList>>& ReadingOrder()
 {
     static const QList<std::pair<const char*, QStringList>> Order = {
         {"TabSheetSMS", {"TreeViewPersoner", "ComboBoxFraNummer", "ListBoxTilNummer", "EditEkstraNumre", "CheckSendSenere",
-                         "SenereDate", "SenereTime", "ComboBoxStandardBeskeder", "MemoBeskedTekst", "BtnSendSMS"}},
+                         "SenereDate", "SenereTime", "ComboBoxStandardBeskeder", "MemoBeskedTekst", "BtnIndsaetFelt", "BtnSendSMS"}},
         {"TabSheetStdBeskeder", {"ListBoxStdBeskrivelse", "EditStdBeskrivelse", "MemoStdBeskrivelse", "BtnGemStdTekst",
                                  "BtnOpretNyStdTekst", "BtnSletStdTekst"}},
         {"TabSheetSendteBeskeder", {"MemoSendteBeskeder"}},
@@ -494,10 +494,12 @@ private slots:
         Press(Qt::Key_S, Qt::AltModifier);
         QTRY_VERIFY_WITH_TIMEOUT(Dir.Read("Log.txt").contains("SMS afsendt"), 60000);
         QVERIFY(Dir.Read("SendteSMS.txt").contains("Hej fra os\r\ni dag"));
-        // The balance: the next stop (the emptied message leaves the send
-        // button disabled), read, and asked for again.
+        // The balance: the next stop after the field menu (the emptied
+        // message leaves the send button disabled), read, and asked for again.
         QCOMPARE(Focused(), QString("MemoBeskedTekst"));
         QVERIFY(!Controls(F).Composer.BtnSendSMS->isEnabled());
+        Press(Qt::Key_Tab);
+        QCOMPARE(Focused(), QString("BtnIndsaetFelt"));
         Press(Qt::Key_Tab);
         QCOMPARE(Focused(), QString("PanelSaldo"));
         QVERIFY(Saldo->text(QAccessible::Name).startsWith("Saldo kr. "));

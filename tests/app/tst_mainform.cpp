@@ -591,7 +591,7 @@ private slots:
         F->show();
         QVERIFY(QTest::qWaitForWindowExposed(F.get()));
         F->Account().RequestDone(PricePlanAnswer(2900, 15000), "raw", rkPricePlan);
-        F->Composer().SetRecipients({}, Domestic, Foreign);
+        F->Composer().SetRecipients(TRecipients{{}, Domestic, Foreign});
         F->Composer().SetCharCount(Chars);
         for (int Round = 0; Round < 4; ++Round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         const QList<QLabel*> Figures{Controls(F).Composer.LabelxTegn, Controls(F).Composer.LabelxBeskeder, Controls(F).Composer.LabelPris};

@@ -30,6 +30,22 @@ bool TScriptedPrompter::InputBox(const QString& Caption, const QString& Prompt, 
     return true;
 }
 
+bool TScriptedPrompter::Offer(const QString& Caption, const QString& Text, const QString& OfferButton,
+                              const QString& ItemsLabel, const QStringList& Items, QList<int>& Picked)
+{
+    (void)ItemsLabel;
+    Shown.append({"Offer", Caption, Text, false});
+    Shown.last().OfferButton = OfferButton;
+    Shown.last().Items = Items;
+    if (WhileOpen) WhileOpen();
+    Picked.clear();
+    if (OfferAnswers.isEmpty()) return false;
+    const std::optional<QList<int>> Answer = OfferAnswers.takeFirst();
+    if (!Answer) return false;
+    Picked = *Answer;
+    return true;
+}
+
 QStringList TScriptedPrompter::Texts(const QString& Kind) const
 {
     QStringList Result;

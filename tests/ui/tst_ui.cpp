@@ -443,7 +443,7 @@ void TTestUi::tabOrder_data()
     QTest::newRow("Send SMS") << "TabSheetSMS"
                               << QStringList{"TreeViewPersoner", "ComboBoxFraNummer", "ListBoxTilNummer", "EditEkstraNumre",
                                              "CheckSendSenere", "SenereDate", "SenereTime",
-                                             "ComboBoxStandardBeskeder", "MemoBeskedTekst", "BtnSendSMS"};
+                                             "ComboBoxStandardBeskeder", "MemoBeskedTekst", "BtnIndsaetFelt", "BtnSendSMS"};
     QTest::newRow("Opsætning") << "TabSheetSetup"
                                << QStringList{"EditMobilnummer", "EditAdgangskode", "CheckMobilOgKode",
                                               "CheckBekraeftAfsendelse", "SpinBekraeftAfsendelse",
