@@ -1,6 +1,8 @@
 # Messages: composer figures, send requests, standard messages.
 pv_add_test(NAME tst_messages LIBS pvcore SOURCES ${CMAKE_CURRENT_LIST_DIR}/messages/tst_messages.cpp)
 pv_add_test(NAME tst_message_pages LIBS pvgui SOURCES ${CMAKE_CURRENT_LIST_DIR}/messages/tst_MessagePages.cpp)
+# Fields in the composer and a send of many from the window.
+pv_add_test(NAME tst_personal_composer LIBS pvgui SOURCES ${CMAKE_CURRENT_LIST_DIR}/messages/tst_PersonalComposer.cpp)
 pv_add_test(NAME tst_Sending LIBS pvcore SOURCES ${CMAKE_CURRENT_LIST_DIR}/messages/tst_Sending.cpp)
 # A send of many requests; one case sends over TLS to the stand-in through
 # the command-line sender's account session.

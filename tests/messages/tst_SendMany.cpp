@@ -415,6 +415,48 @@ private slots:
         QCOMPARE(Second.Requests().size(), qMin(int(Again.size()), SendManyInFlight));
     }
 
+    // What the summary offers: a send again to the refused and the not
+    // reached, and to tick, each unknown one and, after a Cancel, all those
+    // never started as one item; nothing when everyone got it.
+    void SummaryOffersASendAgain()
+    {
+        TRig R;
+        QList<TSendInput> L = List(7);
+        L[1] = Personal(1, 2);
+        L[2] = Personal(2, 2);
+        R.Many.Start(L);
+        R.Answer(0, Accepted);
+        R.Many.Cancel();
+        R.Answer(1, Refusal(4, "For lav saldo"));
+        R.Answer(2, "ERR", true);
+        R.Answer(3, "ERR", false);
+        R.Answer(4, Accepted);
+        const TSendManyOffer O = SendManyOffer(*R.Summary);
+        QVERIFY(O.Any());
+        QCOMPARE(O.Again, 3);
+        QCOMPARE(O.Button, QString("Send igen til 3 modtagere"));
+        QCOMPARE(O.Pickable.size(), 3);
+        QVERIFY(O.Pickable[0].startsWith("3000020 > Person 2 ("));
+        QCOMPARE(O.Pickable[2], QString("De 2 der ikke blev sendt til (annulleret)"));
+        QVERIFY(O.NotStartedPickable);
+        const auto Numbers = [](const QList<TSendInput>& Inputs) {
+            QStringList N;
+            for (const TSendInput& In : Inputs)
+                for (const AnsiString& E : In.Entries) N.append(QString::fromLatin1(EntryNumber(E)));
+            return N;
+        };
+        QCOMPARE(Numbers(ResendInputs(*R.Summary, O, {})), (QStringList{"3000010", "3000011", "3000030"}));
+        QCOMPARE(Numbers(ResendInputs(*R.Summary, O, {2})),
+                 (QStringList{"3000010", "3000011", "3000030", "3000050", "3000060"}));
+        QCOMPARE(Numbers(ResendInputs(*R.Summary, O, {1, 7})), (QStringList{"3000010", "3000011", "3000021", "3000030"}));
+
+        TRig All;
+        All.Many.Start(List(2));
+        All.Answer(0, Accepted);
+        All.Answer(1, Accepted);
+        QVERIFY(!SendManyOffer(*All.Summary).Any());
+    }
+
     void DanishCounts_data()
     {
         QTest::addColumn<qint64>("N");

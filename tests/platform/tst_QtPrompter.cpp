@@ -2,7 +2,10 @@
 // the title bar, and the text selectable for copying.
 #include "platform/QtPrompter.h"
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <QtTest>
 
 class TstQtPrompter : public QObject {
@@ -43,6 +46,28 @@ private slots:
         QCOMPARE(Box->textFormat(), Qt::PlainText);
         QVERIFY(Box->textInteractionFlags() & Qt::TextSelectableByMouse);
         Box->hide();
+    }
+
+    // An offer lists what may be added, none of it ticked, and Enter closes
+    // it: spending again is never what a stray key does.
+    void OfferTicksNothingAndEnterCloses()
+    {
+        const auto Box = OfferDialog(nullptr, "Afsendelse afsluttet", "8 af 10 sendt.", "Send igen til 1 modtager",
+                                     "Send også igen til:", {"11111111 (intet svar)", "22222222 (intet svar)"});
+        auto* List = Box->findChild<QListWidget*>("OfferItems");
+        QVERIFY(List);
+        QCOMPARE(List->count(), 2);
+        QCOMPARE(List->accessibleName(), QString("Send også igen til:"));
+        for (int I = 0; I < List->count(); ++I) QCOMPARE(List->item(I)->checkState(), Qt::Unchecked);
+        QVERIFY(Box->findChild<QPushButton*>("OfferClose")->isDefault());
+        QVERIFY(!Box->findChild<QPushButton*>("OfferAccept")->isDefault());
+        QCOMPARE(Box->findChild<QLabel*>("OfferText")->textFormat(), Qt::PlainText);
+        Box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Box.get()));
+        QTest::keyClick(Box.get(), Qt::Key_Return);
+        QCOMPARE(Box->result(), int(QDialog::Rejected));
+        // Nothing to pick: no list at all.
+        QVERIFY(!OfferDialog(nullptr, "A", "B", "C", "D", {})->findChild<QListWidget*>("OfferItems"));
     }
 };
 
