@@ -117,6 +117,7 @@ TComposerPage::TComposerPage(TPageHost& Host, TAccount& Account, const TIniFile&
     , FSendMany(new TSendMany(*FSender, this))
 {
     ui->setupUi(this);
+    FTextAreaMinimum = ui->MemoBeskedTekst->minimumHeight();
     KeepMemoInCodePage(ui->MemoBeskedTekst);
     // The pickers speak Danish like the rest of the window, whatever the
     // language of the system, and their calendar shows whole day names.
@@ -141,6 +142,7 @@ TComposerPage::TComposerPage(TPageHost& Host, TAccount& Account, const TIniFile&
     ui->ListBoxTilNummer->setAccessibleName(RecipientListName(0));
     // An empty list would show no focus at all.
     ShowFocusRing(ui->ListBoxTilNummer);
+    FitTextAreas();
     ui->EditEkstraNumre->setValidator(new TAnsiValidator(this));
     // A pasted list of numbers is taken whole (the default limit of 32767
     // characters would cut it, and the last number with it).
@@ -324,6 +326,10 @@ void TComposerPage::ShowFields()
     ui->MemoBeskedTekst->setExtraSelections(Marks);
     const AnsiString Line = UnknownFieldsText(FText);
     ui->LabelUkendtFelt->setText(Q(Line));
+    // Cut where many are named on a narrow page: a reader hears them all,
+    // and a refused send names every one.
+    ui->LabelUkendtFelt->setToolTip(Q(Line));
+    ui->LabelUkendtFelt->setAccessibleName(Q(Line));
     ui->LabelUkendtFelt->setVisible(!Line.isEmpty());
     // A mark alone is not heard: the line is said when it changes.
     if (Line != FUnknownShown && !Line.isEmpty()) FHost.Announce(Line);
@@ -348,6 +354,23 @@ void TComposerPage::UpdatePreview()
     ui->LabelForhaandsvisning->setText(Caption);
     ui->MemoForhaandsvisning->setAccessibleName(Caption);
     SetMemoAnsiText(ui->MemoForhaandsvisning, FText.Render(R));
+}
+
+void TComposerPage::FitTextAreas()
+{
+    // Each box of text keeps room for three lines of its font, whatever
+    // the font is: a larger font is no reason to show less of the text.
+    for (QAbstractScrollArea* Area : std::initializer_list<QAbstractScrollArea*>{
+             ui->ListBoxTilNummer, ui->MemoBeskedTekst, ui->MemoForhaandsvisning}) {
+        const int Lines = 3 * Area->fontMetrics().lineSpacing() + 2 * Area->frameWidth();
+        Area->setMinimumHeight(std::max(Lines, Area == ui->MemoForhaandsvisning ? 0 : FTextAreaMinimum));
+    }
+}
+
+void TComposerPage::changeEvent(QEvent* Event)
+{
+    QWidget::changeEvent(Event);
+    if (Event->type() == QEvent::FontChange || Event->type() == QEvent::StyleChange) FitTextAreas();
 }
 
 void TComposerPage::resizeEvent(QResizeEvent* Event)
@@ -501,8 +524,7 @@ void TComposerPage::StartMany(const QList<TSendInput>& Sends)
     ui->BtnIndsaetFelt->setEnabled(false);
     ui->BtnSendSMS->setEnabled(false);
     ui->BtnAnnuller->setEnabled(true);
-    for (QWidget* W : std::initializer_list<QWidget*>{ui->LabelSendProgress, ui->ProgressSend, ui->BtnAnnuller})
-        W->setVisible(true);
+    ShowSendProgress(true);
     try {
         FSendMany->Start(Sends);
     } catch (...) {
@@ -526,8 +548,10 @@ void TComposerPage::SendManyProgress(int Done, int Total)
 
 void TComposerPage::SendManyFinished(const TSendManySummary& Summary)
 {
-    for (QWidget* W : std::initializer_list<QWidget*>{ui->LabelSendProgress, ui->ProgressSend, ui->BtnAnnuller})
-        W->setVisible(false);
+    // The focus leaves the row that goes away for the text, where the user
+    // goes on once the summary is closed.
+    if (ui->BtnAnnuller->hasFocus()) ui->MemoBeskedTekst->setFocus(Qt::OtherFocusReason);
+    ShowSendProgress(false);
     const QString Caption = Summary.Scheduled ? QString::fromUtf8("Planlægning afsluttet")
                                               : QStringLiteral("Afsendelse afsluttet");
     const QString Text = Q(SendManySummaryText(Summary));
@@ -552,11 +576,20 @@ void TComposerPage::SendManyFinished(const TSendManySummary& Summary)
     MemoBeskedTekstChange();
 }
 
+void TComposerPage::ShowSendProgress(bool Show)
+{
+    // The list's count, bar and Annuller stand where the field menu and the
+    // send button do, which have nothing to do while it goes: the page
+    // needs no more room than before.
+    for (QWidget* W : std::initializer_list<QWidget*>{ui->LabelSendProgress, ui->ProgressSend, ui->BtnAnnuller})
+        W->setVisible(Show);
+    for (QWidget* W : std::initializer_list<QWidget*>{ui->BtnIndsaetFelt, ui->BtnSendSMS}) W->setVisible(!Show);
+}
+
 void TComposerPage::EndSendingMany()
 {
     FSendingMany = false;
-    for (QWidget* W : std::initializer_list<QWidget*>{ui->LabelSendProgress, ui->ProgressSend, ui->BtnAnnuller})
-        W->setVisible(false);
+    ShowSendProgress(false);
     ui->MemoBeskedTekst->setReadOnly(false);
     ui->BtnIndsaetFelt->setEnabled(true);
     UpdateMessageInfo();

@@ -97,6 +97,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
 
 private:
     // What a send carried, kept until its answer comes, so that a failed one
@@ -128,6 +129,8 @@ private:
     void SendManyProgress(int Done, int Total);
     void SendManyFinished(const TSendManySummary& Summary);
     void EndSendingMany();
+    void ShowSendProgress(bool Show);
+    void FitTextAreas();
     // The three figures under the message in one row while they fit the
     // page's width, the characters left, the messages after them, the price
     // at the right; else the price goes to the line below, and else each
@@ -135,6 +138,7 @@ private:
     void ArrangeFigures();
     Ui::TComposerPage* ui;
     int FFigureLines = 1;
+    int FTextAreaMinimum = 0; // the text boxes' own least height
     TPageHost& FHost;
     TAccount& FAccount;
     const TIniFile& FSettings;

@@ -185,16 +185,16 @@ shot 2-service-back 1
 step "3 a message sent by keyboard"
 # The focus is on the balance panel: Tab, past the tabs, reaches the
 # address book, where typing finds the group "Familie" and Space ticks it.
-# Back from there, past the tabs and the balance (the send button is
-# disabled while there is no text), the message text; three stops back from
-# it the extra numbers, the date and time pickers being disabled; three
-# stops on from there the message text again.
+# Back from there, past the tabs, the balance (the send button is disabled
+# while there is no text) and the field menu, the message text; three stops
+# back from it the extra numbers, the date and time pickers being disabled;
+# three stops on from there the message text again.
 SENT=$(lines Log.txt "SMS afsendt")
 xdotool key Tab Tab
 xdotool type --delay 40 "Familie"
 sleep 0.5
 xdotool key space
-xdotool key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab
+xdotool key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab
 xdotool type --delay 20 "11223344"
 xdotool key Tab Tab Tab
 xdotool type --delay 20 "Hej fra demoen"
@@ -250,9 +250,9 @@ within 30 more_lines Log.txt "Saldo modtaget" "$RECEIVED" || fail "Log.txt does 
 # way: the question needs the new one shown.
 within 30 answered || fail "a request for the balance was not answered"
 pointer_away
-# Back from the balance panel: the message text, the send button being
-# disabled while it is empty.
-xdotool key shift+Tab
+# Back from the balance panel past the field menu: the message text, the
+# send button being disabled while it is empty.
+xdotool key shift+Tab shift+Tab
 xdotool type --delay 20 "Ring til mig"
 sleep 0.3
 op control '{"clear_requests": true}'
@@ -267,7 +267,55 @@ sleep 2
 ! requests SendMessage || fail "the message was sent although the answer was No"
 [ "$(lines Log.txt "Sender SMS til")" -eq "$SENDING" ] || fail "Log.txt tells of a send although the answer was No"
 
-step "7 a search in the log"
+step "7 a personal message to two groups, followed to its summary"
+activate
+RECEIVED=$(lines Log.txt "Saldo modtaget")
+SENT=$(lines Log.txt "SMS afsendt")
+op control '{"balance": "123.45", "clear_requests": true}'
+click_balance
+within 30 more_lines Log.txt "Saldo modtaget" "$RECEIVED" || fail "Log.txt does not say \"Saldo modtaget\""
+within 30 answered || fail "a request for the balance was not answered"
+pointer_away
+# From the balance panel to the address book, where "Arbejde" is ticked
+# beside "Familie"; back past the tabs, the balance, the send button (the
+# unsent "Ring til mig" is still there) and the field menu to the text.
+xdotool key Tab Tab
+xdotool type --delay 40 "Arbejde"
+sleep 0.5
+xdotool key space
+xdotool key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab
+xdotool key ctrl+a
+xdotool type --delay 20 "Din kode er "
+# The field from the menu beside the text, by keyboard: Tab to it, Space
+# opens it, "u" picks "Nummer"; the text has the focus again.
+xdotool key Tab space
+sleep 0.5
+xdotool key u
+sleep 0.3
+# One of the five texts is refused, its answer held back until it is let
+# go, so that the list is seen on its way.
+op control '{"refuse_send": {"code": 4, "error": "For lav saldo", "text": "Din kode er 12345678", "hold": true}}'
+xdotool key alt+s
+within 30 more_lines Log.txt "SMS afsendt" $((SENT + 3)) \
+  || fail "four of the five personal messages were not sent"
+for n in 87654321 11223344 40506070 4740506070; do
+  op sent "Din kode er $( [ $n = 4740506070 ] && echo +$n || echo $n)" >/dev/null \
+    || fail "the service has no message \"Din kode er $n\""
+done
+pointer_away
+shot 8-send-of-many 1
+op control '{"release": true}'
+within 30 box >/dev/null || fail "no summary came at the end of the list"
+echo "   box: $(box)"
+shot 9-summary 1
+# Enter closes the summary (its default); nothing is sent again.
+xdotool key Return
+within 30 no_box || fail "the summary did not close on Enter"
+sleep 1
+[ "$(lines SendteSMS.txt "Din kode er")" -eq 5 ] || fail "SendteSMS.txt does not hold the five requests' records"
+[ "$(op requests SendMessage "Din kode er 12345678")" -eq 1 ] || fail "the refused message was sent again unasked"
+
+step "8 a search in the log"
 activate
 # Ctrl+Tab to the page "Log", Ctrl+F, a word, Enter: the first line
 # holding it is selected. Escape closes the find bar and leaves the focus
@@ -277,7 +325,7 @@ sleep 0.5
 xdotool key ctrl+f
 xdotool type --delay 40 "fejlede"
 xdotool key Return
-shot 7-search-log 1.5
+shot 10-search-log 1.5
 xdotool key Escape
 sleep 0.3
 xdotool key ctrl+c

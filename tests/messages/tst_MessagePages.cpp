@@ -561,18 +561,27 @@ private slots:
     void SheetShowsEverythingWhole_data()
     {
         QTest::addColumn<qreal>("Scale");
-        QTest::addColumn<bool>("LongFigures");
+        QTest::addColumn<int>("State");
         QTest::addColumn<bool>("Fits");
-        QTest::newRow("default font") << 1.0 << false << true;
-        QTest::newRow("default font, long figures") << 1.0 << true << true;
-        QTest::newRow("font x1.5") << 1.5 << false << true;
-        QTest::newRow("font x1.5, long figures") << 1.5 << true << true;
+        // 0: as it opens; 1: long figures; 2: a text with fields, one of
+        // them unknown, with its preview and the line naming it; 3: a send
+        // of many on its way, with the preview, the count, bar and Annuller.
+        // At one and a half times the font, the preview's three lines take
+        // more than the sheet has: it grows (the window does, up to the
+        // screen), and still cuts and covers nothing.
+        for (const qreal Scale : {1.0, 1.5}) {
+            const QByteArray Font = Scale == 1.0 ? "default font" : "font x1.5";
+            QTest::newRow(Font) << Scale << 0 << true;
+            QTest::newRow(Font + ", long figures") << Scale << 1 << true;
+            QTest::newRow(Font + ", fields and preview") << Scale << 2 << (Scale == 1.0);
+            QTest::newRow(Font + ", a send of many") << Scale << 3 << (Scale == 1.0);
+        }
     }
 
     void SheetShowsEverythingWhole()
     {
         QFETCH(qreal, Scale);
-        QFETCH(bool, LongFigures);
+        QFETCH(int, State);
         QFETCH(bool, Fits);
         TTestDir Dir;
         TScriptedPrompter P;
@@ -591,13 +600,28 @@ private slots:
         Font.setPointSizeF(8 * Scale);
         F->Sheet().setFont(Font);
         F->Sheet().resize(SheetSize);
-        if (LongFigures) {
+        if (State == 1) {
             F->Answer(rkPricePlan, PricePlanAnswer(2900000, 15000));
             QStringList Many;
             for (int I = 0; I < 10000; ++I) Many << QString::number(20000000 + I);
             Composer(F).EditEkstraNumre->setText(Many.join(','));
             Composer(F).MemoBeskedTekst->setPlainText(QString(99999, 'x'));
             QVERIFY(Composer(F).LabelxBeskeder->text().size() >= 15);
+        }
+        if (State >= 2) {
+            F->Answer(rkLogin, "");
+            F->Answer(rkPricePlan, PricePlanAnswer(2900, 15000));
+            QStringList Many;
+            for (int I = 0; I < 1000; ++I) Many << QString::number(20000000 + I);
+            Composer(F).EditEkstraNumre->setText(Many.join(','));
+            Composer(F).MemoBeskedTekst->setPlainText(State == 2 ? "Hej {nummer} og {fornavnn}" : "Hej {nummer}");
+            QVERIFY(Composer(F).MemoForhaandsvisning->isVisible());
+            QCOMPARE(Composer(F).LabelUkendtFelt->isVisible(), State == 2);
+        }
+        if (State == 3) {
+            F->Composer().BtnSendSMSClick();
+            QVERIFY(Composer(F).ProgressSend->isVisible());
+            QCOMPARE(Composer(F).LabelSendProgress->text(), QString("Sender 0 af 1.000"));
         }
         Settle();
         if (Fits) QCOMPARE(F->Sheet().size(), SheetSize);

@@ -253,6 +253,7 @@ private slots:
         QVERIFY(F->Composer().SendingMany());
         QCOMPARE(F->Sends().size(), SendManyInFlight);
         QVERIFY(C.ProgressSend->isVisible() && C.BtnAnnuller->isVisible() && C.LabelSendProgress->isVisible());
+        QVERIFY(C.BtnSendSMS->isHidden() && C.BtnIndsaetFelt->isHidden());
         QCOMPARE(C.LabelSendProgress->text(), QString("Sender 0 af 7"));
         QVERIFY(F->Host().Announcements().contains("Sender 0 af 7"));
         QCOMPARE(QApplication::focusWidget(), C.BtnAnnuller);
@@ -304,6 +305,8 @@ private slots:
         QCOMPARE(C.MemoBeskedTekst->toPlainText(), QString());
         QVERIFY(!C.MemoBeskedTekst->isReadOnly());
         QVERIFY(C.ProgressSend->isHidden() && C.BtnAnnuller->isHidden());
+        QVERIFY(C.BtnSendSMS->isVisible() && C.BtnIndsaetFelt->isVisible());
+        QCOMPARE(QApplication::focusWidget(), C.MemoBeskedTekst);
         QCOMPARE(F->Sends().size(), SendManyInFlight + 2 + 3);
         // Every request has its own record.
         QCOMPARE(Dir.Read("SendteSMS.txt").count("Sendt til: "), SendManyInFlight + 2 + 3);
