@@ -110,6 +110,20 @@ TSendResult TAccountSession::Send(const TSendInput& Input, QString& RecordError)
     return Result;
 }
 
+TSendManySummary TAccountSession::SendMany(const QList<TSendInput>& Inputs)
+{
+    TSendMany Many(*FSender);
+    bool Done = false;
+    TSendManySummary Summary;
+    connect(&Many, &TSendMany::Finished, this, [&](const TSendManySummary& S) {
+        Summary = S;
+        Done = true;
+    });
+    Many.Start(Inputs);
+    WaitFor([&] { return Done; });
+    return Summary;
+}
+
 bool TAccountSession::RefreshBalance()
 {
     bool Done = false, Got = false;

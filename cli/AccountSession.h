@@ -5,6 +5,7 @@
 // the records are the window's own (TAccount, TSender, TActivityLog), so
 // that the files read the same whichever front end wrote them.
 #include "logs/Logs.h"
+#include "messages/SendMany.h"
 #include "messages/Sending.h"
 #include "service/Account.h"
 #include "service/SoapTransport.h"
@@ -42,6 +43,11 @@ public:
     // Sends and waits for the answer. RecordError gets the error of a
     // record that could not be written (the request went all the same).
     TSendResult Send(const TSendInput& Input, QString& RecordError);
+    // Sends a list of requests as the window's send of many does (a few on
+    // their way at once) and waits until every one has ended. The first
+    // request's log line that cannot be written raises its error, and
+    // nothing goes.
+    TSendManySummary SendMany(const QList<TSendInput>& Inputs);
     // Asks for the balance and waits for it; false when it did not come.
     bool RefreshBalance();
 

@@ -68,6 +68,15 @@ TQuestions::TAnswer AskBeforeSend(TQuestions& Questions, bool AssumeYes, const T
     return TQuestions::TAnswer::Yes;
 }
 
+TQuestions::TAnswer AskMissingFields(TQuestions& Questions, bool AssumeYes, const QList<TMissingField>& Missing,
+                                     QString& Deciding)
+{
+    if (Missing.isEmpty())
+        return TQuestions::TAnswer::Yes;
+    Deciding = QString::fromUtf8("Manglende felter");
+    return AssumeYes ? TQuestions::TAnswer::Yes : Questions.Ask(Deciding, Terminal(MissingFieldsQuestion(Missing)));
+}
+
 QString NoTerminalText(const QString& Caption)
 {
     return QString::fromUtf8("Pelko Vivozav vil spørge (%1), men der er ingen terminal at svare fra. "

@@ -1,4 +1,5 @@
 #pragma once
+#include "messages/PersonalText.h"
 #include "platform/AnsiText.h"
 #include <QString>
 #include <memory>
@@ -54,6 +55,13 @@ bool IsYesAnswer(const QString& Line);
 TQuestions::TAnswer AskBeforeSend(TQuestions& Questions, bool AssumeYes, const TIniFile& Settings, int MessageCount,
                                   qint64 Cost, bool PricesKnown, bool BalanceKnown, const AnsiString& Balance,
                                   QString& Deciding);
+
+// Before a personal send where some recipients lack a field the text uses:
+// how many and which (MissingFieldsQuestion), and whether to send with the
+// fields empty. Asked only when Missing is not empty (Yes otherwise);
+// AssumeYes answers it Yes. Deciding gets its caption when asked.
+TQuestions::TAnswer AskMissingFields(TQuestions& Questions, bool AssumeYes, const QList<TMissingField>& Missing,
+                                     QString& Deciding);
 
 // The Danish line for a question that found no terminal.
 QString NoTerminalText(const QString& Caption);

@@ -19,10 +19,16 @@ TPreparedSend PrepareSend(const TSendOptions& Options, const TDataFiles& Files,
         } else {
             Text = MessageTextFromBytes(Options.TextFromInput ? ReadInput() : Options.Text, Options.Replace);
         }
-        if (Text.Ok)
+        if (Text.Ok) {
             P.Text = Text.Text;
-        else
+            // Caught here, before anything is asked or sent, as the window
+            // refuses the send button.
+            const AnsiString Unknown = UnknownFieldsText(TPersonalText(P.Text));
+            if (!Unknown.isEmpty())
+                P.Errors.append(AnsiToQString(Unknown) + QString::fromUtf8(" (kendte felter: {fornavn}, {efternavn}, {navn}, {nummer})"));
+        } else {
             P.Errors.append(Text.Error);
+        }
 
         TAddressBook Book;
         bool NeedsBook = !Options.Groups.isEmpty();
@@ -33,6 +39,9 @@ TPreparedSend PrepareSend(const TSendOptions& Options, const TDataFiles& Files,
         const TNamedRecipients Named = ResolveRecipients(Options.Recipients, Options.Groups, Book);
         P.Errors.append(Named.Errors);
         P.Recipients = Named.Recipients;
+        P.Fields = RecipientFields(P.Recipients);
+        // The book goes with this scope: nothing may point into it after.
+        P.Recipients.Persons.clear();
     } catch (const EPvError& E) {
         P.Failure = TRunOutcome::FileError;
         P.Errors = QStringList{E.Message()};

@@ -1,9 +1,12 @@
 #include "cli/SendRun.h"
 #include "addressbook/NumberRules.h"
 #include "cli/AccountSession.h"
+#include "messages/PersonalText.h"
+#include "messages/SendMany.h"
 #include "messages/HandedOverSends.h"
 #include "platform/Prompter.h"
 #include "platform/SingleInstance.h"
+#include "service/HttpClient.h"
 #include "service/AccountRules.h"
 #include "cli/Questions.h"
 #include "cli/SendPrepare.h"
@@ -84,15 +87,28 @@ public:
         return false;
     }
 
-    // Shows, asks and sends. SendIt makes the send and fills the result.
+    // Shows, asks and sends. SendIt makes the requests (one for a text
+    // without fields, one per distinct text for a text with them) and
+    // fills the result.
     int Go(const TAccountFigures& Figures, const TIniFile& Settings,
-           const std::function<void(const TSendInput&, TRunResult&)>& SendIt)
+           const std::function<void(const QList<TSendInput>&, TRunResult&)>& SendIt)
     {
         AnsiString From;
         int Status = 0;
         if (!ChooseSender(Figures, From, Status)) return Status;
-        TSendPreview Preview = MakePreview(FPrepared.Text, FPrepared.Recipients, From, Figures.DomesticPrice,
-                                           Figures.ForeignPrice, Figures.PricesKnown);
+        TSendInput Input;
+        Input.Scheduled = FOptions.Later;
+        Input.Date = FOptions.Moment.date();
+        Input.Time = FOptions.Moment.time();
+        Input.FromNumber = From;
+        Input.Text = FPrepared.Text;
+        Input.Entries = FPrepared.Recipients.Entries;
+        // The window's own grouping: a text without fields is the one
+        // request it always was; unknown fields were refused in PrepareSend.
+        const TPersonalText Text(FPrepared.Text);
+        const QList<TSendInput> Inputs = PersonalSends(Input, Text, FPrepared.Fields);
+        TSendPreview Preview = MakePreview(Text, FPrepared.Recipients, FPrepared.Fields, Inputs, From,
+                                           Figures.DomesticPrice, Figures.ForeignPrice, Figures.PricesKnown);
         Preview.Balance = Figures.Balance;
         Preview.BalanceKnown = Figures.BalanceKnown;
         Preview.Later = FOptions.Later;
@@ -104,9 +120,12 @@ public:
             return WriteResult(FConsole, FOptions, &Preview, Result);
         }
         QString Deciding;
-        switch (AskBeforeSend(FConsole.Questions, FOptions.AssumeYes, Settings, Preview.Figures.MessageCount,
-                              Preview.Figures.Cost, Preview.PricesKnown, Preview.BalanceKnown, Preview.Balance,
-                              Deciding)) {
+        TQuestions::TAnswer Answer = AskMissingFields(FConsole.Questions, FOptions.AssumeYes, Preview.Missing, Deciding);
+        if (Answer == TQuestions::TAnswer::Yes)
+            Answer = AskBeforeSend(FConsole.Questions, FOptions.AssumeYes, Settings, Preview.Figures.MessageCount,
+                                   Preview.Figures.Cost, Preview.PricesKnown, Preview.BalanceKnown, Preview.Balance,
+                                   Deciding);
+        switch (Answer) {
         case TQuestions::TAnswer::Yes: break;
         case TQuestions::TAnswer::No:
             Result.Outcome = TRunOutcome::Declined;
@@ -116,14 +135,7 @@ public:
             Result.Errors = QStringList{NoTerminalText(Deciding)};
             return WriteResult(FConsole, FOptions, &Preview, Result);
         }
-        TSendInput Input;
-        Input.Scheduled = FOptions.Later;
-        Input.Date = FOptions.Moment.date();
-        Input.Time = FOptions.Moment.time();
-        Input.FromNumber = From;
-        Input.Text = FPrepared.Text;
-        Input.Entries = FPrepared.Recipients.Entries;
-        SendIt(Input, Result);
+        SendIt(Inputs, Result);
         return WriteResult(FConsole, FOptions, &Preview, Result);
     }
 
@@ -190,25 +202,77 @@ int SendAlone(const TSendOptions& Options, TSendConsole& Console, const TPrepare
         return WriteOutcome(Console, Options, TRunOutcome::NoConnection);
     }
     TRun Run(Options, Console, Prepared);
-    return Run.Go(AccountStatus(Session.Account()), Settings, [&](const TSendInput& Input, TRunResult& Result) {
-        QString RecordError;
-        const TSendResult Sent = Session.Send(Input, RecordError);
-        if (!RecordError.isEmpty()) Console.Err.write((QStringLiteral("pelkovivozav-send: ") + RecordError + '\n').toUtf8());
-        switch (Sent.Kind) {
-        case TSendResult::TKind::Accepted: Result.Outcome = Run.Accepted(); break;
-        case TSendResult::TKind::Refused:
-            Result.Outcome = TRunOutcome::Refused;
-            Result.Service = Sent.Outcome;
-            break;
-        case TSendResult::TKind::Failed:
-            Result.Outcome = MayHaveBeenSent(Sent.Failure) ? TRunOutcome::Unknown : TRunOutcome::NoConnection;
-            break;
+    return Run.Go(AccountStatus(Session.Account()), Settings, [&](const QList<TSendInput>& Inputs, TRunResult& Result) {
+        const auto SayError = [&](const QString& Error) {
+            Console.Err.write((QStringLiteral("pelkovivozav-send: ") + Error + '\n').toUtf8());
+        };
+        if (Inputs.size() == 1) {
+            QString RecordError;
+            const TSendResult Sent = Session.Send(Inputs.first(), RecordError);
+            if (!RecordError.isEmpty()) SayError(RecordError);
+            switch (Sent.Kind) {
+            case TSendResult::TKind::Accepted: Result.Outcome = Run.Accepted(); break;
+            case TSendResult::TKind::Refused:
+                Result.Outcome = TRunOutcome::Refused;
+                Result.Service = Sent.Outcome;
+                break;
+            case TSendResult::TKind::Failed:
+                Result.Outcome = MayHaveBeenSent(Sent.Failure) ? TRunOutcome::Unknown : TRunOutcome::NoConnection;
+                break;
+            }
+        } else {
+            // Several texts: the window's send of many, a few on their way
+            // at once, each with its log line and record.
+            const TSendManySummary Summary = Session.SendMany(Inputs);
+            for (const QString& Error : Summary.Errors) SayError(Error);
+            Result.Requests = RequestResults(Summary);
+            Result.Outcome = CombinedOutcome(Result.Requests);
         }
         if (Session.RefreshBalance() && Session.Account().BalanceKnown()) {
             Result.BalanceAfter = Session.Account().Balance();
             Result.BalanceAfterKnown = true;
         }
     });
+}
+
+// A send handed over to the window, as the command tells it; the service's
+// code and text for a refusal. Gone: the window went before it took it.
+TRunOutcome HandedOutcome(const THandOverResult& Handed, TRunOutcome Accepted, TSendOutcome& Service, bool& Gone)
+{
+    switch (Handed.End) {
+    case THandOverEnd::NotReached:
+    case THandOverEnd::NotTaken: Gone = true; return TRunOutcome::Busy;
+    case THandOverEnd::Busy:
+    case THandOverEnd::Unsupported:
+    case THandOverEnd::BadAnswer: return TRunOutcome::Busy;
+    case THandOverEnd::OutcomeUnknown: return TRunOutcome::Unknown;
+    case THandOverEnd::Answered: break;
+    }
+    const TOutcome& O = Handed.Outcome;
+    switch (O.Kind) {
+    case TOutcomeKind::Accepted: return Accepted;
+    case TOutcomeKind::Refused:
+        Service.Code = O.ServiceCode;
+        Service.Error = O.ErrorText;
+        return TRunOutcome::Refused;
+    case TOutcomeKind::NeverLeft: return TRunOutcome::NoConnection;
+    case TOutcomeKind::NoAnswer:
+    case TOutcomeKind::BadAnswer: return TRunOutcome::Unknown;
+    case TOutcomeKind::NotLoggedOn:
+    case TOutcomeKind::Busy: return TRunOutcome::Busy;
+    }
+    return TRunOutcome::Unknown;
+}
+
+TSendRequest HandOverRequest(const TSendInput& Input)
+{
+    TSendRequest Request;
+    Request.Sender = Input.FromNumber;
+    Request.Text = Input.Text;
+    Request.Recipients = Input.Entries;
+    Request.Scheduled = Input.Scheduled;
+    if (Input.Scheduled) Request.When = SendDateText(Input.Date, Input.Time);
+    return Request;
 }
 
 // The window holds the folder: it sends, the command asks and tells.
@@ -244,46 +308,66 @@ bool SendThroughWindow(const TSendOptions& Options, TSendConsole& Console, const
     const TIniFile Settings(Files.IniFileName);
     TRun Run(Options, Console, Prepared);
     bool Gone = false;
-    Status = Run.Go(S, Settings, [&](const TSendInput& Input, TRunResult& Result) {
-        TSendRequest Request;
-        Request.Sender = Input.FromNumber;
-        Request.Text = Input.Text;
-        Request.Recipients = Input.Entries;
-        Request.Scheduled = Input.Scheduled;
-        if (Input.Scheduled) Request.When = SendDateText(Input.Date, Input.Time);
-        const THandOverResult Handed = HandOverSend(ServerName, Request);
-        switch (Handed.End) {
-        case THandOverEnd::NotReached:
-        case THandOverEnd::NotTaken:
-            Gone = true;
+    Status = Run.Go(S, Settings, [&](const QList<TSendInput>& Inputs, TRunResult& Result) {
+        const auto NoteBalance = [&Result](const THandOverResult& Handed) {
+            const AnsiString& After = Handed.Outcome.BalanceAfter;
+            if (Handed.End != THandOverEnd::Answered || After.isEmpty() || After == UnknownBalanceText) return;
+            Result.BalanceAfter = After;
+            Result.BalanceAfterKnown = true;
+        };
+        if (Inputs.size() == 1) {
+            const THandOverResult Handed = HandOverSend(ServerName, HandOverRequest(Inputs.first()));
+            Result.Outcome = HandedOutcome(Handed, Run.Accepted(), Result.Service, Gone);
+            NoteBalance(Handed);
             return;
-        case THandOverEnd::Busy:
-        case THandOverEnd::Unsupported:
-        case THandOverEnd::BadAnswer:
-            Result.Outcome = TRunOutcome::Busy;
-            return;
-        case THandOverEnd::OutcomeUnknown:
-            Result.Outcome = TRunOutcome::Unknown;
-            return;
-        case THandOverEnd::Answered:
-            break;
         }
-        const TOutcome& O = Handed.Outcome;
-        Result.BalanceAfter = O.BalanceAfter;
-        Result.BalanceAfterKnown = !O.BalanceAfter.isEmpty() && O.BalanceAfter != UnknownBalanceText;
-        switch (O.Kind) {
-        case TOutcomeKind::Accepted: Result.Outcome = Run.Accepted(); break;
-        case TOutcomeKind::Refused:
-            Result.Outcome = TRunOutcome::Refused;
-            Result.Service.Code = O.ServiceCode;
-            Result.Service.Error = O.ErrorText;
-            break;
-        case TOutcomeKind::NeverLeft: Result.Outcome = TRunOutcome::NoConnection; break;
-        case TOutcomeKind::NoAnswer:
-        case TOutcomeKind::BadAnswer: Result.Outcome = TRunOutcome::Unknown; break;
-        case TOutcomeKind::NotLoggedOn:
-        case TOutcomeKind::Busy: Result.Outcome = TRunOutcome::Busy; break;
+        // The protocol carries one request: each text is handed over on
+        // its own, in order, and the window sends it as its send button
+        // would.
+        for (qsizetype I = 0; I < Inputs.size(); ++I) {
+            TRequestResult R;
+            R.Request = {Inputs[I].Text, Inputs[I].Entries};
+            const THandOverResult Handed = HandOverSend(ServerName, HandOverRequest(Inputs[I]));
+            bool WindowGone = false;
+            TSendOutcome Service;
+            R.Outcome = HandedOutcome(Handed, Run.Accepted(), Service, WindowGone);
+            if (WindowGone && I == 0) {
+                // Nothing went: the command tries the folder again.
+                Gone = true;
+                return;
+            }
+            if (WindowGone) {
+                // Those handed over have gone their way; the rest are not
+                // sent, and not sent twice by starting over.
+                for (qsizetype J = I; J < Inputs.size(); ++J)
+                    Result.Requests.append({{Inputs[J].Text, Inputs[J].Entries}, TRequestEnd::NotSent,
+                                            TRunOutcome::Partial, "Pelko Vivozav lukkede"});
+                break;
+            }
+            NoteBalance(Handed);
+            switch (R.Outcome) {
+            case TRunOutcome::Sent:
+            case TRunOutcome::Scheduled: R.End = TRequestEnd::Accepted; break;
+            case TRunOutcome::Refused:
+                R.End = TRequestEnd::Refused;
+                R.Reason = RefusalReason(Service);
+                break;
+            case TRunOutcome::NoConnection:
+                R.End = TRequestEnd::NotSent;
+                R.Reason = "ingen forbindelse";
+                break;
+            case TRunOutcome::Unknown:
+                R.End = TRequestEnd::Unknown;
+                R.Reason = "intet svar";
+                break;
+            default:
+                R.End = TRequestEnd::NotSent;
+                R.Reason = "Pelko Vivozav er optaget";
+                break;
+            }
+            Result.Requests.append(R);
         }
+        Result.Outcome = CombinedOutcome(Result.Requests);
     });
     // The window went before it took the send: nothing was printed of an
     // outcome, and the command starts again on the folder.
@@ -304,6 +388,18 @@ int RunSend(const TSendOptions& Options, TSendConsole& Console)
         Result.Outcome = Prepared.Failure;
         Result.Errors = Prepared.Errors;
         return WriteResult(Console, Options, nullptr, Result);
+    }
+    if (Console.ChoosesConnections) {
+        // One request at a time for a single send: the balance and the
+        // prices asked for together after the logon share its connection.
+        // Several texts go a few at once, as from the window, each on a
+        // connection of its own: over one they would wait in line, a round
+        // trip each.
+        TSendInput Whole;
+        Whole.Text = Prepared.Text;
+        const TPersonalText Text(Prepared.Text);
+        const bool Several = Text.HasFields() && PersonalSends(Whole, Text, Prepared.Fields).size() > 1;
+        SetHostConnections(Several ? SendManyInFlight : 1);
     }
     QElapsedTimer Waited;
     Waited.start();

@@ -21,6 +21,9 @@ struct TSendConsole {
     // How long the command waits while another command holds the folder
     // before it gives up (exit 75).
     int FolderWaitMs = 60000;
+    // The program's own run: it chooses how many connections its HTTP
+    // client keeps to the host (SetHostConnections) once it knows the send.
+    bool ChoosesConnections = false;
 };
 
 // One send from the command line: prepares it (PrepareSend), shows it,

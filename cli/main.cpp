@@ -3,7 +3,6 @@
 #include "cli/SendReport.h"
 #include "cli/SendRun.h"
 #include "desktop/DataFolder.h"
-#include "service/HttpClient.h"
 #include "PvConfig.h"
 #include <QCoreApplication>
 #include <QFile>
@@ -45,11 +44,9 @@ int main(int argc, char** argv)
         break;
     }
 
-    // One request at a time: the balance and the prices asked for together
-    // after the logon share its connection.
-    SetHostConnections(1);
     TTerminalQuestions Questions;
     TSendConsole Console{ProgramDataFolder(), In, Out, Err, Questions};
+    Console.ChoosesConnections = true;
     if (Parsed.Status == TParseStatus::BadInput) {
         TRunResult Bad;
         Bad.Outcome = TRunOutcome::BadInput;

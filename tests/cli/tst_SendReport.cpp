@@ -9,6 +9,7 @@
 #include <QtTest>
 
 Q_DECLARE_METATYPE(TRunOutcome)
+Q_DECLARE_METATYPE(QList<TRunOutcome>)
 Q_DECLARE_METATYPE(TQuestions::TAnswer)
 
 namespace {
@@ -65,6 +66,7 @@ private slots:
         QTest::newRow("file error") << TRunOutcome::FileError << 74 << "file_error";
         QTest::newRow("busy: try again") << TRunOutcome::Busy << 75 << "busy";
         QTest::newRow("unknown: never 75") << TRunOutcome::Unknown << 76 << "unknown";
+        QTest::newRow("several texts, not all went") << TRunOutcome::Partial << 1 << "partial";
         QTest::newRow("logon refused") << TRunOutcome::LogonRefused << 77 << "logon_refused";
         QTest::newRow("not set up") << TRunOutcome::NotSetUp << 78 << "not_set_up";
     }
@@ -197,6 +199,144 @@ private slots:
         QCOMPARE(E["exit_status"].toInt(), 65);
         QCOMPARE(E["errors"].toArray().size(), 2);
         QVERIFY(!E.contains("recipients"));
+    }
+
+    // A send of several texts ends as its requests did: alike, as the one
+    // request would have (so all unknown is 76, never a retry); unlike,
+    // Partial.
+    void CombinedOutcomes_data()
+    {
+        QTest::addColumn<QList<TRunOutcome>>("Requests");
+        QTest::addColumn<TRunOutcome>("Run");
+        using O = TRunOutcome;
+        QTest::newRow("all sent") << QList<O>{O::Sent, O::Sent, O::Sent} << O::Sent;
+        QTest::newRow("all scheduled") << QList<O>{O::Scheduled, O::Scheduled} << O::Scheduled;
+        QTest::newRow("all unknown") << QList<O>{O::Unknown, O::Unknown} << O::Unknown;
+        QTest::newRow("none reached the service") << QList<O>{O::NoConnection, O::NoConnection} << O::NoConnection;
+        QTest::newRow("all refused") << QList<O>{O::Refused, O::Refused} << O::Refused;
+        QTest::newRow("one refused") << QList<O>{O::Sent, O::Refused, O::Sent} << O::Partial;
+        QTest::newRow("one unknown") << QList<O>{O::Sent, O::Unknown} << O::Partial;
+        QTest::newRow("refused and unknown") << QList<O>{O::Refused, O::Unknown} << O::Partial;
+    }
+    void CombinedOutcomes()
+    {
+        QFETCH(QList<TRunOutcome>, Requests);
+        QFETCH(TRunOutcome, Run);
+        QList<TRequestResult> Results;
+        for (TRunOutcome O : Requests) Results.append({{}, TRequestEnd::Accepted, O, {}});
+        QCOMPARE(CombinedOutcome(Results), Run);
+    }
+
+    // The window's summary of a send of many, request by request: each
+    // request's recipients share its ending; one kept back by an error is
+    // never alike with the others.
+    void RequestsFromTheSummary()
+    {
+        TSendManySummary S;
+        for (const char* Text : {"Hej Anna", "Hej Bo", "Hej Carl", "Hej Dorte"}) {
+            TSendInput In;
+            In.Text = Text;
+            In.Entries = {AnsiString(Text).mid(4) + "1", AnsiString(Text).mid(4) + "2"};
+            S.Inputs.append(In);
+        }
+        S.Refused = {{"Bo1", 1, "For lav saldo"}, {"Bo2", 1, "For lav saldo"}};
+        S.Unknown = {{"Carl1", 2, "intet svar"}, {"Carl2", 2, "intet svar"}};
+        S.NotStarted = {{"Dorte1", 3, "stoppet af en fejl"}, {"Dorte2", 3, "stoppet af en fejl"}};
+        const QList<TRequestResult> R = RequestResults(S);
+        QCOMPARE(R.size(), 4);
+        QCOMPARE(R[0].End, TRequestEnd::Accepted);
+        QCOMPARE(R[0].Outcome, TRunOutcome::Sent);
+        QCOMPARE(R[0].Request.Entries, (QList<AnsiString>{"Anna1", "Anna2"}));
+        QCOMPARE(R[1].End, TRequestEnd::Refused);
+        QCOMPARE(R[1].Reason, AnsiString("For lav saldo"));
+        QCOMPARE(R[2].End, TRequestEnd::Unknown);
+        QCOMPARE(R[2].Outcome, TRunOutcome::Unknown);
+        QCOMPARE(R[3].End, TRequestEnd::NotSent);
+        QCOMPARE(CombinedOutcome(R), TRunOutcome::Partial);
+
+        TRunResult Run;
+        Run.Requests = R;
+        Run.Outcome = CombinedOutcome(R);
+        QCOMPARE(ResultText(Run, TSendPreview()),
+                 QString::fromUtf8("2 af 8 sendt.\nAfvist af Pelko:\n  Bo1 (For lav saldo)\n  Bo2 (For lav saldo)\n"
+                                   "Måske sendt (Pelko svarede ikke som ventet; se efter, før du sender igen):\n"
+                                   "  Carl1 (intet svar)\n  Carl2 (intet svar)\n"
+                                   "Ikke sendt:\n  Dorte1 (stoppet af en fejl)\n  Dorte2 (stoppet af en fejl)\n"
+                                   "Sendt:\n  Anna1\n  Anna2\n"));
+    }
+
+    // A text with fields: the exact figures per recipient (his length, his
+    // price), what the first one gets, who lacks a field; in JSON each
+    // recipient's own text and outcome.
+    void PersonalPreview()
+    {
+        TRecipients Recipients;
+        Recipients.Entries = {"40404040 > Anna Berg", "+4612345678 > Lars", "70707070"};
+        Recipients.Domestic = 2;
+        Recipients.Foreign = 1;
+        QList<TRecipientFields> Fields(3);
+        Fields[0] = {"40404040 > Anna Berg", "Anna", "Berg", "Anna Berg", "40404040", true, false};
+        Fields[1] = {"+4612345678 > Lars", "Lars", "", "Lars", "+4612345678", true, true};
+        Fields[2] = {"70707070", "", "", "", "70707070", false, false};
+        const TPersonalText Text(AnsiString(150, 'x') + " {navn}\r\nHilsen");
+        TSendInput Send;
+        Send.Text = Text.Text();
+        const QList<TSendInput> Requests = PersonalSends(Send, Text, Fields);
+        TSendPreview P = MakePreview(Text, Recipients, Fields, Requests, "87654321", 2900, 15000, true);
+        // 150 + 1 + name + 2 + 6: Anna's 168 (2 parts), Lars' 163 (2, foreign), the typed one's 159 (1).
+        QVERIFY(P.Personal);
+        QCOMPARE(P.Figures.MessageCount, 5);
+        QCOMPARE(P.Figures.Cost, qint64(2 * 2900 + 2 * 15000 + 2900));
+        const QString Lines = PreviewText(P);
+        QVERIFY2(Lines.contains(QString::fromUtf8("Tekst: 159–168 tegn, 5 beskeder, kr 3.87 (anslået)\n"))
+                     && Lines.contains(QString::fromUtf8("3 forskellige tekster til 3 modtagere"))
+                     && Lines.contains(QString::fromUtf8("40404040 > Anna Berg får:\n  ") + QString(150, 'x')
+                                       + QString::fromUtf8(" Anna Berg\n  Hilsen\n"))
+                     && Lines.contains(QString::fromUtf8("Mangler: 1 modtager har intet navn: 70707070\n")),
+                 qPrintable(Lines));
+
+        TRunResult R;
+        R.Outcome = TRunOutcome::Partial;
+        R.Requests = {{{Requests[0].Text, Requests[0].Entries}, TRequestEnd::Accepted, TRunOutcome::Sent, {}},
+                      {{Requests[1].Text, Requests[1].Entries}, TRequestEnd::Unknown, TRunOutcome::Unknown, "intet svar"},
+                      {{Requests[2].Text, Requests[2].Entries}, TRequestEnd::Refused, TRunOutcome::Refused, "Nej"}};
+        const QJsonObject J = ReportJson(&P, R);
+        QCOMPARE(J["outcome"].toString(), QStringLiteral("partial"));
+        QCOMPARE(J["characters"].toInt(), 168);
+        QCOMPARE(J["characters_min"].toInt(), 159);
+        QCOMPARE(J["requests"].toArray().size(), 3);
+        const QJsonObject Lars = J["recipients"].toArray()[1].toObject();
+        QCOMPARE(Lars["text"].toString(), QString(150, 'x') + QStringLiteral(" Lars\nHilsen"));
+        QCOMPARE(Lars["result"].toString(), QStringLiteral("unknown"));
+        QCOMPARE(Lars["reason"].toString(), QStringLiteral("intet svar"));
+        QCOMPARE(J["recipients"].toArray()[0].toObject()["result"].toString(), QStringLiteral("sent"));
+        QCOMPARE(J["recipients"].toArray()[2].toObject()["result"].toString(), QStringLiteral("refused"));
+        const QJsonArray Missing = J["missing_fields"].toArray();
+        QCOMPARE(Missing.size(), 1);
+        QCOMPARE(Missing[0].toObject()["field"].toString(), QStringLiteral("navn"));
+        QCOMPARE(Missing[0].toObject()["recipients"].toArray()[0].toString(), QStringLiteral("70707070"));
+
+        // A text without fields: one request, today's figures, and the
+        // run's outcome for every recipient.
+        const TPersonalText Plain("Hej {1234}");
+        TSendInput PlainSend;
+        PlainSend.Text = Plain.Text();
+        const TSendPreview Q = MakePreview(Plain, Recipients, Fields, PersonalSends(PlainSend, Plain, Fields), "87654321",
+                                           2900, 15000, true);
+        QVERIFY(!Q.Personal && !PreviewText(Q).contains("Personlig"));
+        QCOMPARE(Q.Figures.MessageCount, 3);
+        TRunResult Refused;
+        Refused.Outcome = TRunOutcome::Refused;
+        Refused.Service = {4, "For lav saldo"};
+        const QJsonObject K = ReportJson(&Q, Refused);
+        QCOMPARE(K["personal"].toBool(), false);
+        QVERIFY(!K.contains("missing_fields"));
+        QCOMPARE(K["requests"].toArray().size(), 1);
+        for (const QJsonValue& One : K["recipients"].toArray()) {
+            QVERIFY(!One.toObject().contains("text"));
+            QCOMPARE(One.toObject()["result"].toString(), QStringLiteral("refused"));
+            QCOMPARE(One.toObject()["reason"].toString(), QStringLiteral("For lav saldo"));
+        }
     }
 
     // The window's questions, in its order, by its settings and amounts.
