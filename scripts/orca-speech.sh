@@ -4,7 +4,8 @@
 # listening, and prints what Orca said at each step: the address book's
 # first group ticked, one of its persons reached, the sender number, the
 # recipient list, an extra number typed, a standard message picked from its
-# list, the message sent. Orca runs without a sound device: its speech is
+# list, the message sent; then a field put in from its menu, the preview,
+# and a send of personal texts with its summary. Orca runs without a sound device: its speech is
 # read from its debug file.
 #
 #   scripts/orca-speech.sh
@@ -12,7 +13,8 @@
 # Fails, naming the step, when Orca did not say what the user must hear:
 # the tick (the node's name with "tilvalgt") and the person read ticked as
 # the user moves to him, the sender number with its label, how many
-# recipients, the picked standard message, and "SMS afsendt". Orca often
+# recipients, the picked standard message, "SMS afsendt", the field menu and
+# its first entry, the preview's recipient, and the summary of the send. Orca often
 # says a step's words only as the next key arrives, so a step's words count
 # when they come by the end of the next step.
 #
@@ -72,6 +74,16 @@ STEPS = [
     ("Down reaches the first one", ["Down"], ""),
     ("Enter picks it", ["Return"], "Standard beskeder, Forsinket"),
     ("Alt+S sends", ["alt+s"], "SMS afsendt"),
+    # A personal text: the field from the menu beside the text, its preview,
+    # and a send of many ending in its summary.
+    ("Tab from the standard messages to the emptied text", ["Tab"], "Besked tekst"),
+    ("A text begun there", ["type:Kode "], ""),
+    ("Tab to the field menu", ["Tab"], "Indsæt felt"),
+    ("Space opens it", ["space"], "Fornavn"),
+    ("u puts {nummer} in", ["u"], ""),
+    ("Tab to the preview", ["Tab"], "Forhåndsvisning til 11223344"),
+    ("Alt+S sends the three texts", ["alt+s"], "3 af 3 sendt"),
+    ("Enter closes the summary", ["Return"], ""),
     # Orca often holds a step's words until the next key comes; a key that
     # does nothing in the window lets it say the last step's.
     ("Shift, so that Orca says what it still holds", ["shift"], ""),
@@ -133,7 +145,7 @@ for number, (name, keys, expect) in enumerate(STEPS, 1):
         else:
             subprocess.run(['xdotool', 'key', k], check=False)
         time.sleep(0.5)
-    settle(start, expect, 45 if expect == "SMS afsendt" else 30)
+    settle(start, expect, 45 if expect in ("SMS afsendt", "3 af 3 sendt") else 30)
     words = said_since(start)
     print(f"step {number}, {name} [{' '.join(keys)}]:")
     for w in words:
