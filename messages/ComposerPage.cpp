@@ -492,6 +492,29 @@ void TComposerPage::BtnAnnullerClick()
     FHost.Announce(Note);
 }
 
+namespace {
+// Gives the progress label a size of its own, wide enough for every count of
+// a list to Total recipients and for "Annullerer ...". Its text changes with
+// every answer; a label whose size may change asks the window for a new
+// layout each time, and the page's tabs then paint the whole page again:
+// for a list of a thousand, most of what the window's thread did.
+void FixProgressLabelSize(QLabel* Label, int Total)
+{
+    Label->ensurePolished();
+    const QFontMetrics Metrics = Label->fontMetrics();
+    QChar Widest = u'0';
+    for (char16_t Digit = u'1'; Digit <= u'9'; ++Digit)
+        if (Metrics.horizontalAdvance(QChar(Digit)) > Metrics.horizontalAdvance(Widest)) Widest = QChar(Digit);
+    QString Longest = Q(SendManyProgressText(Total, Total));
+    for (QChar& C : Longest)
+        if (C.isDigit()) C = Widest;
+    Label->setText(Longest);
+    const QSize Size = Label->sizeHint();
+    Label->setText(QString::fromUtf8("Annullerer \u2026"));
+    Label->setFixedSize(Size.expandedTo(Label->sizeHint()));
+}
+}
+
 void TComposerPage::StartMany(const QList<TSendInput>& Sends)
 {
     FSendingMany = true;
@@ -501,6 +524,9 @@ void TComposerPage::StartMany(const QList<TSendInput>& Sends)
     ui->BtnIndsaetFelt->setEnabled(false);
     ui->BtnSendSMS->setEnabled(false);
     ui->BtnAnnuller->setEnabled(true);
+    int Total = 0;
+    for (const TSendInput& In : Sends) Total += int(In.Entries.size());
+    FixProgressLabelSize(ui->LabelSendProgress, Total);
     for (QWidget* W : std::initializer_list<QWidget*>{ui->LabelSendProgress, ui->ProgressSend, ui->BtnAnnuller})
         W->setVisible(true);
     try {
