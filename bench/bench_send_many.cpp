@@ -13,6 +13,7 @@
 // --benchmark_repetitions=10 to see whether the resident size settles. The
 // argument is how many requests are on their way at once: SendManyInFlight
 // beside 1 and 8.
+#include "CurlFloor.h"
 #include "cli/AccountSession.h"
 #include "messages/SendMany.h"
 #include "platform/IniFile.h"
@@ -27,7 +28,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <benchmark/benchmark.h>
-#include <curl/curl.h>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -114,48 +114,6 @@ void FreshService()
     Op->Control(R"({"down": false, "balance": "100000000", "clear_requests": true})");
 }
 
-size_t Collect(char* Data, size_t Size, size_t Count, void* User)
-{
-    static_cast<QByteArray*>(User)->append(Data, qsizetype(Size * Count));
-    return Size * Count;
-}
-
-// The floor: one easy handle, its connection kept alive, the same header
-// lines and bodies, nothing else. Seconds, or -1 when a send failed.
-double BareLibcurl(const QList<QByteArray>& Bodies)
-{
-    const TEndpoint E = Op->Endpoint();
-    const QByteArray Url = "https://" + E.Host + ':' + QByteArray::number(E.Port) + E.Path;
-    const QByteArray Ca = E.CaBundle.toLocal8Bit();
-    CURL* H = curl_easy_init();
-    QByteArray Answer;
-    curl_easy_setopt(H, CURLOPT_URL, Url.constData());
-    curl_easy_setopt(H, CURLOPT_CAINFO, Ca.constData());
-    curl_easy_setopt(H, CURLOPT_PROXY, "");
-    curl_easy_setopt(H, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(H, CURLOPT_WRITEFUNCTION, Collect);
-    curl_easy_setopt(H, CURLOPT_WRITEDATA, &Answer);
-    bool Ok = true;
-    const double T0 = Now();
-    for (const QByteArray& Envelope : Bodies) {
-        curl_slist* Headers = curl_slist_append(nullptr, "Host:");
-        for (const QByteArray& L : SoapHeaderLines(E, Envelope.size())) Headers = curl_slist_append(Headers, L.constData());
-        Headers = curl_slist_append(Headers, "Expect:");
-        Answer.clear();
-        curl_easy_setopt(H, CURLOPT_HTTPHEADER, Headers);
-        curl_easy_setopt(H, CURLOPT_POSTFIELDS, Envelope.constData());
-        curl_easy_setopt(H, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(Envelope.size()));
-        const CURLcode Rc = curl_easy_perform(H);
-        long Code = 0;
-        curl_easy_getinfo(H, CURLINFO_RESPONSE_CODE, &Code);
-        curl_slist_free_all(Headers);
-        Ok = Ok && Rc == CURLE_OK && Code == 200 && Answer.contains("<ResultCode>0</ResultCode>");
-    }
-    const double Wall = Now() - T0;
-    curl_easy_cleanup(H);
-    return Ok ? Wall : -1;
-}
-
 void BM_SendMany1000(benchmark::State& State)
 {
     const int InFlight = int(State.range(0));
@@ -170,7 +128,7 @@ void BM_SendMany1000(benchmark::State& State)
     int Handshakes = 0, Live = 0;
     for (auto _ : State) {
         FreshService();
-        Floor = BareLibcurl(Bodies);
+        Floor = CurlFloorSeconds(Op->Endpoint(), Bodies);
         if (Floor < 0) State.SkipWithError("a send of the floor failed");
 
         FreshService();

@@ -9,6 +9,7 @@
 //    CPU time per request and wall time, with the TLS handshakes the
 //    stand-in counted, beside the floor: one bare libcurl handle posting the
 //    same 200 bodies over one kept-alive connection in the same run.
+#include "CurlFloor.h"
 #include "service/SOAPThread.h"
 #include "service/SoapTransport.h"
 #include "service/Templates.h"
@@ -16,7 +17,6 @@
 #include "support/FakeOperator.h"
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
-#include <curl/curl.h>
 #include <chrono>
 #include <ctime>
 #include <memory>
@@ -237,44 +237,15 @@ void BM_Sends200_Transport(benchmark::State& State)
 }
 BENCHMARK(BM_Sends200_Transport)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-size_t CollectBody(char* Data, size_t Size, size_t Count, void* User)
-{
-    static_cast<QByteArray*>(User)->append(Data, qsizetype(Size * Count));
-    return Size * Count;
-}
-
 // The floor: one easy handle, its connection kept alive, the same header
 // lines and bodies, nothing else.
 void BM_Sends200_BareLibcurl(benchmark::State& State)
 {
     const TEndpoint E = Op->Endpoint();
     const QList<QByteArray> Envelopes = SendEnvelopes();
-    const QByteArray Url = "https://" + E.Host + ':' + QByteArray::number(E.Port) + E.Path;
-    const QByteArray Ca = E.CaBundle.toLocal8Bit();
     for (auto _ : State) {
-        CURL* H = curl_easy_init();
-        QByteArray Answer;
-        curl_easy_setopt(H, CURLOPT_URL, Url.constData());
-        curl_easy_setopt(H, CURLOPT_CAINFO, Ca.constData());
-        curl_easy_setopt(H, CURLOPT_PROXY, "");
-        curl_easy_setopt(H, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(H, CURLOPT_WRITEFUNCTION, CollectBody);
-        curl_easy_setopt(H, CURLOPT_WRITEDATA, &Answer);
-        const TSendRun R = RunSends(Envelopes, [&](const QByteArray& Envelope) {
-            curl_slist* Headers = curl_slist_append(nullptr, "Host:");
-            for (const QByteArray& L : SoapHeaderLines(E, Envelope.size())) Headers = curl_slist_append(Headers, L.constData());
-            Headers = curl_slist_append(Headers, "Expect:");
-            Answer.clear();
-            curl_easy_setopt(H, CURLOPT_HTTPHEADER, Headers);
-            curl_easy_setopt(H, CURLOPT_POSTFIELDS, Envelope.constData());
-            curl_easy_setopt(H, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(Envelope.size()));
-            const CURLcode Rc = curl_easy_perform(H);
-            long Code = 0;
-            curl_easy_getinfo(H, CURLINFO_RESPONSE_CODE, &Code);
-            curl_slist_free_all(Headers);
-            return Rc == CURLE_OK && Code == 200 && Answer.contains("<ResultCode>0</ResultCode>");
-        });
-        curl_easy_cleanup(H);
+        TCurlFloor Floor(E);
+        const TSendRun R = RunSends(Envelopes, [&](const QByteArray& Envelope) { return Floor.Post(Envelope); });
         ReportSends(State, R);
     }
 }

@@ -515,6 +515,29 @@ void TComposerPage::BtnAnnullerClick()
     FHost.Announce(Note);
 }
 
+namespace {
+// Gives the progress label a size of its own, wide enough for every count of
+// a list to Total recipients and for "Annullerer ...". Its text changes with
+// every answer; a label whose size may change asks the window for a new
+// layout each time, and the page's tabs then paint the whole page again:
+// for a list of a thousand, most of what the window's thread did.
+void FixProgressLabelSize(QLabel* Label, int Total)
+{
+    Label->ensurePolished();
+    const QFontMetrics Metrics = Label->fontMetrics();
+    QChar Widest = u'0';
+    for (char16_t Digit = u'1'; Digit <= u'9'; ++Digit)
+        if (Metrics.horizontalAdvance(QChar(Digit)) > Metrics.horizontalAdvance(Widest)) Widest = QChar(Digit);
+    QString Longest = Q(SendManyProgressText(Total, Total));
+    for (QChar& C : Longest)
+        if (C.isDigit()) C = Widest;
+    Label->setText(Longest);
+    const QSize Size = Label->sizeHint();
+    Label->setText(QString::fromUtf8("Annullerer \u2026"));
+    Label->setFixedSize(Size.expandedTo(Label->sizeHint()));
+}
+}
+
 void TComposerPage::StartMany(const QList<TSendInput>& Sends)
 {
     FSendingMany = true;
@@ -524,6 +547,9 @@ void TComposerPage::StartMany(const QList<TSendInput>& Sends)
     ui->BtnIndsaetFelt->setEnabled(false);
     ui->BtnSendSMS->setEnabled(false);
     ui->BtnAnnuller->setEnabled(true);
+    int Total = 0;
+    for (const TSendInput& In : Sends) Total += int(In.Entries.size());
+    FixProgressLabelSize(ui->LabelSendProgress, Total);
     ShowSendProgress(true);
     try {
         FSendMany->Start(Sends);
@@ -533,6 +559,8 @@ void TComposerPage::StartMany(const QList<TSendInput>& Sends)
         throw;
     }
     if (FSendMany->Running()) {
+        // Said once for the list; its requests leave the status line alone.
+        FHost.ShowStatus("Sender SMS", 2, 0, false);
         ui->BtnAnnuller->setFocus(Qt::OtherFocusReason);
         FHost.Announce(SendManyProgressText(0, ui->ProgressSend->maximum()));
     }
@@ -555,6 +583,10 @@ void TComposerPage::SendManyFinished(const TSendManySummary& Summary)
     const QString Caption = Summary.Scheduled ? QString::fromUtf8("Planlægning afsluttet")
                                               : QStringLiteral("Afsendelse afsluttet");
     const QString Text = Q(SendManySummaryText(Summary));
+    const bool All = Summary.Sent == Summary.Recipients;
+    FHost.ShowStatus(DanishCount(Summary.Sent) + " af " + DanishCount(Summary.Recipients)
+                         + (Summary.Scheduled ? " planlagt" : " sendt"),
+                     All ? 2 : 1, All ? 5 : 0, false);
     const TSendManyOffer Offer = SendManyOffer(Summary);
     QList<int> Picked;
     bool Again = false;

@@ -347,7 +347,9 @@ QList<TSendInput> PersonalSends(const TSendInput& Send, const TPersonalText& Tex
             It = GroupOf.insert(Rendered, Sends.size());
             TSendInput Group = Send;
             Group.Text = std::move(Rendered);
-            Group.Entries.clear();
+            // Assigned, not cleared: clearing the shared copy of the whole
+            // list would give each group an empty block as large as it.
+            Group.Entries = {};
             Sends.append(std::move(Group));
         }
         Sends[*It].Entries.append(R.Entry);

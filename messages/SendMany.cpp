@@ -47,7 +47,7 @@ void TSendMany::Cancel()
 
 void TSendMany::StartOne(int Index)
 {
-    const TSender::TStarted Started = FSender.Send(FInputs[Index]);
+    const TSender::TStarted Started = FSender.Send(FInputs[Index], FInputs.size() > 1);
     FOutcomes[Index].State = TState::OnItsWay;
     FInFlight.insert(Started.Id, Index);
     if (!Started.RecordError.isEmpty()) NoteError(Started.RecordError);
@@ -171,7 +171,7 @@ QList<TSendInput> ResendInputs(const TSendManySummary& Summary, const QList<int>
     QList<TSendInput> Inputs;
     for (auto It = Again.cbegin(); It != Again.cend(); ++It) {
         TSendInput In = Summary.Inputs[It.key()];
-        In.Entries.clear();
+        In.Entries = {}; // not cleared: that would keep a block as large as the list
         for (const AnsiString& Entry : Summary.Inputs[It.key()].Entries)
             if (It.value().contains(Entry)) In.Entries.append(Entry);
         Inputs.append(In);

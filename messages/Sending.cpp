@@ -16,16 +16,17 @@ TSender::TSender(TAccount& Account, TWriteLog WriteLog, TAccount::TShowStatus Sh
     connect(&FAccount, &TAccount::Failed, this, &TSender::OnFailed);
 }
 
-TSender::TStarted TSender::Send(const TSendInput& Input)
+TSender::TStarted TSender::Send(const TSendInput& Input, bool Quiet)
 {
     FWriteLog("Sender SMS til " + RecipientLogText(Input.Entries));
-    FShowStatus("Sender SMS", 2, 0, false);
+    if (!Quiet) FShowStatus("Sender SMS", 2, 0, false);
     TStarted Started;
     Started.Id = FAccount.Request(BuildSendBody(Input), SendResultTag(Input.Scheduled),
                                   Input.Scheduled ? rkScheduleMessage : rkSendMessage);
     // Known as ours before the record: an answer that finds no stamp
     // (nothing recorded) has no record to qualify, but is still told.
     FPending.insert(Started.Id, AnsiString());
+    if (Quiet) FQuiet.insert(Started.Id);
     try {
         FPending[Started.Id] = RecordSent(Input.FromNumber, Input.Entries, Input.Text);
     } catch (const std::exception& E) {
@@ -66,15 +67,18 @@ void TSender::OnAnswered(TRequestKind Kind, const AnsiString& Answer, TRequestId
     FPending.erase(Found);
     TSendResult Result;
     Result.Outcome = ParseSendOutcome(Answer);
+    QString LogError;
     if (Result.Outcome.Accepted()) {
-        FShowStatus("SMS afsendt", 2, 5, true);
+        LogError = Status(Id, "SMS afsendt", 2, 5);
         FAccount.ArmQuickPoll();
     } else {
         Result.Kind = TSendResult::TKind::Refused;
         Result.Failure = TSendFailure::Refused;
         Result.RecordError = RecordFailure(Stamp, TSendFailure::Refused, DecodeServiceText(Result.Outcome.Error));
-        FShowStatus("SMS afsendelse fejlede", 1, 0, true);
+        LogError = Status(Id, "SMS afsendelse fejlede", 1, 0);
     }
+    if (Result.RecordError.isEmpty()) Result.RecordError = LogError;
+    FQuiet.remove(Id);
     emit Finished(Id, Result);
 }
 
@@ -90,5 +94,19 @@ void TSender::OnFailed(TRequestKind Kind, const AnsiString& Sentinel, TRequestId
     Result.Failure = TransportFailure(Sentinel, RequestLeft);
     Result.Sentinel = Sentinel;
     Result.RecordError = RecordFailure(Stamp, Result.Failure, {});
+    FQuiet.remove(Id);
     emit Finished(Id, Result);
+}
+
+QString TSender::Status(TRequestId Id, const AnsiString& Text, int Colour, int Seconds)
+{
+    try {
+        // Each answer of a list of a thousand would set the status line
+        // anew, and the window lay itself out again for each.
+        if (FQuiet.contains(Id)) FWriteLog(Text);
+        else FShowStatus(Text, Colour, Seconds, true);
+    } catch (const std::exception& E) {
+        return QString::fromUtf8(E.what());
+    }
+    return {};
 }

@@ -11,6 +11,7 @@
 #include "platform/AnsiText.h"
 #include "service/Account.h"
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <functional>
 
@@ -26,8 +27,9 @@ struct TSendResult {
     TSendFailure Failure = TSendFailure::Refused;
     // "ERR" or "ERR2" for Failed.
     AnsiString Sentinel;
-    // A record of the outcome that could not be written to "SendteSMS.txt"
-    // (the error's text); the send itself ended as Kind says.
+    // A record of the outcome that could not be written to "SendteSMS.txt",
+    // or the activity log's line of it (the error's text); the send itself
+    // ended as Kind says.
     QString RecordError;
 };
 
@@ -53,7 +55,10 @@ public:
     // and records the message in "SendteSMS.txt" before any answer can
     // come, so that nothing is lost if the program ends meanwhile. A log
     // line that cannot be written raises its error, and nothing is sent.
-    TStarted Send(const TSendInput& Input);
+    // Quiet: the status line is left alone ("Sender SMS", "SMS afsendt"),
+    // for a send of many that shows its own count; the activity log gets
+    // the same lines all the same.
+    TStarted Send(const TSendInput& Input, bool Quiet = false);
     // Records a message in "SendteSMS.txt" as Send does; returns the
     // record's stamp.
     AnsiString RecordSent(const AnsiString& FromNumber, const QList<AnsiString>& Entries, const AnsiString& Text);
@@ -81,4 +86,10 @@ private:
     TClock FClock;
     // The stamp of each send's record, by request, until its answer comes.
     QHash<TRequestId, AnsiString> FPending;
+    // The quiet ones among them.
+    QSet<TRequestId> FQuiet;
+    // A status line of the send Id, or its log line alone for a quiet one;
+    // the error of writing the log line, if any: the answer is told all
+    // the same.
+    QString Status(TRequestId Id, const AnsiString& Text, int Colour, int Seconds);
 };

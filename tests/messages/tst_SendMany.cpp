@@ -28,8 +28,10 @@ class THost : public TPageHost {
 public:
     void ShowStatus(const AnsiString& Text, int, int, bool Log) override
     {
+        Statuses.append(Text);
         if (Log) Lines.append(Text);
     }
+    QList<AnsiString> Statuses;
     void WriteLog(const AnsiString& Text) override { Lines.append(Text); }
     TPrompter& Prompter() override { return Boxes; }
     QDateTime Now() const override { return Noon; }
@@ -137,11 +139,27 @@ private slots:
         R.Answer(0, Accepted);
         Single.Answer(0, Accepted);
         QCOMPARE(R.Host.Lines, Single.Host.Lines);
+        QCOMPARE(R.Host.Statuses, Single.Host.Statuses);
         QCOMPARE(R.Dir.Read("SendteSMS.txt"), Single.Dir.Read("SendteSMS.txt"));
         QCOMPARE(R.Finishes, 1);
         QCOMPARE(R.Summary->Sent, 2);
         QCOMPARE(SendManySummaryText(*R.Summary), AnsiString("2 af 2 sendt."));
         QVERIFY(!R.Many.Running());
+    }
+
+    // The requests of a list leave the status line alone (the window shows
+    // the list's count), and the activity log has every line all the same.
+    void ListLeavesTheStatusLineAlone()
+    {
+        TRig R;
+        R.Many.Start(List(3));
+        R.Answer(0, Accepted);
+        R.Answer(1, Refusal(4, "For lav saldo"));
+        R.Answer(2, Accepted);
+        QVERIFY(R.Host.Statuses.isEmpty());
+        QCOMPARE(R.Host.Lines.count("SMS afsendt"), 2);
+        QCOMPARE(R.Host.Lines.count("SMS afsendelse fejlede"), 1);
+        QCOMPARE(R.Host.Lines.count(), 6);
     }
 
     // At most SendManyInFlight on their way; each answer, in whatever
@@ -331,6 +349,7 @@ private slots:
         QCOMPARE(R.Finishes, 1);
         QCOMPARE(R.Summary->Sent, 2);
         QCOMPARE(Entries(R.Summary->NotStarted), (QStringList{"3000020", "3000030", "3000040"}));
+        // The answers' log lines fail too: the outcomes still count.
         QCOMPARE(R.Summary->Errors, QStringList{"Kan ikke skrive til Log.txt"});
         QCOMPARE(SendManySummaryText(*R.Summary),
                  AnsiString("2 af 5 sendt. 3 ikke sendt: 3000020, 3000030, 3000040 (stoppet af en fejl). "

@@ -8,6 +8,7 @@
 #include "support/TestDir.h"
 #include <QSignalSpy>
 #include <QtTest>
+#include <stdexcept>
 
 Q_DECLARE_METATYPE(TSendResult)
 
@@ -19,15 +20,20 @@ public:
     void ShowStatus(const AnsiString& Text, int, int, bool Log) override
     {
         Status.append(Text);
-        if (Log) Lines.append(Text);
+        if (Log) WriteLog(Text); // as the window does
     }
-    void WriteLog(const AnsiString& Text) override { Lines.append(Text); }
+    void WriteLog(const AnsiString& Text) override
+    {
+        if (LogFull) throw std::runtime_error("Kan ikke skrive til Log.txt");
+        Lines.append(Text);
+    }
     TPrompter& Prompter() override { return Boxes; }
     QDateTime Now() const override { return Noon; }
     int ExecDialog(QDialog&) override { return 0; }
     QWidget* DialogParent() override { return nullptr; }
     QList<AnsiString> Status, Lines;
     TScriptedPrompter Boxes;
+    bool LogFull = false; // the activity log cannot be written
 };
 
 struct TRig {
@@ -164,6 +170,30 @@ private slots:
         R.Recording.Account().RequestDone("ERR", "", rkSendMessage, S.Id, true);
         QCOMPARE(Finished.size(), 1); // and its answer is told, with nothing to qualify
         QVERIFY(Finished.first().at(1).value<TSendResult>().RecordError.isEmpty());
+    }
+
+    // An answer whose log line cannot be written is told all the same, as
+    // it ended, with the log's error: quiet or not.
+    void UnwritableLogLineOfTheAnswerStillTells_data()
+    {
+        QTest::addColumn<bool>("Quiet");
+        QTest::newRow("with the status line") << false;
+        QTest::newRow("quiet") << true;
+    }
+    void UnwritableLogLineOfTheAnswerStillTells()
+    {
+        QFETCH(bool, Quiet);
+        TRig R;
+        QSignalSpy Finished(&R.Sender, &TSender::Finished);
+        const TSender::TStarted S = R.Sender.Send(R.Input(), Quiet);
+        QCOMPARE(R.Host.Status, Quiet ? QList<AnsiString>{} : QList<AnsiString>{"Sender SMS"});
+        R.Host.LogFull = true;
+        R.Recording.Account().RequestDone("<ResultCode>0</ResultCode><ErrorString />", "", rkSendMessage, S.Id);
+        QCOMPARE(Finished.size(), 1);
+        const TSendResult Result = Finished.first().at(1).value<TSendResult>();
+        QCOMPARE(Result.Kind, TSendResult::TKind::Accepted);
+        QCOMPARE(Result.RecordError, QString("Kan ikke skrive til Log.txt"));
+        QCOMPARE(R.Sender.Pending(), 0);
     }
 };
 

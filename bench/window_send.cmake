@@ -1,0 +1,12 @@
+# A send of 1,000 personal messages from the real window against the
+# stand-in, beside a bare libcurl loop of the same bodies. Run
+# ./bench/pv_bench_window_send  from a Release build folder.
+add_executable(pv_bench_window_send
+  ${CMAKE_CURRENT_LIST_DIR}/bench_window_send.cpp
+  ${PV_ROOT}/tests/support/FakeOperator.cpp
+  ${PV_ROOT}/tests/support/ScriptedPrompter.cpp
+  ${PV_ROOT}/tests/support/TestDir.cpp)
+target_include_directories(pv_bench_window_send PRIVATE ${PV_ROOT}/tests)
+target_compile_definitions(pv_bench_window_send PRIVATE PV_SOURCE_DIR_FALLBACK="${PV_ROOT}")
+target_link_libraries(pv_bench_window_send PRIVATE pvgui pv_bench_curl_floor Qt6::Test benchmark::benchmark)
+set_target_properties(pv_bench_window_send PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
