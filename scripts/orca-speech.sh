@@ -79,7 +79,8 @@ STEPS = [
     ("Tab from the standard messages to the emptied text", ["Tab"], "Besked tekst"),
     ("A text begun there", ["type:Kode "], ""),
     ("Tab to the field menu", ["Tab"], "Indsæt felt"),
-    ("Space opens it", ["space"], "Fornavn"),
+    # A menu says its first entry when it is reached, not as it opens.
+    ("Space opens it, Down reaches its first entry", ["space", "Down"], "Fornavn"),
     ("u puts {nummer} in", ["u"], ""),
     ("Tab to the preview", ["Tab"], "Forhåndsvisning til 11223344"),
     ("Alt+S sends the three texts", ["alt+s"], "3 af 3 sendt"),
