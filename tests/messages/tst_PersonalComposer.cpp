@@ -101,6 +101,38 @@ private slots:
         QVERIFY(Figures(*F).Send);
     }
 
+    // The questions before a send weigh each recipient's own text: 150
+    // characters and {navn} is one part for four of the five and two for
+    // Anne Hansen, six messages where the typed text would count five.
+    void QuestionsWeighEachRecipientsText_data()
+    {
+        QTest::addColumn<QByteArray>("Settings");
+        QTest::addColumn<QString>("Balance");
+        QTest::addColumn<QString>("Caption"); // of the one question asked
+        QTest::newRow("confirmation above 5") << QByteArray("Bekr\xE6" "ft afsendelse=1\r\nBekr\xE6" "ft afsendelse ved antal=5\r\n")
+                                              << "100.00" << QString::fromUtf8("Bekræft SMS afsendelse");
+        // 2.95 to pay, where the typed text would cost 2.66.
+        QTest::newRow("balance below the cost") << QByteArray() << "2.80" << QString::fromUtf8("Saldoen rækker ikke");
+    }
+    void QuestionsWeighEachRecipientsText()
+    {
+        QFETCH(QByteArray, Settings);
+        QFETCH(QString, Balance);
+        TTestDir Dir;
+        Dir.Write("Personer.txt", Book);
+        Dir.Write("PelkoVivozav.ini", "[System]\r\n" + Settings);
+        TScriptedPrompter P;
+        auto F = Make(Dir, P);
+        F->Answer(rkBalance, Balance.toLatin1());
+        Composer(F).MemoBeskedTekst->setPlainText(QString(150, 'x') + "{navn}");
+        QCOMPARE(F->Composer().MessageCount(), 6);
+        P.Answers = {false};
+        F->Composer().BtnSendSMSClick();
+        QCOMPARE(P.Shown.size(), 1);
+        QTEST(P.Shown.first().Caption, "Caption");
+        QVERIFY(F->Sends().isEmpty());
+    }
+
     // The preview shows the text of the recipient chosen in the list, and
     // says whose it is; without fields there is none.
     void PreviewFollowsTheChosenRecipient()
