@@ -507,12 +507,15 @@ void TComposerPage::BtnSendSMSClick()
 void TComposerPage::BtnAnnullerClick()
 {
     if (!FSendMany->Running()) return;
-    FSendMany->Cancel();
+    // All said and shown before Cancel: with nothing on its way the list
+    // ends within it, and its summary (and maybe a send again) comes first.
+    if (ui->BtnAnnuller->hasFocus()) ui->MemoBeskedTekst->setFocus(Qt::OtherFocusReason);
     ui->BtnAnnuller->setEnabled(false);
-    const AnsiString Note = "Annulleret: ingen flere sendes; de " + DanishCount(FSendMany->InFlight())
-                            + " på vej afsluttes";
     ui->LabelSendProgress->setText(QString::fromUtf8("Annullerer \u2026"));
-    FHost.Announce(Note);
+    const int OnItsWay = FSendMany->InFlight();
+    FHost.Announce(OnItsWay > 0 ? "Annulleret: ingen flere sendes; de " + DanishCount(OnItsWay) + " p\xE5 vej afsluttes"
+                                : AnsiString("Annulleret"));
+    FSendMany->Cancel();
 }
 
 namespace {

@@ -307,6 +307,7 @@ private slots:
         // Annuller: nothing new starts; the requests on their way end.
         C.BtnAnnuller->click();
         QVERIFY(!C.BtnAnnuller->isEnabled());
+        QVERIFY(F->Host().Announcements().contains("Annulleret: ingen flere sendes; de 4 p\xE5 vej afsluttes"));
         QCOMPARE(F->Sends().size(), SendManyInFlight + 2);
         P.OfferAnswers = {QList<int>{0, 1}}; // the unknown one and those never started
         for (int I = 2; I < SendManyInFlight + 2; ++I)
