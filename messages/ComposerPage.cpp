@@ -416,6 +416,7 @@ void TComposerPage::CheckSendSenereClick()
 
 void TComposerPage::ComboBoxStandardBeskederClick()
 {
+    if (FSendingMany) return;
     const AnsiString Name = QStringToAnsi(ui->ComboBoxStandardBeskeder->currentText());
     SetMemoAnsiText(ui->MemoBeskedTekst, TStdMessages(FStdTexts).MessageText(Name));
     MemoBeskedTekstChange();
@@ -548,6 +549,8 @@ void TComposerPage::StartMany(const QList<TSendInput>& Sends)
     // is closed; the rest of the window is the user's meanwhile.
     ui->MemoBeskedTekst->setReadOnly(true);
     ui->BtnIndsaetFelt->setEnabled(false);
+    // Nor does a standard message picked meanwhile take the text's place.
+    ui->ComboBoxStandardBeskeder->setEnabled(false);
     ui->BtnSendSMS->setEnabled(false);
     ui->BtnAnnuller->setEnabled(true);
     int Total = 0;
@@ -627,6 +630,7 @@ void TComposerPage::EndSendingMany()
     ShowSendProgress(false);
     ui->MemoBeskedTekst->setReadOnly(false);
     ui->BtnIndsaetFelt->setEnabled(true);
+    ui->ComboBoxStandardBeskeder->setEnabled(true);
     UpdateMessageInfo();
 }
 

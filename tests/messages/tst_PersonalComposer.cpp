@@ -292,6 +292,7 @@ private slots:
         QVERIFY(C.MemoBeskedTekst->isReadOnly());
         QVERIFY(!C.BtnSendSMS->isEnabled());
         QVERIFY(!C.BtnIndsaetFelt->isEnabled());
+        QVERIFY(!C.ComboBoxStandardBeskeder->isEnabled());
 
         // The rest of the window works meanwhile: a recipient typed changes
         // the list, not the list on its way.
@@ -337,6 +338,7 @@ private slots:
         QVERIFY(!F->Composer().SendingMany());
         QCOMPARE(C.MemoBeskedTekst->toPlainText(), QString());
         QVERIFY(!C.MemoBeskedTekst->isReadOnly());
+        QVERIFY(C.ComboBoxStandardBeskeder->isEnabled());
         QVERIFY(C.ProgressSend->isHidden() && C.BtnAnnuller->isHidden());
         QVERIFY(C.BtnSendSMS->isVisible() && C.BtnIndsaetFelt->isVisible());
         QCOMPARE(QApplication::focusWidget(), C.MemoBeskedTekst);
