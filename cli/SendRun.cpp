@@ -18,6 +18,8 @@
 #include <QJsonDocument>
 #include <QThread>
 #include <algorithm>
+#include <future>
+#include <vector>
 #include <QElapsedTimer>
 
 void WritePreview(TSendConsole& Console, const TSendOptions& Options, const TSendPreview& Preview)
@@ -321,30 +323,47 @@ bool SendThroughWindow(const TSendOptions& Options, TSendConsole& Console, const
             NoteBalance(Handed);
             return;
         }
-        // The protocol carries one request: each text is handed over on
-        // its own, in order, and the window sends it as its send button
-        // would.
+        // The protocol carries one request: each text is handed over on a
+        // connection of its own, and the window sends it as its send button
+        // would. A few go at once, as the window's own lists do: one at a
+        // time, each would wait for its answer and the balance after it.
+        QList<THandOverResult> Handed(Inputs.size());
+        qsizetype HandedOver = 0;
+        bool WindowWent = false;
+        while (HandedOver < Inputs.size() && !WindowWent) {
+            const qsizetype End = std::min<qsizetype>(Inputs.size(), HandedOver + SendManyInFlight);
+            std::vector<std::future<THandOverResult>> Wave;
+            for (qsizetype I = HandedOver; I < End; ++I)
+                Wave.push_back(std::async(std::launch::async, [&ServerName, &Inputs, I] {
+                    return HandOverSend(ServerName, HandOverRequest(Inputs[I]));
+                }));
+            for (qsizetype I = HandedOver; I < End; ++I) {
+                Handed[I] = Wave[size_t(I - HandedOver)].get();
+                WindowWent = WindowWent || Handed[I].End == THandOverEnd::NotReached
+                             || Handed[I].End == THandOverEnd::NotTaken;
+            }
+            HandedOver = End;
+        }
+        if (WindowWent && std::all_of(Handed.cbegin(), Handed.cbegin() + HandedOver, [](const THandOverResult& H) {
+                return H.End == THandOverEnd::NotReached || H.End == THandOverEnd::NotTaken;
+            })) {
+            // Nothing went: the command tries the folder again.
+            Gone = true;
+            return;
+        }
         for (qsizetype I = 0; I < Inputs.size(); ++I) {
             TRequestResult R;
             R.Request = {Inputs[I].Text, Inputs[I].Entries};
-            const THandOverResult Handed = HandOverSend(ServerName, HandOverRequest(Inputs[I]));
-            bool WindowGone = false;
+            bool WindowGone = I >= HandedOver;
             TSendOutcome Service;
-            R.Outcome = HandedOutcome(Handed, Run.Accepted(), Service, WindowGone);
-            if (WindowGone && I == 0) {
-                // Nothing went: the command tries the folder again.
-                Gone = true;
-                return;
-            }
+            if (!WindowGone) R.Outcome = HandedOutcome(Handed[I], Run.Accepted(), Service, WindowGone);
             if (WindowGone) {
-                // Those handed over have gone their way; the rest are not
-                // sent, and not sent twice by starting over.
-                for (qsizetype J = I; J < Inputs.size(); ++J)
-                    Result.Requests.append({{Inputs[J].Text, Inputs[J].Entries}, TRequestEnd::NotSent,
-                                            TRunOutcome::Partial, "Pelko Vivozav lukkede"});
-                break;
+                // Not taken, or never handed over once the window was gone:
+                // not sent, and not sent twice by starting over.
+                Result.Requests.append({R.Request, TRequestEnd::NotSent, TRunOutcome::Partial, "Pelko Vivozav lukkede"});
+                continue;
             }
-            NoteBalance(Handed);
+            NoteBalance(Handed[I]);
             switch (R.Outcome) {
             case TRunOutcome::Sent:
             case TRunOutcome::Scheduled: R.End = TRequestEnd::Accepted; break;
