@@ -14,6 +14,7 @@
 // argument is how many requests are on their way at once: SendManyInFlight
 // beside 1 and 8.
 #include "CurlFloor.h"
+#include "ProcessFigures.h"
 #include "cli/AccountSession.h"
 #include "messages/SendMany.h"
 #include "platform/IniFile.h"
@@ -47,38 +48,6 @@ std::unique_ptr<TTestDir> Dir;
 std::unique_ptr<TIniFile> Ini;
 std::unique_ptr<TScriptedPrompter> Boxes;
 std::unique_ptr<TAccountSession> Session;
-
-double Now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// A field of /proc/self/status in kB ("VmRSS", "VmHWM").
-long StatusKb(const char* Field)
-{
-    QFile Status(QStringLiteral("/proc/self/status"));
-    if (!Status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& Line : Status.readAll().split('\n'))
-        if (Line.startsWith(Field)) return Line.mid(qsizetype(strlen(Field)) + 1).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-// The peak (VmHWM) starts again from the resident size now.
-void ResetPeak()
-{
-    // Written plainly: the file takes no truncation, which QFile asks for.
-    const int F = ::open("/proc/self/clear_refs", O_WRONLY);
-    if (F < 0) return;
-    if (::write(F, "5", 1) != 1) perror("clear_refs");
-    ::close(F);
-}
-
-// The heap in use (malloc's count, all arenas), MB: what the resident size
-// holds of live data, without what the allocator keeps for later.
-double HeapInUse()
-{
-    return double(mallinfo2().uordblks) / (1024 * 1024);
-}
 
 QList<TSendInput> Inputs()
 {

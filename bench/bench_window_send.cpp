@@ -26,6 +26,7 @@
 // (needs python3 and openssl for the stand-in). Five runs unless
 // --benchmark_repetitions says otherwise.
 #include "CurlFloor.h"
+#include "ProcessFigures.h"
 #include "desktop/DesktopIntegration.h"
 #include "service/SOAPThread.h"
 #include "support/FakeOperator.h"
@@ -56,37 +57,6 @@ namespace {
 
 constexpr int Persons = 1000;
 const char* const Group = "Kunder";
-
-double Now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// A field of /proc/self/status in kB ("VmRSS", "VmHWM").
-long StatusKb(const char* Field)
-{
-    QFile Status(QStringLiteral("/proc/self/status"));
-    if (!Status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& Line : Status.readAll().split('\n'))
-        if (Line.startsWith(Field)) return Line.mid(qsizetype(strlen(Field)) + 1).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-// The peak (VmHWM) starts again from the resident size now.
-void ResetPeak()
-{
-    // Written plainly: the file takes no truncation, which QFile asks for.
-    const int F = ::open("/proc/self/clear_refs", O_WRONLY);
-    if (F < 0) return;
-    if (::write(F, "5", 1) != 1) perror("clear_refs");
-    ::close(F);
-}
-
-// The heap in use (malloc's count, all arenas), MB.
-double HeapInUse()
-{
-    return double(mallinfo2().uordblks) / (1024 * 1024);
-}
 
 // The application, timing each event it hands out while Watching: the
 // longest one, and what it was. Only the outermost delivery counts: an

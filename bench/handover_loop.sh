@@ -27,21 +27,6 @@ demo_data "$DATA"
 XVFB="" APP="" FAKE="" WINDOW_LOOP=""
 trap 'kill $WINDOW_LOOP $(cat "$LOOP/app.pid" 2>/dev/null) $XVFB $FAKE 2>/dev/null || true' EXIT
 fail() { echo "FAILED: $*" >&2; exit 1; }
-within() {
-  local end=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ "$SECONDS" -lt "$end" ] || return 1
-    sleep 0.2
-  done
-}
-lines() {
-  local n
-  n=$(grep -c -F -- "$1" "$DATA/Log.txt" 2>/dev/null) || true
-  echo "${n:-0}"
-}
-# More lines holding TEXT than N.
-more_lines() { [ "$(lines "$1")" -gt "$2" ]; }
 
 demo_start_operator "$LOOP/fake-operator.log"
 Xvfb -displayfd 3 -screen 0 800x700x24 -nolisten tcp 3>"$LOOP/display" >/dev/null 2>&1 &
@@ -54,13 +39,13 @@ export DISPLAY=":$(cat "$LOOP/display")"
 # composer (its focus stays in the message text after a send).
 start_window() {
   local logons
-  logons=$(lines "SMS priser modtaget")
+  logons=$(lines Log.txt "SMS priser modtaget")
   (cd "$DATA" && exec ./PelkoVivozav) >>"$LOOP/program.log" 2>&1 &
   APP=$!
   echo "$APP" > "$LOOP/app.pid"
   within 60 xdotool search --onlyvisible --pid "$APP" --name '^Pelko Vivozav$' >/dev/null || fail "no window"
   WID=$(xdotool search --onlyvisible --pid "$APP" --name '^Pelko Vivozav$' | head -1)
-  within 60 more_lines "SMS priser modtaget" "$logons" || fail "the window did not log on"
+  within 60 more_lines Log.txt "SMS priser modtaget" "$logons" || fail "the window did not log on"
   xdotool windowfocus --sync "$WID" 2>/dev/null || true
   sleep 0.3
   # From the balance panel back to the message text, three stops on back
@@ -97,7 +82,7 @@ stop_window() {
 
 run_window & WINDOW_LOOP=$!
 # The loop starts once the window has logged on.
-within 60 more_lines "SMS priser modtaget" 0 || fail "the window did not log on"
+within 60 more_lines Log.txt "SMS priser modtaget" 0 || fail "the window did not log on"
 within 30 grep -qs "Vindue" "$DATA/SendteSMS.txt" || fail "the window does not send"
 
 declare -A STATUS

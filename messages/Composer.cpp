@@ -6,18 +6,6 @@ namespace {
 
 constexpr int PartLength = 160; // every part holds 160 characters, whatever they are
 
-template <typename TWide, typename TNarrow>
-TNarrow Saturated(TWide Value)
-{
-    constexpr TNarrow Max = std::numeric_limits<TNarrow>::max();
-    constexpr TNarrow Min = std::numeric_limits<TNarrow>::min();
-    if (Value > TWide(Max))
-        return Max;
-    if (Value < TWide(Min))
-        return Min;
-    return TNarrow(Value);
-}
-
 } // namespace
 
 qint64 MessageParts(qint64 CharCount)
@@ -44,13 +32,13 @@ TMessageFigures MessageFigures(int CharCount, int Domestic, int Foreign, qint64 
     // Worked in wider integers so that no counter, however large, wraps.
     const qint64 Parts = MessageParts(CharCount);
     const qint64 Recipients = qint64(Domestic) + qint64(Foreign);
-    F.Parts = Saturated<qint64, int>(Parts);
-    F.MessageCount = Saturated<qint64, int>(Parts * Recipients);
+    F.Parts = Saturated<int>(Parts);
+    F.MessageCount = Saturated<int>(Parts * Recipients);
 
     // The exact product of counts, prices and parts can pass 64 bits only
     // with absurd prices; it then shows the largest amount, never a wrapped one.
     const __int128 Cost = (__int128(Domestic) * DomesticPrice + __int128(Foreign) * ForeignPrice) * Parts;
-    F.Cost = Saturated<__int128, qint64>(Cost);
+    F.Cost = Saturated<qint64>(Cost);
 
     F.CharsText = CharsText(CharCount);
     F.MessagesText = MessageCountText(F.MessageCount);

@@ -1,6 +1,19 @@
 #pragma once
 #include "platform/AnsiText.h"
 #include <QList>
+#include <limits>
+
+// Value in TNarrow's range: the nearest end of it when it lies beyond, so
+// that a count or amount too large to show never wraps into a small one.
+template <typename TNarrow, typename TWide>
+TNarrow Saturated(TWide Value)
+{
+    constexpr TNarrow Max = std::numeric_limits<TNarrow>::max();
+    constexpr TNarrow Min = std::numeric_limits<TNarrow>::min();
+    if (Value > TWide(Max)) return Max;
+    if (Value < TWide(Min)) return Min;
+    return TNarrow(Value);
+}
 
 // The figures under the message text, worked out from the character count,
 // the recipient counters and the prices (1/10000 krone).

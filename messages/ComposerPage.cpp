@@ -261,35 +261,21 @@ void TComposerPage::MemoBeskedTekstChange()
 
 void TComposerPage::UpdateMessageInfo()
 {
-    AnsiString Chars, Messages, Price;
-    bool SendEnabled = false;
-    if (FText.HasFields() && !FFields.isEmpty()) {
-        // Each recipient's own text, counted and priced as he gets it.
-        const TPersonalFigures F = PersonalFigures(FText, FFields, FAccount.DomesticPrice(), FAccount.ForeignPrice());
-        Chars = F.CharsText;
-        Messages = F.MessagesText;
-        Price = F.PriceText;
-        FMessageCount = F.MessageCount;
-        FCost = F.Cost;
-        SendEnabled = F.SendEnabled;
-    } else {
-        const TMessageFigures F = MessageFigures(FCharCount, FDomesticCount, FForeignCount, FAccount.DomesticPrice(),
-                                                 FAccount.ForeignPrice());
-        Chars = F.CharsText;
-        Messages = F.MessagesText;
-        Price = F.PriceText;
-        FMessageCount = F.MessageCount;
-        FCost = F.Cost;
-        SendEnabled = F.SendEnabled;
-    }
-    ui->LabelxTegn->setText(Q(Chars));
-    ui->LabelxBeskeder->setText(Q(Messages));
+    // With fields, each recipient's own text is counted and priced as he
+    // gets it.
+    const TPersonalFigures F = FText.HasFields() && !FFields.isEmpty()
+        ? PersonalFigures(FText, FFields, FAccount.DomesticPrice(), FAccount.ForeignPrice())
+        : PlainFigures(FCharCount, FDomesticCount, FForeignCount, FAccount.DomesticPrice(), FAccount.ForeignPrice());
+    FMessageCount = F.MessageCount;
+    FCost = F.Cost;
+    ui->LabelxTegn->setText(Q(F.CharsText));
+    ui->LabelxBeskeder->setText(Q(F.MessagesText));
     // Before the prices have come, any amount would be a guess, and 0.00
     // reads as free: the price shows unknown, as the balance panel does.
-    ui->LabelPris->setText(FAccount.PricesKnown() ? Q(Price) : QStringLiteral("kr -,--"));
+    ui->LabelPris->setText(FAccount.PricesKnown() ? Q(F.PriceText) : QStringLiteral("kr -,--"));
     ArrangeFigures();
     // The list's text is not sent again while the list goes.
-    ui->BtnSendSMS->setEnabled(SendEnabled && !FSendingMany);
+    ui->BtnSendSMS->setEnabled(F.SendEnabled && !FSendingMany);
 }
 
 void TComposerPage::InsertField(TField Field)
@@ -455,8 +441,10 @@ void TComposerPage::BtnSendSMSClick()
         ExplainNotLoggedOn();
         return;
     }
-    const AnsiString Typed = MemoAnsiText(ui->MemoBeskedTekst);
-    const TPersonalText Text(Typed);
+    // The text as read at its last change, whose figures are shown; a copy,
+    // since the questions below run the event loop.
+    const TPersonalText Text = FText;
+    const AnsiString Typed = Text.Text();
     if (!Text.UnknownFields().isEmpty()) {
         FHost.Prompter().Error(QStringLiteral("Fejl"),
                                Q(UnknownFieldsText(Text) + ".\r\rRet eller fjern det. De kendte felter er {fornavn}, "
@@ -469,9 +457,6 @@ void TComposerPage::BtnSendSMSClick()
             && !FHost.Prompter().Question(QStringLiteral("Manglende felter"), Q(MissingFieldsQuestion(Missing)), true))
             return;
     }
-    // The figures asked about are the ones shown: each recipient's own.
-    FText = Text;
-    UpdateMessageInfo();
     if (ReadSetting(FSettings, SettingsKeys::BekraeftAfsendelse)
         && ReadSetting(FSettings, SettingsKeys::BekraeftAfsendelseAntal) < FMessageCount
         && !FHost.Prompter().Question(QString::fromUtf8("Bekræft SMS afsendelse"), QStringLiteral("Vil du sende SMS"),

@@ -60,18 +60,6 @@ qsizetype FieldEnd(const AnsiString& Text, qsizetype Open)
     return I + 1;
 }
 
-template <typename TNarrow, typename TWide>
-TNarrow Saturated(TWide Value)
-{
-    constexpr TNarrow Max = std::numeric_limits<TNarrow>::max();
-    constexpr TNarrow Min = std::numeric_limits<TNarrow>::min();
-    if (Value > TWide(Max))
-        return Max;
-    if (Value < TWide(Min))
-        return Min;
-    return TNarrow(Value);
-}
-
 } // namespace
 
 const char* FieldName(TField Field) { return FieldNames[int(Field)]; }
@@ -277,24 +265,28 @@ AnsiString MissingFieldsQuestion(const QList<TMissingField>& Missing)
     return Text + "\rVil du sende alligevel, med felterne tomme hos dem?";
 }
 
+TPersonalFigures PlainFigures(int CharCount, int Domestic, int Foreign, qint64 DomesticPrice, qint64 ForeignPrice)
+{
+    const TMessageFigures M = MessageFigures(CharCount, Domestic, Foreign, DomesticPrice, ForeignPrice);
+    TPersonalFigures F;
+    F.MinChars = F.MaxChars = CharCount;
+    F.MessageCount = M.MessageCount;
+    F.Cost = M.Cost;
+    F.CharsText = M.CharsText;
+    F.MessagesText = M.MessagesText;
+    F.PriceText = M.PriceText;
+    F.SendEnabled = M.SendEnabled;
+    return F;
+}
+
 TPersonalFigures PersonalFigures(const TPersonalText& Text, const QList<TRecipientFields>& Recipients,
                                  qint64 DomesticPrice, qint64 ForeignPrice)
 {
-    TPersonalFigures F;
     if (!Text.HasFields() || Recipients.isEmpty()) {
         int Domestic = 0, Foreign = 0;
         for (const TRecipientFields& R : Recipients)
             ++(R.Foreign ? Foreign : Domestic);
-        const int Chars = Saturated<int>(Text.Text().size());
-        const TMessageFigures M = MessageFigures(Chars, Domestic, Foreign, DomesticPrice, ForeignPrice);
-        F.MinChars = F.MaxChars = Chars;
-        F.MessageCount = M.MessageCount;
-        F.Cost = M.Cost;
-        F.CharsText = M.CharsText;
-        F.MessagesText = M.MessagesText;
-        F.PriceText = M.PriceText;
-        F.SendEnabled = M.SendEnabled;
-        return F;
+        return PlainFigures(Saturated<int>(Text.Text().size()), Domestic, Foreign, DomesticPrice, ForeignPrice);
     }
 
     qsizetype Min = std::numeric_limits<qsizetype>::max(), Max = 0;
@@ -308,6 +300,7 @@ TPersonalFigures PersonalFigures(const TPersonalText& Text, const QList<TRecipie
         Messages += Parts;
         Cost += __int128(Parts) * (R.Foreign ? ForeignPrice : DomesticPrice);
     }
+    TPersonalFigures F;
     F.MinChars = Saturated<int>(Min);
     F.MaxChars = Saturated<int>(Max);
     F.MessageCount = Saturated<int>(Messages);

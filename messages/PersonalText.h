@@ -138,6 +138,9 @@ struct TPersonalFigures {
 };
 TPersonalFigures PersonalFigures(const TPersonalText& Text, const QList<TRecipientFields>& Recipients,
                                  qint64 DomesticPrice, qint64 ForeignPrice);
+// The figures of one text of CharCount characters to every recipient, in
+// the same form: MessageFigures'.
+TPersonalFigures PlainFigures(int CharCount, int Domestic, int Foreign, qint64 DomesticPrice, qint64 ForeignPrice);
 
 // The requests of one send: Send as the user made it (its Text the typed
 // text; its Entries are not read) for the recipients given. Each group is

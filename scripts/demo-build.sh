@@ -120,3 +120,23 @@ demo_start_operator() {
   fi
   return 1
 }
+
+# For the scripts that drive the demo, with its data files in $DATA:
+# waits up to SECONDS for COMMAND to succeed.
+within() {
+  local end=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$end" ] || return 1
+    sleep 0.3
+  done
+}
+# Lines of the data file FILE holding a text (the files are code page 1252;
+# the texts looked for are plain ASCII).
+lines() {
+  local n
+  n=$(grep -c -F -- "$2" "$DATA/$1" 2>/dev/null) || true
+  echo "${n:-0}"
+}
+# More lines of FILE holding TEXT than N.
+more_lines() { [ "$(lines "$1" "$2")" -gt "$3" ]; }

@@ -90,23 +90,6 @@ elif cmd == "sent":
 PY
 op() { python3 "$TOUR/op.py" "$CTL" "$@"; }
 
-# Waits up to SECONDS for COMMAND to succeed.
-within() {
-  local end=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ "$SECONDS" -lt "$end" ] || return 1
-    sleep 0.3
-  done
-}
-# Lines of a log file holding a text (the files are code page 1252; the
-# texts looked for are plain ASCII).
-lines() {
-  local n
-  n=$(grep -c -F -- "$2" "$DATA/$1" 2>/dev/null) || true
-  echo "${n:-0}"
-}
-more_lines() { [ "$(lines "$1" "$2")" -gt "$3" ]; }
 requests() { [ "$(op requests "$1" "${2:-}")" -gt 0 ]; }
 # Every request for the balance answered.
 answered() { [ "$(lines Log.txt "Henter saldo")" -eq "$(lines Log.txt "Saldo modtaget")" ]; }

@@ -14,10 +14,12 @@
 #include "support/ScriptedPrompter.h"
 #include "support/TestDir.h"
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
+#include <atomic>
 #include <fcntl.h>
 #include <thread>
 #include <unistd.h>
@@ -157,6 +159,23 @@ struct TWindowHolder {
     }
     bool Ready() { return Instance.Claim() == TSingleInstance::TClaim::First && Session.LogOn() == TLogonEnd::LoggedOn; }
 };
+
+// Runs the command on a thread of its own while this thread serves the
+// window's side; false when it had not ended within two minutes (it is
+// waited for all the same: its own waits are bounded).
+bool RunBesideTheWindow(TCommand& C, TFolder& F, const TEndpoint& Endpoint, const QList<QByteArray>& Arguments)
+{
+    std::atomic<bool> Done = false;
+    std::thread Command([&] {
+        C.Run(F, Endpoint, Arguments);
+        Done = true;
+    });
+    const QDeadlineTimer Deadline(120000);
+    while (!Done && !Deadline.hasExpired()) QTest::qWait(10);
+    const bool InTime = Done;
+    Command.join();
+    return InTime;
+}
 
 QByteArray Later() { return QDateTime::currentDateTime().addDays(2).toString(QStringLiteral("yyyy-MM-ddT09:00")).toUtf8(); }
 }
@@ -298,26 +317,10 @@ private slots:
         QVERIFY2(Service.Started(), qPrintable(Service.Error()));
         Service.Control(R"({"balance": "50.00", "domestic": "0.29", "foreign": "1.50"})");
         TFolder F;
-        const TDataFiles Files(F.Dir.Path());
-        TSingleInstance Window(F.Dir.Path(), {Files.IniFileName, Files.LogFileName, Files.PersonFileName,
-                                              Files.SentFileName, Files.StdTextFileName});
-        QCOMPARE(Window.Claim(), TSingleInstance::TClaim::First);
-        TIniFile Ini(Files.IniFileName);
-        TScriptedPrompter Boxes;
-        TAccountSession Session(Ini, Files, Service.Endpoint(), [] { return Noon; }, Boxes);
-        QCOMPARE(Session.LogOn(), TLogonEnd::LoggedOn);
-        THandedOverSends Desk(Session.Account(), Session.Sender());
-        connect(&Window, &TSingleInstance::StatusRequested, &Desk, &THandedOverSends::StatusRequested);
-        connect(&Window, &TSingleInstance::SendRequested, &Desk, &THandedOverSends::SendRequested);
-
+        TWindowHolder Window(F, Service.Endpoint());
+        QVERIFY(Window.Ready());
         TCommand C;
-        std::atomic<bool> Done = false;
-        std::thread Command([&] {
-            C.Run(F, DeadEndpoint(), {"--ja", "Bo Dahl", "Fra kommandolinjen"});
-            Done = true;
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(Done, 120000);
-        Command.join();
+        QVERIFY(RunBesideTheWindow(C, F, DeadEndpoint(), {"--ja", "Bo Dahl", "Fra kommandolinjen"}));
         QCOMPARE(C.Status, 0);
         const QString Said = C.Said();
         QVERIFY2(Said.contains("SMS afsendt") && Said.contains("Saldo nu"), qPrintable(Said));
@@ -325,7 +328,7 @@ private slots:
         QCOMPARE(Count(Service.Requests(), "<SendMessage "), 1);
         QVERIFY(F.Dir.Read("Log.txt").contains("Sender SMS til \"50505050 > Bo Dahl\""));
         QVERIFY(F.Dir.Read("SendteSMS.txt").contains("Fra kommandolinjen"));
-        QVERIFY(Boxes.Shown.isEmpty());
+        QVERIFY(Window.Boxes.Shown.isEmpty());
     }
 
     // A text with fields: one request per distinct text, each to the
@@ -603,13 +606,7 @@ private slots:
         TWindowHolder Window(F, Service.Endpoint());
         QVERIFY(Window.Ready());
         TCommand C;
-        std::atomic<bool> Done = false;
-        std::thread Command([&] {
-            C.Run(F, DeadEndpoint(), {"--ja", "--gruppe", "Venner", "Hej {fornavn}"});
-            Done = true;
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(Done, 120000);
-        Command.join();
+        QVERIFY(RunBesideTheWindow(C, F, DeadEndpoint(), {"--ja", "--gruppe", "Venner", "Hej {fornavn}"}));
         QCOMPARE(C.Status, Status);
         QVERIFY2(C.Said().contains(Told) && C.Said().contains("Saldo nu: kr "), qPrintable(C.Said()));
         const QList<QByteArray> Requests = Service.Requests();
@@ -630,24 +627,10 @@ private slots:
         TFakeOperator Service;
         QVERIFY2(Service.Started(), qPrintable(Service.Error()));
         TFolder F;
-        const TDataFiles Files(F.Dir.Path());
-        TSingleInstance Window(F.Dir.Path(), {Files.IniFileName, Files.LogFileName, Files.PersonFileName,
-                                              Files.SentFileName, Files.StdTextFileName});
-        QCOMPARE(Window.Claim(), TSingleInstance::TClaim::First);
-        TIniFile Ini(Files.IniFileName);
-        TScriptedPrompter Boxes;
-        TAccountSession Session(Ini, Files, Service.Endpoint(), [] { return Noon; }, Boxes);
-        THandedOverSends Desk(Session.Account(), Session.Sender());
-        connect(&Window, &TSingleInstance::StatusRequested, &Desk, &THandedOverSends::StatusRequested);
-        connect(&Window, &TSingleInstance::SendRequested, &Desk, &THandedOverSends::SendRequested);
+        TWindowHolder Window(F, Service.Endpoint());
+        QCOMPARE(Window.Instance.Claim(), TSingleInstance::TClaim::First);
         TCommand C;
-        std::atomic<bool> Done = false;
-        std::thread Command([&] {
-            C.Run(F, Service.Endpoint(), {"--ja", "40404040", "Hej"});
-            Done = true;
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(Done, 120000);
-        Command.join();
+        QVERIFY(RunBesideTheWindow(C, F, Service.Endpoint(), {"--ja", "40404040", "Hej"}));
         QCOMPARE(C.Status, 75);
         QVERIFY(Service.Requests().isEmpty());
         QVERIFY(!F.Dir.Exists("SendteSMS.txt"));
