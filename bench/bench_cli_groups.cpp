@@ -13,6 +13,7 @@
 // --connections=4 is the command alone with several texts (it chooses
 // SendManyInFlight then, 1 for a single request), 8 the window's, 1 shows
 // what one connection would cost.
+#include "StandIn.h"
 #include "cli/AccountSession.h"
 #include "cli/Questions.h"
 #include "cli/SendRun.h"
@@ -157,11 +158,8 @@ int main(int argc, char** argv)
     SetHostConnections(Connections);
     int Count = int(Args.size());
     benchmark::Initialize(&Count, Args.data());
-    Op = std::make_unique<TFakeOperator>();
-    if (!Op->Started()) {
-        fprintf(stderr, "stand-in: %s\n", qPrintable(Op->Error()));
-        return 1;
-    }
+    Op = StartStandIn();
+    if (!Op) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     Op.reset();

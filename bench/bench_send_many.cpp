@@ -13,6 +13,7 @@
 // --benchmark_repetitions=10 to see whether the resident size settles. The
 // argument is how many requests are on their way at once: SendManyInFlight
 // beside 1 and 8.
+#include "StandIn.h"
 #include "CurlFloor.h"
 #include "ProcessFigures.h"
 #include "cli/AccountSession.h"
@@ -148,18 +149,9 @@ int main(int argc, char** argv)
     QCoreApplication App(argc, argv);
     // Three runs of each unless told otherwise (more show whether the
     // resident size settles).
-    std::vector<char*> Args(argv, argv + argc);
-    char Repetitions[] = "--benchmark_repetitions=3";
-    if (std::none_of(Args.begin(), Args.end(),
-                     [](const char* A) { return strncmp(A, "--benchmark_repetitions", 23) == 0; }))
-        Args.push_back(Repetitions);
-    int Count = int(Args.size());
-    benchmark::Initialize(&Count, Args.data());
-    Op = std::make_unique<TFakeOperator>();
-    if (!Op->Started()) {
-        fprintf(stderr, "stand-in: %s\n", qPrintable(Op->Error()));
-        return 1;
-    }
+    InitializeBenchmarks(std::vector<char*>(argv, argv + argc), 3);
+    Op = StartStandIn();
+    if (!Op) return 1;
     Op->Control(R"({"balance": "100000000"})");
     Dir = std::make_unique<TTestDir>();
     {

@@ -9,6 +9,7 @@
 //    CPU time per request and wall time, with the TLS handshakes the
 //    stand-in counted, beside the floor: one bare libcurl handle posting the
 //    same 200 bodies over one kept-alive connection in the same run.
+#include "StandIn.h"
 #include "CurlFloor.h"
 #include "service/SOAPThread.h"
 #include "service/SoapTransport.h"
@@ -257,11 +258,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication App(argc, argv);
     benchmark::Initialize(&argc, argv);
-    Op = std::make_unique<TFakeOperator>();
-    if (!Op->Started()) {
-        fprintf(stderr, "fake operator: %s\n", qPrintable(Op->Error()));
-        return 1;
-    }
+    Op = StartStandIn();
+    if (!Op) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     Op.reset();

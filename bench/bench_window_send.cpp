@@ -25,6 +25,7 @@
 // Run from a Release build folder:  ./bench/pv_bench_window_send
 // (needs python3 and openssl for the stand-in). Five runs unless
 // --benchmark_repetitions says otherwise.
+#include "StandIn.h"
 #include "CurlFloor.h"
 #include "ProcessFigures.h"
 #include "desktop/DesktopIntegration.h"
@@ -321,18 +322,9 @@ int main(int argc, char** argv)
     // sends, on stderr after the runs.
     App->Tally = qEnvironmentVariableIntValue("PV_EVENT_TALLY") != 0;
     Q_INIT_RESOURCE(pv);
-    std::vector<char*> Args(argv, argv + argc);
-    char Repetitions[] = "--benchmark_repetitions=5";
-    if (std::none_of(Args.begin(), Args.end(),
-                     [](const char* A) { return strncmp(A, "--benchmark_repetitions", 23) == 0; }))
-        Args.push_back(Repetitions);
-    int Count = int(Args.size());
-    benchmark::Initialize(&Count, Args.data());
-    Op = std::make_unique<TFakeOperator>();
-    if (!Op->Started()) {
-        fprintf(stderr, "stand-in: %s\n", qPrintable(Op->Error()));
-        return 1;
-    }
+    InitializeBenchmarks(std::vector<char*>(argv, argv + argc), 5);
+    Op = StartStandIn();
+    if (!Op) return 1;
     Op->Control(R"({"balance": "100000000"})");
     if (!OpenWindow()) {
         fprintf(stderr, "the window did not log on, or the group is not 1,000 persons\n");
