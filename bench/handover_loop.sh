@@ -48,13 +48,14 @@ start_window() {
   within 60 more_lines Log.txt "SMS priser modtaget" "$logons" || fail "the window did not log on"
   xdotool windowfocus --sync "$WID" 2>/dev/null || true
   sleep 0.3
-  # From the balance panel back to the message text, three stops on back
-  # to the extra numbers, then on to the message text again.
+  # From the balance panel back past the field menu to the message text,
+  # three stops on back to the extra numbers, then on to the message text
+  # again.
   local width
   width=$(xdotool getwindowgeometry "$WID" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
   xdotool mousemove --window "$WID" $((width - 40)) 15 click 1
   sleep 0.3
-  xdotool key shift+Tab shift+Tab shift+Tab shift+Tab
+  xdotool key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab
   xdotool key ctrl+a
   xdotool type --delay 10 "99000001"
   xdotool key Tab Tab Tab
